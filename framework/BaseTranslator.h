@@ -1,0 +1,90 @@
+// The translator interface implemented once for every concrete translator: identity,
+// format tables, settings, and for bitmap-group translators the translator bitmap stream
+// itself. A concrete translator overrides DerivedIdentify, DerivedTranslate and NewConfigView.
+#ifndef BASE_TRANSLATOR_H
+#define BASE_TRANSLATOR_H
+
+#include <Translator.h>
+#include <TranslatorFormats.h>
+
+#include "TranslatorSettings.h"
+
+class BaseTranslator : public BTranslator {
+public:
+    BaseTranslator(const char* name, const char* info, int32 version,
+        const translation_format* inputFormats, int32 inputCount,
+        const translation_format* outputFormats, int32 outputCount, const char* settingsFile,
+        const TranSetting* defaultSettings, int32 defaultCount, uint32 groupCode,
+        uint32 typeCode);
+
+    virtual const char* TranslatorName() const;
+    virtual const char* TranslatorInfo() const;
+    virtual int32 TranslatorVersion() const;
+
+    virtual const translation_format* InputFormats(int32* count) const;
+    virtual const translation_format* OutputFormats(int32* count) const;
+
+    virtual status_t Identify(BPositionIO* source, const translation_format* format,
+        BMessage* settingsMessage, translator_info* info, uint32 outputType);
+    virtual status_t Translate(BPositionIO* source, const translator_info* info,
+        BMessage* settingsMessage, uint32 outputType, BPositionIO* destination);
+    virtual status_t MakeConfigurationView(BMessage* settingsMessage, BView** view,
+        BRect* extent);
+    virtual status_t GetConfigurationMessage(BMessage* message);
+
+    // One more reference to the settings store; the caller gives it back with Release.
+    TranslatorSettings* AcquireSettings();
+
+    // Source kinds handed to DerivedTranslate.
+    enum {
+        kSourceNotExamined = -1,
+        kSourceOther = 0,
+        kSourceBitmapStream = 1,
+    };
+
+    // 0: the source is a translator bitmap stream; 1: it is not; negative: an error.
+    // An output type of 0 becomes 'bits'.
+    status_t BitsCheck(BPositionIO* source, BMessage* settingsMessage, uint32& outputType);
+    status_t BitsIdentify(BPositionIO* source, const translation_format* format,
+        BMessage* settingsMessage, translator_info* info, uint32 outputType);
+    status_t BitsTranslate(BPositionIO* source, const translator_info* info,
+        BMessage* settingsMessage, uint32 outputType, BPositionIO* destination);
+    // Reads and accepts a 32-byte bitmap stream header; info and header may be NULL.
+    // Leaves the source just after the header.
+    status_t identify_bits_header(BPositionIO* source, translator_info* info,
+        TranslatorBitmap* header);
+    // The pass-through copy of a bitmap stream.
+    status_t translate_from_bits_to_bits(BPositionIO* source, uint32 outputType,
+        BPositionIO* destination);
+
+protected:
+    virtual ~BaseTranslator();
+
+    virtual status_t DerivedIdentify(BPositionIO* source, const translation_format* format,
+        BMessage* settingsMessage, translator_info* info, uint32 outputType);
+    virtual status_t DerivedTranslate(BPositionIO* source, const translator_info* info,
+        BMessage* settingsMessage, uint32 outputType, BPositionIO* destination,
+        int32 sourceKind);
+    // Receives one reference to the settings store and owns it.
+    virtual BView* NewConfigView(TranslatorSettings* settings);
+
+    TranslatorSettings* settingsStore;
+
+private:
+    int32 version;
+    char* nameText;
+    char* infoText;
+    const translation_format* inputFormats;
+    int32 inputFormatCount;
+    const translation_format* outputFormats;
+    int32 outputFormatCount;
+    uint32 groupCode;
+    uint32 typeCode;
+};
+
+// True when colorSpace is one that a bitmap stream header may carry.
+bool is_accepted_bits_color_space(uint32 colorSpace);
+// The header's data size matches bottom - top + 1 rows of rowBytes, in double precision.
+bool bits_data_size_matches(const TranslatorBitmap& header);
+
+#endif

@@ -1,0 +1,94 @@
+// Byte streams: the sequential BDataIO, the positioned BPositionIO and two memory streams.
+#ifndef _DATA_IO_H
+#define _DATA_IO_H
+
+#include <SupportDefs.h>
+
+// A stream that moves bytes in order. Read and Write return the number of bytes moved
+// (possibly fewer than asked) or a negative status.
+class BDataIO {
+public:
+    BDataIO();
+    virtual ~BDataIO();
+
+    virtual ssize_t Read(void* buffer, size_t size);
+    virtual ssize_t Write(const void* buffer, size_t size);
+
+    // Loop until the whole size has moved; a stream that ends first gives B_IO_ERROR.
+    status_t ReadExactly(void* buffer, size_t size, size_t* bytesRead = NULL);
+    status_t WriteExactly(const void* buffer, size_t size, size_t* bytesWritten = NULL);
+
+private:
+    BDataIO(const BDataIO&);
+    BDataIO& operator=(const BDataIO&);
+};
+
+// A stream with a position. Read and Write go through ReadAt and WriteAt at the current
+// position and advance it by what was moved.
+class BPositionIO : public BDataIO {
+public:
+    BPositionIO();
+    virtual ~BPositionIO();
+
+    virtual ssize_t Read(void* buffer, size_t size);
+    virtual ssize_t Write(const void* buffer, size_t size);
+
+    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size) = 0;
+    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size) = 0;
+
+    // whence is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position or a negative status.
+    virtual off_t Seek(off_t position, uint32 seekMode) = 0;
+    virtual off_t Position() const = 0;
+
+    virtual status_t SetSize(off_t size);
+    virtual status_t GetSize(off_t* size) const;
+};
+
+// A stream over a caller's fixed buffer; it never grows. A const buffer is read-only.
+class BMemoryIO : public BPositionIO {
+public:
+    BMemoryIO(void* data, size_t length);
+    BMemoryIO(const void* data, size_t length);
+    virtual ~BMemoryIO();
+
+    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+    virtual off_t Seek(off_t position, uint32 seekMode);
+    virtual off_t Position() const;
+    virtual status_t SetSize(off_t size);
+
+private:
+    bool readOnly;
+    char* buffer;
+    size_t length;
+    size_t bufferSize;
+    off_t position;
+};
+
+// A stream over a heap buffer that grows as it is written.
+class BMallocIO : public BPositionIO {
+public:
+    BMallocIO();
+    virtual ~BMallocIO();
+
+    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+    virtual off_t Seek(off_t position, uint32 seekMode);
+    virtual off_t Position() const;
+    virtual status_t SetSize(off_t size);
+
+    void SetBlockSize(size_t blockSize);
+    const void* Buffer() const;
+    size_t BufferLength() const;
+
+private:
+    status_t Reserve(size_t size);
+
+    size_t blockSize;
+    size_t mallocSize;
+    size_t length;
+    char* data;
+    off_t position;
+};
+
+#endif

@@ -1,0 +1,41 @@
+// Records of the translation protocol.
+#ifndef _TRANSLATION_DEFS_H
+#define _TRANSLATION_DEFS_H
+
+#include <SupportDefs.h>
+
+typedef uint32 translator_id;
+
+#define B_MIME_STRING_LENGTH 251
+
+// One row of a translator's input or output format table.
+struct translation_format {
+    uint32 type;
+    uint32 group;
+    float quality;
+    float capability;
+    char MIME[B_MIME_STRING_LENGTH];
+    char name[B_MIME_STRING_LENGTH];
+};
+
+// A translator's description of a stream it recognised.
+struct translator_info {
+    uint32 type;
+    translator_id translator; // filled in by the roster, never by a translator
+    uint32 group;
+    float quality;
+    float capability;
+    char name[B_MIME_STRING_LENGTH];
+    char MIME[B_MIME_STRING_LENGTH];
+};
+
+// Setting names that every translator may understand in its settings message.
+extern const char B_TRANSLATOR_EXT_HEADER_ONLY[];
+extern const char B_TRANSLATOR_EXT_DATA_ONLY[];
+extern const char B_TRANSLATOR_EXT_COMMENT[];
+extern const char B_TRANSLATOR_EXT_TIME[];
+extern const char B_TRANSLATOR_EXT_FRAME[];
+extern const char B_TRANSLATOR_EXT_BITMAP_RECT[];
+extern const char B_TRANSLATOR_EXT_BITMAP_COLOR_SPACE[];
+
+#endif
