@@ -20,7 +20,6 @@ public:
     const char* Name() const;
     bool IsLocked() const; // held by the calling thread
     int32 CountLocks() const; // nesting depth, as seen by the holder
-    thread_id LockingThread() const;
 
 private:
     BLocker(const BLocker&);

@@ -1,0 +1,316 @@
+#include "BaseTranslator.h"
+
+#include <ByteOrder.h>
+#include <GraphicsDefs.h>
+
+#if __has_include(<View.h>)
+#include <View.h>
+#define BASE_TRANSLATOR_HAS_VIEWS 1
+#endif
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// "Mmm dd yyyy", the day right-aligned in two characters.
+const char kBuildDate[] = __DATE__;
+static_assert(sizeof(kBuildDate) == 12, "the build date is 11 characters");
+
+const size_t kInfoExtraBytes = 41;
+const size_t kCopyChunkSize = 1024;
+const size_t kBitsHeaderSize = sizeof(TranslatorBitmap);
+
+const uint32 kAcceptedColorSpaces[] = {
+    B_GRAY1, B_GRAY8, B_RGB24, B_CMAP8, B_RGB16, B_RGB32, B_RGB15, B_RGB24_BIG, B_RGB16_BIG,
+    B_RGB32_BIG, B_RGB15_BIG, B_RGBA32, B_RGBA15, B_RGBA32_BIG, B_RGBA15_BIG, B_CMY24, B_CMY32,
+    B_CMYK32, B_CMYA32,
+};
+
+char* copy_text(const char* text)
+{
+    if (text == NULL)
+        text = "";
+    size_t length = strlen(text);
+    char* copy = new char[length + 1];
+    memcpy(copy, text, length + 1);
+    return copy;
+}
+
+char* build_info_text(const char* info, int32 version)
+{
+    if (info == NULL)
+        info = "";
+    size_t size = strlen(info) + kInfoExtraBytes;
+    char* text = new char[size];
+    snprintf(text, size, "%s v%d.%d.%d %s", info, (int)(version >> 8),
+        (int)((version >> 4) & 0xF), (int)(version & 0xF), kBuildDate);
+    return text;
+}
+
+// Copies a text of at most B_MIME_STRING_LENGTH bytes (terminated or not) into a field of
+// that size, always terminated.
+void copy_field(char* field, const char* text)
+{
+    size_t length = strnlen(text, B_MIME_STRING_LENGTH - 1);
+    memcpy(field, text, length);
+    field[length] = '\0';
+}
+
+} // namespace
+
+bool is_accepted_bits_color_space(uint32 colorSpace)
+{
+    for (uint32 accepted : kAcceptedColorSpaces) {
+        if (accepted == colorSpace)
+            return true;
+    }
+    return false;
+}
+
+bool bits_data_size_matches(const TranslatorBitmap& header)
+{
+    // Evaluated in double precision exactly as written, so a NaN edge never matches.
+    double rowBytes = (double)header.rowBytes;
+    double rows = (double)header.bounds.bottom - (double)header.bounds.top;
+    return rowBytes + rows * rowBytes == (double)header.dataSize;
+}
+
+BaseTranslator::BaseTranslator(const char* name, const char* info, int32 versionNumber,
+    const translation_format* inputTable, int32 inputCount,
+    const translation_format* outputTable, int32 outputCount, const char* settingsFile,
+    const TranSetting* defaultSettings, int32 defaultCount, uint32 group, uint32 type)
+    : BTranslator(), settingsStore(NULL), version(0), nameText(NULL), infoText(NULL),
+      inputFormats(NULL), inputFormatCount(0), outputFormats(NULL), outputFormatCount(0),
+      groupCode(0), typeCode(0)
+{
+    settingsStore = new TranslatorSettings(settingsFile, defaultSettings, defaultCount);
+    settingsStore->LoadSettings(); // a missing or unreadable file leaves the defaults
+
+    version = versionNumber;
+    nameText = copy_text(name);
+    infoText = build_info_text(info, versionNumber);
+
+    inputFormats = inputTable;
+    inputFormatCount = inputTable != NULL ? inputCount : 0;
+    outputFormats = outputTable;
+    outputFormatCount = outputTable != NULL ? outputCount : 0;
+    groupCode = group;
+    typeCode = type;
+}
+
+BaseTranslator::~BaseTranslator()
+{
+    settingsStore->Release();
+    delete[] nameText;
+    delete[] infoText;
+}
+
+const char* BaseTranslator::TranslatorName() const
+{
+    return nameText;
+}
+
+const char* BaseTranslator::TranslatorInfo() const
+{
+    return infoText;
+}
+
+int32 BaseTranslator::TranslatorVersion() const
+{
+    return version;
+}
+
+const translation_format* BaseTranslator::InputFormats(int32* count) const
+{
+    if (count == NULL)
+        return NULL;
+    *count = inputFormatCount;
+    return inputFormats;
+}
+
+const translation_format* BaseTranslator::OutputFormats(int32* count) const
+{
+    if (count == NULL)
+        return NULL;
+    *count = outputFormatCount;
+    return outputFormats;
+}
+
+TranslatorSettings* BaseTranslator::AcquireSettings()
+{
+    return settingsStore->Acquire();
+}
+
+status_t BaseTranslator::Identify(BPositionIO* source, const translation_format* format,
+    BMessage* settingsMessage, translator_info* info, uint32 outputType)
+{
+    if (groupCode == B_TRANSLATOR_BITMAP)
+        return BitsIdentify(source, format, settingsMessage, info, outputType);
+    return DerivedIdentify(source, format, settingsMessage, info, outputType);
+}
+
+status_t BaseTranslator::Translate(BPositionIO* source, const translator_info* info,
+    BMessage* settingsMessage, uint32 outputType, BPositionIO* destination)
+{
+    if (groupCode == B_TRANSLATOR_BITMAP)
+        return BitsTranslate(source, info, settingsMessage, outputType, destination);
+    return DerivedTranslate(source, info, settingsMessage, outputType, destination,
+        kSourceNotExamined);
+}
+
+status_t BaseTranslator::BitsCheck(BPositionIO* source, BMessage* settingsMessage,
+    uint32& outputType)
+{
+    if (outputType == 0)
+        outputType = B_TRANSLATOR_BITMAP;
+    if (outputType != B_TRANSLATOR_BITMAP && outputType != typeCode)
+        return B_NO_TRANSLATOR;
+    if (source == NULL)
+        return B_NO_TRANSLATOR;
+
+    uint8 magic[4];
+    ssize_t got = source->Read(magic, sizeof(magic));
+    if (got < (ssize_t)sizeof(magic))
+        return B_NO_TRANSLATOR;
+    source->Seek(-(off_t)sizeof(magic), SEEK_CUR);
+
+    if (settingsMessage != NULL)
+        settingsStore->LoadSettings(settingsMessage);
+
+    static const uint8 kBitsMagic[4] = {0x62, 0x69, 0x74, 0x73};
+    return memcmp(magic, kBitsMagic, sizeof(magic)) == 0 ? 0 : 1;
+}
+
+status_t BaseTranslator::BitsIdentify(BPositionIO* source, const translation_format* format,
+    BMessage* settingsMessage, translator_info* info, uint32 outputType)
+{
+    status_t result = BitsCheck(source, settingsMessage, outputType);
+    if (result == 0)
+        return identify_bits_header(source, info, NULL);
+    if (result == 1)
+        return DerivedIdentify(source, format, settingsMessage, info, outputType);
+    return result;
+}
+
+status_t BaseTranslator::BitsTranslate(BPositionIO* source, const translator_info* info,
+    BMessage* settingsMessage, uint32 outputType, BPositionIO* destination)
+{
+    status_t result = BitsCheck(source, settingsMessage, outputType);
+    if (result == 0 && outputType == B_TRANSLATOR_BITMAP)
+        return translate_from_bits_to_bits(source, B_TRANSLATOR_BITMAP, destination);
+    if (result < 0)
+        return result;
+    return DerivedTranslate(source, info, settingsMessage, outputType, destination,
+        result == 0 ? kSourceBitmapStream : kSourceOther);
+}
+
+status_t BaseTranslator::identify_bits_header(BPositionIO* source, translator_info* info,
+    TranslatorBitmap* header)
+{
+    if (source == NULL)
+        return B_NO_TRANSLATOR;
+    TranslatorBitmap bits;
+    ssize_t got = source->Read(&bits, kBitsHeaderSize);
+    if (got < (ssize_t)kBitsHeaderSize)
+        return B_NO_TRANSLATOR;
+    if (swap_data(B_UINT32_TYPE, &bits, kBitsHeaderSize, B_SWAP_BENDIAN_TO_HOST) != B_OK)
+        return B_ERROR;
+    if (!is_accepted_bits_color_space(bits.colorSpace))
+        return B_NO_TRANSLATOR;
+    if (!bits_data_size_matches(bits))
+        return B_NO_TRANSLATOR;
+
+    if (info != NULL) {
+        info->type = B_TRANSLATOR_BITMAP;
+        info->group = B_TRANSLATOR_BITMAP;
+        info->quality = 0.2f;
+        info->capability = 0.2f;
+        copy_field(info->name, "Be Bitmap Format");
+        copy_field(info->MIME, "image/x-be-bitmap");
+        for (int32 i = 0; i < inputFormatCount; i++) {
+            const translation_format& row = inputFormats[i];
+            if (row.type == B_TRANSLATOR_BITMAP && row.group == B_TRANSLATOR_BITMAP) {
+                info->quality = row.quality;
+                info->capability = row.capability;
+                copy_field(info->name, row.name);
+                break;
+            }
+        }
+    }
+    if (header != NULL)
+        *header = bits;
+    return B_OK;
+}
+
+status_t BaseTranslator::translate_from_bits_to_bits(BPositionIO* source, uint32 outputType,
+    BPositionIO* destination)
+{
+    TranslatorBitmap header;
+    status_t status = identify_bits_header(source, NULL, &header);
+    if (status != B_OK)
+        return status;
+    if (outputType != B_TRANSLATOR_BITMAP)
+        return B_NO_TRANSLATOR;
+    if (destination == NULL)
+        return B_BAD_VALUE;
+
+    uint32 owed = header.dataSize;
+    if (swap_data(B_UINT32_TYPE, &header, kBitsHeaderSize, B_SWAP_HOST_TO_BENDIAN) != B_OK)
+        return B_ERROR;
+    if (destination->Write(&header, kBitsHeaderSize) != (ssize_t)kBitsHeaderSize)
+        return B_ERROR;
+
+    uint8 buffer[kCopyChunkSize];
+    ssize_t got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
+    while (got > 0) {
+        ssize_t put = destination->Write(buffer, got);
+        if (put < 0)
+            break;
+        // A destination that reports more than it was given cannot take the count below 0.
+        owed -= (uint32)put < owed ? (uint32)put : owed;
+        got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
+    }
+    return owed == 0 ? B_OK : B_ERROR;
+}
+
+status_t BaseTranslator::MakeConfigurationView(BMessage* settingsMessage, BView** view,
+    BRect* extent)
+{
+    if (view == NULL || extent == NULL)
+        return B_BAD_VALUE;
+    if (settingsMessage != NULL)
+        settingsStore->LoadSettings(settingsMessage);
+    BView* made = NewConfigView(AcquireSettings());
+    if (made == NULL)
+        return BTranslator::MakeConfigurationView(settingsMessage, view, extent);
+    *view = made;
+#ifdef BASE_TRANSLATOR_HAS_VIEWS
+    *extent = made->Bounds();
+#endif
+    return B_OK;
+}
+
+status_t BaseTranslator::GetConfigurationMessage(BMessage* message)
+{
+    return settingsStore->GetConfigurationMessage(message);
+}
+
+status_t BaseTranslator::DerivedIdentify(BPositionIO*, const translation_format*, BMessage*,
+    translator_info*, uint32)
+{
+    return B_NO_TRANSLATOR;
+}
+
+status_t BaseTranslator::DerivedTranslate(BPositionIO*, const translator_info*, BMessage*,
+    uint32, BPositionIO*, int32)
+{
+    return B_NO_TRANSLATOR;
+}
+
+BView* BaseTranslator::NewConfigView(TranslatorSettings* settings)
+{
+    settings->Release();
+    return NULL;
+}

@@ -1,0 +1,324 @@
+#include <DataIO.h>
+
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+BDataIO::BDataIO() {}
+BDataIO::~BDataIO() {}
+
+ssize_t BDataIO::Read(void*, size_t)
+{
+    return B_NOT_ALLOWED;
+}
+
+ssize_t BDataIO::Write(const void*, size_t)
+{
+    return B_NOT_ALLOWED;
+}
+
+status_t BDataIO::ReadExactly(void* buffer, size_t size, size_t* bytesRead)
+{
+    uint8* out = static_cast<uint8*>(buffer);
+    size_t done = 0;
+    status_t status = B_OK;
+    while (done < size) {
+        ssize_t got = Read(out + done, size - done);
+        if (got < 0) {
+            status = got;
+            break;
+        }
+        if (got == 0) {
+            status = B_IO_ERROR;
+            break;
+        }
+        done += got;
+    }
+    if (bytesRead != NULL)
+        *bytesRead = done;
+    return status;
+}
+
+status_t BDataIO::WriteExactly(const void* buffer, size_t size, size_t* bytesWritten)
+{
+    const uint8* in = static_cast<const uint8*>(buffer);
+    size_t done = 0;
+    status_t status = B_OK;
+    while (done < size) {
+        ssize_t put = Write(in + done, size - done);
+        if (put < 0) {
+            status = put;
+            break;
+        }
+        if (put == 0) {
+            status = B_IO_ERROR;
+            break;
+        }
+        done += put;
+    }
+    if (bytesWritten != NULL)
+        *bytesWritten = done;
+    return status;
+}
+
+BPositionIO::BPositionIO() {}
+BPositionIO::~BPositionIO() {}
+
+ssize_t BPositionIO::Read(void* buffer, size_t size)
+{
+    off_t position = Position();
+    if (position < 0)
+        return position;
+    ssize_t got = ReadAt(position, buffer, size);
+    if (got > 0)
+        Seek(position + got, SEEK_SET);
+    return got;
+}
+
+ssize_t BPositionIO::Write(const void* buffer, size_t size)
+{
+    off_t position = Position();
+    if (position < 0)
+        return position;
+    ssize_t put = WriteAt(position, buffer, size);
+    if (put > 0)
+        Seek(position + put, SEEK_SET);
+    return put;
+}
+
+status_t BPositionIO::SetSize(off_t)
+{
+    return B_ERROR;
+}
+
+status_t BPositionIO::GetSize(off_t* size) const
+{
+    if (size == NULL)
+        return B_BAD_VALUE;
+    // The end is where a seek to it lands; the position is put back afterwards.
+    BPositionIO* self = const_cast<BPositionIO*>(this);
+    off_t position = Position();
+    if (position < 0)
+        return position;
+    off_t end = self->Seek(0, SEEK_END);
+    self->Seek(position, SEEK_SET);
+    if (end < 0)
+        return end;
+    *size = end;
+    return B_OK;
+}
+
+namespace {
+
+// Largest count of bytes one call may move, so that results fit in ssize_t.
+const size_t kMaxTransfer = SSIZE_MAX;
+
+// The new position for a seek, or a negative status when it would fall before 0 or overflow.
+off_t resolve_seek(off_t current, off_t end, off_t offset, uint32 mode)
+{
+    off_t base;
+    switch (mode) {
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = current;
+        break;
+    case SEEK_END:
+        base = end;
+        break;
+    default:
+        return B_BAD_VALUE;
+    }
+    off_t target;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+        return B_BAD_VALUE;
+    return target;
+}
+
+} // namespace
+
+BMemoryIO::BMemoryIO(void* data, size_t length)
+    : readOnly(false), buffer(static_cast<char*>(data)), length(length), bufferSize(length),
+      position(0)
+{
+}
+
+BMemoryIO::BMemoryIO(const void* data, size_t length)
+    : readOnly(true), buffer(static_cast<char*>(const_cast<void*>(data))), length(length),
+      bufferSize(length), position(0)
+{
+}
+
+BMemoryIO::~BMemoryIO() {}
+
+ssize_t BMemoryIO::ReadAt(off_t at, void* out, size_t size)
+{
+    if (out == NULL && size != 0)
+        return B_BAD_VALUE;
+    if (at < 0)
+        return B_BAD_VALUE;
+    if ((uint64)at >= length)
+        return 0;
+    size_t available = length - (size_t)at;
+    size_t count = size < available ? size : available;
+    if (count > kMaxTransfer)
+        count = kMaxTransfer;
+    memcpy(out, buffer + at, count);
+    return count;
+}
+
+ssize_t BMemoryIO::WriteAt(off_t at, const void* in, size_t size)
+{
+    if (readOnly)
+        return B_NOT_ALLOWED;
+    if ((in == NULL && size != 0) || at < 0)
+        return B_BAD_VALUE;
+    if ((uint64)at >= bufferSize)
+        return 0;
+    size_t room = bufferSize - (size_t)at;
+    size_t count = size < room ? size : room;
+    if (count > kMaxTransfer)
+        count = kMaxTransfer;
+    memcpy(buffer + at, in, count);
+    if ((size_t)at + count > length)
+        length = (size_t)at + count;
+    return count;
+}
+
+off_t BMemoryIO::Seek(off_t offset, uint32 mode)
+{
+    off_t target = resolve_seek(position, length, offset, mode);
+    if (target < 0)
+        return target;
+    position = target;
+    return position;
+}
+
+off_t BMemoryIO::Position() const
+{
+    return position;
+}
+
+status_t BMemoryIO::SetSize(off_t size)
+{
+    if (readOnly)
+        return B_NOT_ALLOWED;
+    if (size < 0 || (uint64)size > bufferSize)
+        return B_ERROR;
+    length = (size_t)size;
+    return B_OK;
+}
+
+namespace {
+const size_t kDefaultBlockSize = 256;
+}
+
+BMallocIO::BMallocIO()
+    : blockSize(kDefaultBlockSize), mallocSize(0), length(0), data(NULL), position(0)
+{
+}
+
+BMallocIO::~BMallocIO()
+{
+    free(data);
+}
+
+status_t BMallocIO::Reserve(size_t size)
+{
+    if (size <= mallocSize)
+        return B_OK;
+    // Grow by half again at least, in whole blocks, so that appending stays linear.
+    size_t wanted = size;
+    if (mallocSize <= SIZE_MAX / 3 * 2 && mallocSize + mallocSize / 2 > wanted)
+        wanted = mallocSize + mallocSize / 2;
+    if (wanted > SIZE_MAX - blockSize)
+        return B_NO_MEMORY;
+    wanted = (wanted + blockSize - 1) / blockSize * blockSize;
+    char* grown = static_cast<char*>(realloc(data, wanted));
+    if (grown == NULL)
+        return B_NO_MEMORY;
+    data = grown;
+    mallocSize = wanted;
+    return B_OK;
+}
+
+ssize_t BMallocIO::ReadAt(off_t at, void* out, size_t size)
+{
+    if ((out == NULL && size != 0) || at < 0)
+        return B_BAD_VALUE;
+    if ((uint64)at >= length)
+        return 0;
+    size_t available = length - (size_t)at;
+    size_t count = size < available ? size : available;
+    if (count > kMaxTransfer)
+        count = kMaxTransfer;
+    memcpy(out, data + at, count);
+    return count;
+}
+
+ssize_t BMallocIO::WriteAt(off_t at, const void* in, size_t size)
+{
+    if ((in == NULL && size != 0) || at < 0)
+        return B_BAD_VALUE;
+    if (size == 0)
+        return 0;
+    if (size > kMaxTransfer)
+        size = kMaxTransfer;
+    uint64 end;
+    if (__builtin_add_overflow((uint64)at, (uint64)size, &end) || end > SSIZE_MAX)
+        return B_NO_MEMORY;
+    status_t status = Reserve((size_t)end);
+    if (status != B_OK)
+        return status;
+    if ((uint64)at > length) // writing past the end leaves a gap of zeros
+        memset(data + length, 0, (size_t)at - length);
+    memcpy(data + at, in, size);
+    if (end > length)
+        length = (size_t)end;
+    return size;
+}
+
+off_t BMallocIO::Seek(off_t offset, uint32 mode)
+{
+    off_t target = resolve_seek(position, length, offset, mode);
+    if (target < 0)
+        return target;
+    position = target;
+    return position;
+}
+
+off_t BMallocIO::Position() const
+{
+    return position;
+}
+
+status_t BMallocIO::SetSize(off_t size)
+{
+    if (size < 0 || (uint64)size > SSIZE_MAX)
+        return B_BAD_VALUE;
+    status_t status = Reserve((size_t)size);
+    if (status != B_OK)
+        return status;
+    if ((size_t)size > length)
+        memset(data + length, 0, (size_t)size - length);
+    length = (size_t)size;
+    return B_OK;
+}
+
+void BMallocIO::SetBlockSize(size_t newBlockSize)
+{
+    blockSize = newBlockSize > 0 ? newBlockSize : 1;
+}
+
+const void* BMallocIO::Buffer() const
+{
+    return data;
+}
+
+size_t BMallocIO::BufferLength() const
+{
+    return length;
+}

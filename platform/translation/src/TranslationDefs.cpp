@@ -1,0 +1,9 @@
+#include <TranslationDefs.h>
+
+const char B_TRANSLATOR_EXT_HEADER_ONLY[] = "/header-only";
+const char B_TRANSLATOR_EXT_DATA_ONLY[] = "/data-only";
+const char B_TRANSLATOR_EXT_COMMENT[] = "/comment";
+const char B_TRANSLATOR_EXT_TIME[] = "/time";
+const char B_TRANSLATOR_EXT_FRAME[] = "/frame";
+const char B_TRANSLATOR_EXT_BITMAP_RECT[] = "bitmap/rect";
+const char B_TRANSLATOR_EXT_BITMAP_COLOR_SPACE[] = "bitmap/color-space";
