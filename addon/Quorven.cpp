@@ -2,6 +2,11 @@
 
 #include <TranslatorFormats.h>
 
+#include <stdio.h>
+#include <string.h>
+
+#include "ICO.h"
+
 extern "C" {
 const translation_format sInputFormats[] = {
     {ICO_TYPE, B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-icon", "Windows Icon image"},
@@ -33,17 +38,57 @@ Quorven::Quorven()
 
 Quorven::~Quorven() {}
 
-status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format* format,
-    BMessage* settingsMessage, translator_info* info, uint32 outputType)
+// True for the two output types this translator writes; 0 counts as the bitmap format.
+static bool accepts_output_type(uint32& outputType)
 {
-    return BaseTranslator::DerivedIdentify(source, format, settingsMessage, info, outputType);
+    if (outputType == 0)
+        outputType = B_TRANSLATOR_BITMAP;
+    return outputType == B_TRANSLATOR_BITMAP || outputType == ICO_TYPE;
 }
 
-status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info* info,
-    BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind)
+status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format*, BMessage*,
+    translator_info* info, uint32 outputType)
 {
-    return BaseTranslator::DerivedTranslate(source, info, settingsMessage, outputType,
-        destination, sourceKind);
+    if (!accepts_output_type(outputType) || source == NULL)
+        return B_NO_TRANSLATOR;
+    // An icon that lists no images reports depth 0.
+    int32 bitsPerPixel = 0;
+    if (ICO::identify(*source, bitsPerPixel) != B_OK)
+        return B_NO_TRANSLATOR;
+    if (info != NULL) {
+        info->type = ICO_TYPE;
+        info->group = B_TRANSLATOR_BITMAP;
+        info->quality = 0.5f;
+        info->capability = 0.5f;
+        snprintf(info->name, sizeof(info->name), "Windows Icon %ld bit image",
+            (long)bitsPerPixel);
+        strcpy(info->MIME, "image/x-ico");
+    }
+    return B_OK;
+}
+
+status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*, BMessage*,
+    uint32 outputType, BPositionIO* destination, int32 sourceKind)
+{
+    if (!accepts_output_type(outputType))
+        return B_NO_TRANSLATOR;
+    if (source == NULL || destination == NULL)
+        return B_BAD_VALUE;
+    if (sourceKind == kSourceOther) {
+        if (outputType != B_TRANSLATOR_BITMAP)
+            return B_NO_TRANSLATOR;
+        return ICO::convert_ico_to_bits(*source, *destination);
+    }
+    if (sourceKind == kSourceBitmapStream) {
+        if (outputType != ICO_TYPE)
+            return B_NO_TRANSLATOR;
+        TranslatorBitmap header;
+        status_t status = identify_bits_header(source, NULL, &header);
+        if (status != B_OK)
+            return status;
+        return ICO::convert_bits_to_ico(*source, header, *destination);
+    }
+    return B_NO_TRANSLATOR;
 }
 
 BView* Quorven::NewConfigView(TranslatorSettings* settings)

@@ -1,0 +1,139 @@
+// Pixel layouts of the source colour spaces: B_GRAY1 (bit set = black, leftmost pixel in the
+// most significant bit), B_GRAY8 (0 black to 255 white), B_CMAP8 (the fixed map below),
+// B_RGB16 (5-6-5, little-endian), B_RGB32 and B_RGBA32 (blue, green, red, alpha bytes).
+#include "ICOColor.h"
+
+namespace ICO {
+
+namespace {
+
+const uint8 kOpaque = 255;
+const uint32 kWhite = 0xFFFFFFFF;
+const uint32 kBlack = 0xFF000000;
+
+// The colour map of B_CMAP8: a 6 x 6 x 6 cube of the levels 0, 51, ..., 255 at indices
+// 0-215 (index 36 red + 6 green + blue), 39 greys between black and white at 216-254, and
+// the transparent index 255.
+uint32 cmap8_color(uint8 index)
+{
+    if (index == B_TRANSPARENT_MAGIC_CMAP8)
+        return kMagicTransparentColor;
+    if (index < 216)
+        return make_color(index / 36 * 51, index / 6 % 6 * 51, index % 6 * 51, kOpaque);
+    uint8 level = (uint8)(((index - 215) * 255 + 20) / 40);
+    return make_color(level, level, level, kOpaque);
+}
+
+// Five or six bits widened to eight by repeating their top bits, so that full scale stays
+// full scale.
+uint8 widen_5(uint32 bits)
+{
+    return (uint8)(bits << 3 | bits >> 2);
+}
+
+uint8 widen_6(uint32 bits)
+{
+    return (uint8)(bits << 2 | bits >> 4);
+}
+
+uint32 rgb16_color(const uint8* bytes)
+{
+    uint32 word = (uint32)bytes[0] | (uint32)bytes[1] << 8;
+    return make_color(widen_5(word >> 11), widen_6(word >> 5 & 0x3F), widen_5(word & 0x1F),
+        kOpaque);
+}
+
+// A 32-bit pixel without a true alpha channel: its fourth byte counts only by its top bit.
+uint32 rgb32_color(const uint8* bytes)
+{
+    uint32 color = load_color(bytes) & 0x00FFFFFF;
+    return (bytes[3] & 0x80) != 0 ? color | 0xFF000000 : color;
+}
+
+bool gray1_bit(const uint8* row, int32 x)
+{
+    return (row[x / 8] >> (7 - x % 8) & 1) != 0;
+}
+
+} // namespace
+
+int32 starting_depth(color_space space)
+{
+    switch (space) {
+    case B_GRAY1:
+        return 1;
+    case B_GRAY8:
+    case B_CMAP8:
+        return 8;
+    case B_RGB16:
+        return 16;
+    case B_RGB32:
+        return 24;
+    case B_RGBA32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+uint64 source_row_bytes(color_space space, int32 width)
+{
+    uint64 pixels = width < 0 ? 0 : (uint64)width;
+    switch (space) {
+    case B_GRAY1:
+        return (pixels + 7) / 8;
+    case B_GRAY8:
+    case B_CMAP8:
+        return pixels;
+    case B_RGB16:
+        return pixels * 2;
+    default:
+        return pixels * 4;
+    }
+}
+
+uint32 source_color_value(color_space space, const uint8* row, int32 x)
+{
+    switch (space) {
+    case B_GRAY1:
+        return gray1_bit(row, x) ? kBlack : kWhite;
+    case B_GRAY8:
+        return make_color(row[x], row[x], row[x], kOpaque);
+    case B_CMAP8:
+        return cmap8_color(row[x]);
+    case B_RGB16:
+        return rgb16_color(row + 2 * x);
+    case B_RGBA32:
+        return load_color(row + 4 * x);
+    default:
+        return rgb32_color(row + 4 * x);
+    }
+}
+
+bool has_fixed_palette(color_space space)
+{
+    return space == B_GRAY1 || space == B_GRAY8 || space == B_CMAP8;
+}
+
+uint8 source_palette_index(color_space space, const uint8* row, int32 x)
+{
+    if (space == B_GRAY1)
+        return gray1_bit(row, x) ? 1 : 0;
+    return row[x];
+}
+
+void fill_fixed_palette(color_space space, rgba32_color* palette)
+{
+    for (int32 index = 0; index < 256; index++) {
+        uint32 color;
+        if (space == B_GRAY1)
+            color = index == 0 ? kWhite : index == 1 ? kBlack : 0;
+        else if (space == B_GRAY8)
+            color = make_color(index, index, index, 0);
+        else
+            color = cmap8_color((uint8)index);
+        palette[index] = to_rgba32(color & 0x00FFFFFF);
+    }
+}
+
+} // namespace ICO

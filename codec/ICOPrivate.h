@@ -1,0 +1,45 @@
+// Helpers that the codec's source units share and nobody else sees: heap buffers owned by a
+// scope and the one idiom by which sizes taken from a stream are computed.
+#ifndef ICO_PRIVATE_H
+#define ICO_PRIVATE_H
+
+#include <stdlib.h>
+
+#include <memory>
+
+#include <SupportDefs.h>
+
+namespace ICO {
+
+struct FreeDeleter {
+    void operator()(void* memory) const { free(memory); }
+};
+
+// A malloc'ed buffer, freed when the owning scope ends on any path.
+typedef std::unique_ptr<uint8[], FreeDeleter> HeapBuffer;
+
+// The largest buffer the codec asks the heap for in one piece.
+const uint64 kMaxBufferBytes = (uint64)1 << 33;
+
+// a * b, computed in 64 bits; false when it overflows or exceeds kMaxBufferBytes.
+inline bool checked_product(uint64 a, uint64 b, uint64& product)
+{
+    if (__builtin_mul_overflow(a, b, &product))
+        return false;
+    return product <= kMaxBufferBytes;
+}
+
+// A buffer of size bytes (zero-filled when asked); null when the heap refuses. A size of 0
+// still gets a distinct block, so no path depends on what the heap does with malloc(0).
+inline HeapBuffer allocate_buffer(uint64 size, bool zeroed)
+{
+    if (size > kMaxBufferBytes)
+        return HeapBuffer();
+    size_t bytes = size == 0 ? 1 : (size_t)size;
+    void* memory = zeroed ? calloc(1, bytes) : malloc(bytes);
+    return HeapBuffer(static_cast<uint8*>(memory));
+}
+
+} // namespace ICO
+
+#endif
