@@ -1,0 +1,385 @@
+#include "IconFixtures.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <ICO.h>
+
+namespace test {
+
+namespace {
+
+bool mask_bit_of(const IconImage& image, size_t index)
+{
+    return index < image.transparent.size() && image.transparent[index];
+}
+
+// One stored XOR row of the image's row y (top row 0).
+Bytes xor_row(const IconImage& image, int32 y)
+{
+    uint32 size = xor_row_size(image.depth, image.width);
+    Bytes row(size, 0);
+    uint32 used = (image.depth * image.width + 7) / 8;
+    for (uint32 i = used; i < size; i++)
+        row[i] = image.paddingByte;
+    for (int32 x = 0; x < image.width; x++) {
+        uint32 value = image.pixels.at((size_t)y * image.width + x);
+        switch (image.depth) {
+        case 1:
+            row[x / 8] |= (value & 1) << (7 - x % 8);
+            break;
+        case 4:
+            row[x / 2] |= (value & 0xF) << (x % 2 == 0 ? 4 : 0);
+            break;
+        case 8:
+            row[x] = (uint8)value;
+            break;
+        case 16:
+            row[2 * x] = (uint8)value;
+            row[2 * x + 1] = (uint8)(value >> 8);
+            break;
+        case 24:
+            row[3 * x] = (uint8)value;
+            row[3 * x + 1] = (uint8)(value >> 8);
+            row[3 * x + 2] = (uint8)(value >> 16);
+            break;
+        case 32:
+            for (int i = 0; i < 4; i++)
+                row[4 * x + i] = (uint8)(value >> (8 * i));
+            break;
+        }
+    }
+    return row;
+}
+
+Bytes mask_row(const IconImage& image, int32 y)
+{
+    Bytes row(mask_row_size(image.width), 0);
+    for (int32 x = 0; x < image.width; x++) {
+        if (mask_bit_of(image, (size_t)y * image.width + x))
+            row[x / 8] |= 1 << (7 - x % 8);
+    }
+    return row;
+}
+
+void append(Bytes& out, const Bytes& more)
+{
+    out.insert(out.end(), more.begin(), more.end());
+}
+
+uint32 read_u32be(const Bytes& bytes, size_t offset)
+{
+    return (uint32)bytes[offset] << 24 | (uint32)bytes[offset + 1] << 16 |
+        (uint32)bytes[offset + 2] << 8 | bytes[offset + 3];
+}
+
+float read_floatbe(const Bytes& bytes, size_t offset)
+{
+    uint32 word = read_u32be(bytes, offset);
+    float value;
+    memcpy(&value, &word, sizeof(value));
+    return value;
+}
+
+void append_floatbe(Bytes& out, float value)
+{
+    uint32 word;
+    memcpy(&word, &value, sizeof(word));
+    append_u32be(out, word);
+}
+
+} // namespace
+
+uint32 xor_row_size(uint16 depth, uint32 width)
+{
+    return ((depth * width + 7) / 8 + 3) & ~3u;
+}
+
+uint32 mask_row_size(uint32 width)
+{
+    return xor_row_size(1, width);
+}
+
+uint32 read_u32le(const Bytes& bytes, size_t offset)
+{
+    return (uint32)bytes.at(offset) | (uint32)bytes.at(offset + 1) << 8 |
+        (uint32)bytes.at(offset + 2) << 16 | (uint32)bytes.at(offset + 3) << 24;
+}
+
+uint16 read_u16le(const Bytes& bytes, size_t offset)
+{
+    return (uint16)(bytes.at(offset) | bytes.at(offset + 1) << 8);
+}
+
+Bytes image_data(const IconImage& image)
+{
+    Bytes out;
+    append_u32le(out, 40);                      // header_size
+    append_u32le(out, image.width);             // width
+    append_u32le(out, (uint32)(image.headerHeight >= 0 ? image.headerHeight
+                                                        : 2 * image.height)); // height
+    append_u16le(out, 1);                       // planes
+    append_u16le(out, image.depth);             // bits_per_pixel
+    append_u32le(out, 0);                       // compression
+    append_u32le(out, 0);                       // image_size
+    append_u32le(out, 0);                       // x_pixels_per_meter
+    append_u32le(out, 0);                       // y_pixels_per_meter
+    append_u32le(out, image.colorsUsed);        // colors_used
+    append_u32le(out, 0);                       // colors_important
+    for (uint32 color : image.palette)
+        append_u32le(out, color); // blue, green, red, reserved
+    for (int32 y = image.height - 1; y >= 0; y--)
+        append(out, xor_row(image, y));
+    if (image.storeMask) {
+        for (int32 y = image.height - 1; y >= 0; y--)
+            append(out, mask_row(image, y));
+    }
+    return out;
+}
+
+Bytes icon_file(const std::vector<IconImage>& images)
+{
+    Bytes out;
+    append_u16le(out, 0);                     // reserved
+    append_u16le(out, 1);                     // type: icon
+    append_u16le(out, (uint16)images.size()); // entry_count
+    uint32 offset = 6 + 16 * (uint32)images.size();
+    std::vector<Bytes> data;
+    for (const IconImage& image : images) {
+        data.push_back(image_data(image));
+        out.push_back(image.width);          // width
+        out.push_back(image.height);         // height
+        out.push_back(0);                    // color_count
+        out.push_back(0);                    // reserved
+        append_u16le(out, 1);                // planes
+        append_u16le(out, image.depth);      // bits_per_pixel
+        append_u32le(out, (uint32)data.back().size()); // data_size
+        append_u32le(out, offset);           // data_offset
+        offset += (uint32)data.back().size();
+    }
+    for (const Bytes& bytes : data)
+        append(out, bytes);
+    return out;
+}
+
+IconLayout icon_layout(const IconImage& image)
+{
+    IconLayout layout;
+    layout.headerEnd = 6;
+    layout.directoryEnd = 22;
+    layout.bitmapHeaderEnd = 62;
+    layout.paletteEnd = layout.bitmapHeaderEnd + 4 * image.palette.size();
+    layout.xorEnd = layout.paletteEnd + (size_t)xor_row_size(image.depth, image.width) * image.height;
+    layout.maskEnd = layout.xorEnd +
+        (image.storeMask ? (size_t)mask_row_size(image.width) * image.height : 0);
+    return layout;
+}
+
+DecodedBits parse_bits(status_t status, const Bytes& raw)
+{
+    DecodedBits result;
+    result.status = status;
+    result.raw = raw;
+    if (raw.size() < 32)
+        return result;
+    result.hasHeader = true;
+    result.magic = read_u32be(raw, 0);
+    result.left = read_floatbe(raw, 4);
+    result.top = read_floatbe(raw, 8);
+    result.right = read_floatbe(raw, 12);
+    result.bottom = read_floatbe(raw, 16);
+    result.rowBytes = read_u32be(raw, 20);
+    result.colorSpace = read_u32be(raw, 24);
+    result.dataSize = read_u32be(raw, 28);
+    for (size_t offset = 32; offset + 4 <= raw.size(); offset += 4)
+        result.pixels.push_back(read_u32le(raw, offset));
+    return result;
+}
+
+DecodedBits decode_icon(const Bytes& icon)
+{
+    BMemoryIO source(icon.data(), icon.size());
+    BMallocIO target;
+    status_t status = ICO::convert_ico_to_bits(source, target);
+    const uint8* bytes = static_cast<const uint8*>(target.Buffer());
+    return parse_bits(status, Bytes(bytes, bytes + target.BufferLength()));
+}
+
+SourceBitmap bitmap32(int32 width, int32 height, color_space space,
+    const std::vector<uint32>& colors)
+{
+    SourceBitmap bitmap;
+    bitmap.right = (float)(width - 1);
+    bitmap.bottom = (float)(height - 1);
+    bitmap.rowBytes = 4 * width;
+    bitmap.space = space;
+    for (uint32 color : colors)
+        append_u32le(bitmap.data, color);
+    return bitmap;
+}
+
+Bytes bits_stream(const SourceBitmap& bitmap)
+{
+    Bytes out;
+    append_u32be(out, 'bits');           // magic
+    append_floatbe(out, bitmap.left);    // bounds.left
+    append_floatbe(out, bitmap.top);     // bounds.top
+    append_floatbe(out, bitmap.right);   // bounds.right
+    append_floatbe(out, bitmap.bottom);  // bounds.bottom
+    append_u32be(out, bitmap.rowBytes);  // rowBytes
+    append_u32be(out, bitmap.space);     // colorSpace
+    append_u32be(out, (uint32)bitmap.data.size()); // dataSize
+    append(out, bitmap.data);
+    return out;
+}
+
+ParsedIcon parse_icon(const Bytes& icon)
+{
+    ParsedIcon p;
+    if (icon.size() < 62)
+        return p;
+    p.reserved = read_u16le(icon, 0);
+    p.type = read_u16le(icon, 2);
+    p.entryCount = read_u16le(icon, 4);
+    p.width = icon[6];
+    p.height = icon[7];
+    p.colorCount = icon[8];
+    p.entryReserved = icon[9];
+    p.planes = read_u16le(icon, 10);
+    p.entryDepth = read_u16le(icon, 12);
+    p.dataSize = read_u32le(icon, 14);
+    p.dataOffset = read_u32le(icon, 18);
+    p.headerSize = read_u32le(icon, 22);
+    p.headerWidth = (int32)read_u32le(icon, 26);
+    p.headerHeight = (int32)read_u32le(icon, 30);
+    p.headerPlanes = read_u16le(icon, 34);
+    p.depth = read_u16le(icon, 36);
+    p.compression = read_u32le(icon, 38);
+    p.imageSize = read_u32le(icon, 42);
+    p.xPixelsPerMeter = (int32)read_u32le(icon, 46);
+    p.yPixelsPerMeter = (int32)read_u32le(icon, 50);
+    p.colorsUsed = read_u32le(icon, 54);
+    p.colorsImportant = read_u32le(icon, 58);
+    size_t offset = 62;
+    size_t paletteCount = p.depth <= 8 ? (size_t)1 << p.depth : 0;
+    for (size_t i = 0; i < paletteCount && offset + 4 <= icon.size(); i++, offset += 4)
+        p.palette.push_back(read_u32le(icon, offset));
+    size_t xorSize = xor_row_size(p.depth, p.width);
+    size_t maskSize = mask_row_size(p.width);
+    for (int32 y = 0; y < p.height && offset + xorSize <= icon.size(); y++, offset += xorSize)
+        p.xorRows.push_back(Bytes(icon.begin() + offset, icon.begin() + offset + xorSize));
+    for (int32 y = 0; y < p.height && offset + maskSize <= icon.size(); y++, offset += maskSize)
+        p.maskRows.push_back(Bytes(icon.begin() + offset, icon.begin() + offset + maskSize));
+    p.trailing = icon.size() - offset;
+    p.complete = p.palette.size() == paletteCount && p.xorRows.size() == p.height &&
+        p.maskRows.size() == p.height;
+    return p;
+}
+
+uint32 icon_value(const ParsedIcon& icon, int32 x, int32 y)
+{
+    const Bytes& row = icon.xorRows.at(icon.height - 1 - y);
+    switch (icon.depth) {
+    case 1:
+        return row[x / 8] >> (7 - x % 8) & 1;
+    case 4:
+        return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0xF;
+    case 8:
+        return row[x];
+    case 16:
+        return read_u16le(row, 2 * x);
+    case 24:
+        return (uint32)row[3 * x] | (uint32)row[3 * x + 1] << 8 | (uint32)row[3 * x + 2] << 16;
+    default:
+        return read_u32le(row, 4 * x);
+    }
+}
+
+bool icon_mask_bit(const ParsedIcon& icon, int32 x, int32 y)
+{
+    const Bytes& row = icon.maskRows.at(icon.height - 1 - y);
+    return (row[x / 8] >> (7 - x % 8) & 1) != 0;
+}
+
+EncodedIcon encode_bitmap(const SourceBitmap& bitmap)
+{
+    TranslatorBitmap header;
+    header.magic = 'bits';
+    header.bounds.Set(bitmap.left, bitmap.top, bitmap.right, bitmap.bottom);
+    header.rowBytes = bitmap.rowBytes;
+    header.colorSpace = bitmap.space;
+    header.dataSize = (uint32)bitmap.data.size();
+    BMemoryIO source(bitmap.data.data(), bitmap.data.size());
+    BMallocIO target;
+    EncodedIcon result;
+    result.status = ICO::convert_bits_to_ico(source, header, target);
+    const uint8* bytes = static_cast<const uint8*>(target.Buffer());
+    result.icon.assign(bytes, bytes + target.BufferLength());
+    return result;
+}
+
+RecordingStream::RecordingStream(const Bytes& contents)
+{
+    if (!contents.empty())
+        memory.WriteAt(0, contents.data(), contents.size());
+}
+
+ssize_t RecordingStream::Read(void* buffer, size_t size)
+{
+    calls.push_back({'r', memory.Position(), size});
+    return memory.Read(buffer, size);
+}
+
+ssize_t RecordingStream::Write(const void* buffer, size_t size)
+{
+    calls.push_back({'w', memory.Position(), size});
+    return memory.Write(buffer, size);
+}
+
+ssize_t RecordingStream::ReadAt(off_t position, void* buffer, size_t size)
+{
+    calls.push_back({'R', position, size});
+    return memory.ReadAt(position, buffer, size);
+}
+
+ssize_t RecordingStream::WriteAt(off_t position, const void* buffer, size_t size)
+{
+    calls.push_back({'W', position, size});
+    return memory.WriteAt(position, buffer, size);
+}
+
+off_t RecordingStream::Seek(off_t position, uint32 seekMode)
+{
+    calls.push_back({'s', position, 0});
+    return memory.Seek(position, seekMode);
+}
+
+off_t RecordingStream::Position() const
+{
+    return memory.Position();
+}
+
+std::string RecordingStream::Pattern() const
+{
+    std::string text;
+    for (const Call& call : calls) {
+        char item[64];
+        if (call.kind == 's' || call.kind == 'R' || call.kind == 'W')
+            snprintf(item, sizeof(item), "%c%zu@%lld", call.kind, call.size,
+                (long long)call.position);
+        else
+            snprintf(item, sizeof(item), "%c%zu", call.kind, call.size);
+        if (call.kind == 's')
+            snprintf(item, sizeof(item), "s%lld", (long long)call.position);
+        text += (text.empty() ? "" : " ") + std::string(item);
+    }
+    return text;
+}
+
+Bytes RecordingStream::Contents() const
+{
+    const uint8* bytes = static_cast<const uint8*>(memory.Buffer());
+    return Bytes(bytes, bytes + memory.BufferLength());
+}
+
+} // namespace test
