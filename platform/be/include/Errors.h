@@ -10,75 +10,68 @@
 #define B_APP_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x2000)
 #define B_INTERFACE_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x3000)
 
-enum {
-    B_NO_MEMORY = B_GENERAL_ERROR_BASE,
-    B_IO_ERROR,
-    B_PERMISSION_DENIED,
-    B_BAD_INDEX,
-    B_BAD_TYPE,
-    B_BAD_VALUE,
-    B_MISMATCHED_VALUES,
-    B_NAME_NOT_FOUND,
-    B_NAME_IN_USE,
-    B_TIMED_OUT,
-    B_INTERRUPTED,
-    B_WOULD_BLOCK,
-    B_CANCELED,
-    B_NO_INIT,
-    B_BUSY,
-    B_NOT_ALLOWED,
-    B_BAD_DATA,
-    B_DONT_DO_THAT,
+// Plain constants of one type, so that codes of different groups compare and mix freely.
 
-    B_ERROR = -1,
-    B_OK = 0,
-    B_NO_ERROR = 0,
-};
+constexpr int32_t B_NO_MEMORY = B_GENERAL_ERROR_BASE;
+constexpr int32_t B_IO_ERROR = B_NO_MEMORY + 1;
+constexpr int32_t B_PERMISSION_DENIED = B_NO_MEMORY + 2;
+constexpr int32_t B_BAD_INDEX = B_NO_MEMORY + 3;
+constexpr int32_t B_BAD_TYPE = B_NO_MEMORY + 4;
+constexpr int32_t B_BAD_VALUE = B_NO_MEMORY + 5;
+constexpr int32_t B_MISMATCHED_VALUES = B_NO_MEMORY + 6;
+constexpr int32_t B_NAME_NOT_FOUND = B_NO_MEMORY + 7;
+constexpr int32_t B_NAME_IN_USE = B_NO_MEMORY + 8;
+constexpr int32_t B_TIMED_OUT = B_NO_MEMORY + 9;
+constexpr int32_t B_INTERRUPTED = B_NO_MEMORY + 10;
+constexpr int32_t B_WOULD_BLOCK = B_NO_MEMORY + 11;
+constexpr int32_t B_CANCELED = B_NO_MEMORY + 12;
+constexpr int32_t B_NO_INIT = B_NO_MEMORY + 13;
+constexpr int32_t B_BUSY = B_NO_MEMORY + 14;
+constexpr int32_t B_NOT_ALLOWED = B_NO_MEMORY + 15;
+constexpr int32_t B_BAD_DATA = B_NO_MEMORY + 16;
+constexpr int32_t B_DONT_DO_THAT = B_NO_MEMORY + 17;
+constexpr int32_t B_ERROR = -1;
+constexpr int32_t B_OK = 0;
+constexpr int32_t B_NO_ERROR = 0;
 
-enum {
-    B_FILE_ERROR = B_STORAGE_ERROR_BASE,
-    B_FILE_NOT_FOUND,
-    B_FILE_EXISTS,
-    B_ENTRY_NOT_FOUND,
-    B_NAME_TOO_LONG,
-    B_NOT_A_DIRECTORY,
-    B_DIRECTORY_NOT_EMPTY,
-    B_DEVICE_FULL,
-    B_READ_ONLY_DEVICE,
-    B_IS_A_DIRECTORY,
-    B_NO_MORE_FDS,
-    B_CROSS_DEVICE_LINK,
-    B_LINK_LIMIT,
-    B_BUSTED_PIPE,
-    B_UNSUPPORTED,
-    B_PARTITION_TOO_SMALL,
-};
+constexpr int32_t B_FILE_ERROR = B_STORAGE_ERROR_BASE;
+constexpr int32_t B_FILE_NOT_FOUND = B_FILE_ERROR + 1;
+constexpr int32_t B_FILE_EXISTS = B_FILE_ERROR + 2;
+constexpr int32_t B_ENTRY_NOT_FOUND = B_FILE_ERROR + 3;
+constexpr int32_t B_NAME_TOO_LONG = B_FILE_ERROR + 4;
+constexpr int32_t B_NOT_A_DIRECTORY = B_FILE_ERROR + 5;
+constexpr int32_t B_DIRECTORY_NOT_EMPTY = B_FILE_ERROR + 6;
+constexpr int32_t B_DEVICE_FULL = B_FILE_ERROR + 7;
+constexpr int32_t B_READ_ONLY_DEVICE = B_FILE_ERROR + 8;
+constexpr int32_t B_IS_A_DIRECTORY = B_FILE_ERROR + 9;
+constexpr int32_t B_NO_MORE_FDS = B_FILE_ERROR + 10;
+constexpr int32_t B_CROSS_DEVICE_LINK = B_FILE_ERROR + 11;
+constexpr int32_t B_LINK_LIMIT = B_FILE_ERROR + 12;
+constexpr int32_t B_BUSTED_PIPE = B_FILE_ERROR + 13;
+constexpr int32_t B_UNSUPPORTED = B_FILE_ERROR + 14;
+constexpr int32_t B_PARTITION_TOO_SMALL = B_FILE_ERROR + 15;
 
-enum {
-    B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE,
-    B_ILLEGAL_DATA,
-    B_NOT_INITIALIZED,
-};
+constexpr int32_t B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE;
+constexpr int32_t B_ILLEGAL_DATA = B_NO_TRANSLATOR + 1;
+constexpr int32_t B_NOT_INITIALIZED = B_NO_TRANSLATOR + 2;
 
-enum {
-    B_BAD_REPLY = B_APP_ERROR_BASE,
-    B_DUPLICATE_REPLY,
-    B_MESSAGE_TO_SELF,
-    B_BAD_HANDLER,
-    B_ALREADY_RUNNING,
-    B_LAUNCH_FAILED,
-    B_AMBIGUOUS_APP_LAUNCH,
-    B_UNKNOWN_MIME_TYPE,
-    B_BAD_SCRIPT_SYNTAX,
-    B_LAUNCH_FAILED_NO_RESOLVE_LINK,
-    B_LAUNCH_FAILED_EXECUTABLE,
-    B_LAUNCH_FAILED_APP_NOT_FOUND,
-    B_LAUNCH_FAILED_APP_IN_TRASH,
-    B_LAUNCH_FAILED_NO_PREFERRED_APP,
-    B_LAUNCH_FAILED_FILES_APP_NOT_FOUND,
-    B_BAD_MIME_SNIFFER_RULE,
-    B_NOT_A_MESSAGE,
-};
+constexpr int32_t B_BAD_REPLY = B_APP_ERROR_BASE;
+constexpr int32_t B_DUPLICATE_REPLY = B_BAD_REPLY + 1;
+constexpr int32_t B_MESSAGE_TO_SELF = B_BAD_REPLY + 2;
+constexpr int32_t B_BAD_HANDLER = B_BAD_REPLY + 3;
+constexpr int32_t B_ALREADY_RUNNING = B_BAD_REPLY + 4;
+constexpr int32_t B_LAUNCH_FAILED = B_BAD_REPLY + 5;
+constexpr int32_t B_AMBIGUOUS_APP_LAUNCH = B_BAD_REPLY + 6;
+constexpr int32_t B_UNKNOWN_MIME_TYPE = B_BAD_REPLY + 7;
+constexpr int32_t B_BAD_SCRIPT_SYNTAX = B_BAD_REPLY + 8;
+constexpr int32_t B_LAUNCH_FAILED_NO_RESOLVE_LINK = B_BAD_REPLY + 9;
+constexpr int32_t B_LAUNCH_FAILED_EXECUTABLE = B_BAD_REPLY + 10;
+constexpr int32_t B_LAUNCH_FAILED_APP_NOT_FOUND = B_BAD_REPLY + 11;
+constexpr int32_t B_LAUNCH_FAILED_APP_IN_TRASH = B_BAD_REPLY + 12;
+constexpr int32_t B_LAUNCH_FAILED_NO_PREFERRED_APP = B_BAD_REPLY + 13;
+constexpr int32_t B_LAUNCH_FAILED_FILES_APP_NOT_FOUND = B_BAD_REPLY + 14;
+constexpr int32_t B_BAD_MIME_SNIFFER_RULE = B_BAD_REPLY + 15;
+constexpr int32_t B_NOT_A_MESSAGE = B_BAD_REPLY + 16;
 
 #ifdef __cplusplus
 extern "C" {
