@@ -1,0 +1,210 @@
+#include <GraphicsDefs.h>
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+using test::Bytes;
+using test::ProcessResult;
+
+namespace {
+
+const std::vector<std::string> kCleanEnvironment = {"-TRANSLATOR_PATH", "-XDG_CONFIG_HOME"};
+
+ProcessResult translate(std::vector<std::string> args, const std::string& input = "",
+    std::vector<std::string> environment = kCleanEnvironment)
+{
+    args.insert(args.begin(), TRANSLATE_COMMAND);
+    return test::run_process(args, input, environment);
+}
+
+Bytes bitmap_stream()
+{
+    Bytes stream = test::bits_header(0, 0, 1, 1, 8, B_RGBA32, 16);
+    for (int i = 0; i < 16; i++)
+        stream.push_back(uint8(0x10 + i));
+    return stream;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+int count_lines(const std::string& text)
+{
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+std::vector<std::string> folder_entries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (struct dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+class TranslateCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bits = dir.File("in.bits");
+        test::write_file(bits, bitmap_stream());
+    }
+    test::TempDir dir;
+    std::string bits;
+};
+
+} // namespace
+
+TEST_F(TranslateCommand, HelpAndUsageErrors)
+{
+    ProcessResult help = translate({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(contains(help.out, "--identify"));
+    EXPECT_TRUE(contains(help.out, "TRANSLATOR_PATH"));
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "expected IN and OUT"},
+        {{"only-one"}, "expected IN and OUT"},
+        {{"a", "b", "c"}, "expected IN and OUT"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--to"}, "--to needs an argument"},
+        {{"--identify"}, "--identify needs at least one file"},
+        {{"--list", "x"}, "--list takes no files"},
+        {{"--to", "bits", "--list"}, "--to is only for translating"},
+        {{bits, dir.File("out.unknown")}, "name it with --to"},
+        {{"--to", "no-such-format", bits, dir.File("out")}, "unknown output type"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult result = translate(c.args);
+        EXPECT_EQ(result.exitStatus, 2) << c.message;
+        EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+        EXPECT_TRUE(result.out.empty());
+    }
+}
+
+TEST_F(TranslateCommand, ListShowsTheLoadedTranslatorAndItsFormats)
+{
+    ProcessResult result = translate({"--list"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Windows Icon Images\n"));
+    EXPECT_TRUE(contains(result.out, "info: Windows Icon Translator v0.1.0 "));
+    EXPECT_TRUE(contains(result.out, "version: 0.1.0 (16, 0x10)"));
+    EXPECT_TRUE(contains(result.out, "'ICO ' group 'bits' quality 0.50 capability 0.50 MIME "
+                                     "\"image/x-icon\" name \"Windows Icon image\""));
+    EXPECT_TRUE(contains(result.out, "'bits' group 'bits' quality 1.00 capability 0.90 MIME "
+                                     "\"x-be-bitmap\" name \"Be Bitmap image\""));
+}
+
+TEST_F(TranslateCommand, AddOnsComeFromOptionsThenTheEnvironment)
+{
+    test::TempDir empty;
+    ProcessResult none = translate({"--addons", empty.Path(), "--list"});
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_TRUE(contains(none.err, "no translators found in " + empty.Path()));
+
+    ProcessResult fromEnvironment =
+        translate({"--list"}, "", {"TRANSLATOR_PATH=" + empty.Path() + ":"});
+    EXPECT_EQ(fromEnvironment.exitStatus, 1);
+
+    ProcessResult both = translate({"--addons", empty.Path(), "--addons", ADDON_DIR, "--list"});
+    EXPECT_EQ(both.exitStatus, 0) << both.err;
+    ProcessResult environmentDir =
+        translate({"--list"}, "", {"TRANSLATOR_PATH=" + empty.Path() + ":" + ADDON_DIR});
+    EXPECT_EQ(environmentDir.exitStatus, 0) << environmentDir.err;
+}
+
+TEST_F(TranslateCommand, IdentifyDescribesEachFileOrSaysWhyNot)
+{
+    std::string emptyFile = dir.File("empty");
+    test::write_file(emptyFile, {});
+    ProcessResult result =
+        translate({"--identify", bits, dir.File("missing"), dir.Path(), emptyFile});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(contains(result.out, bits + ": Windows Icon Images\n"));
+    EXPECT_TRUE(contains(result.out, "type 'bits' group 'bits' quality 1.00 capability 1.00"));
+    EXPECT_TRUE(contains(result.out, "name \"Be Bitmap image\""));
+    EXPECT_TRUE(contains(result.out, "MIME \"image/x-be-bitmap\""));
+    EXPECT_EQ(count_lines(result.err), 3) << result.err;
+    EXPECT_TRUE(contains(result.err, "missing: cannot open: B_ENTRY_NOT_FOUND (0x80006003)"));
+    EXPECT_TRUE(contains(result.err, dir.Path() + ": cannot open: B_IS_A_DIRECTORY"));
+    EXPECT_TRUE(contains(result.err, "empty: not recognised: B_NO_TRANSLATOR (0x80004800)"));
+
+    EXPECT_EQ(translate({"--identify", bits}).exitStatus, 0);
+}
+
+TEST_F(TranslateCommand, PassesABitmapStreamThroughByEveryNameOfTheFormat)
+{
+    const std::vector<std::vector<std::string>> namings = {
+        {}, {"--to", "bits"}, {"--to", "x-be-bitmap"}, {"--to", "Be Bitmap image"},
+        {"--to=bits"},
+    };
+    for (const auto& naming : namings) {
+        std::string out = dir.File("out.bits");
+        std::vector<std::string> args = naming;
+        args.push_back(bits);
+        args.push_back(out);
+        ProcessResult result = translate(args);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(test::read_file(out), bitmap_stream());
+    }
+}
+
+TEST_F(TranslateCommand, ReadsStandardInputAndWritesStandardOutput)
+{
+    Bytes stream = bitmap_stream();
+    std::string input(stream.begin(), stream.end());
+    ProcessResult result = translate({"--to", "bits", "-", "-"}, input);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, input);
+}
+
+TEST_F(TranslateCommand, AFailedTranslationLeavesNoOutputBehindAndKeepsAnOldOne)
+{
+    Bytes broken = bitmap_stream();
+    broken.resize(broken.size() - 3); // the data ends early: the copy fails
+    std::string in = dir.File("broken.bits");
+    test::write_file(in, broken);
+    std::string out = dir.File("out.bits");
+
+    ProcessResult fresh = translate({in, out});
+    EXPECT_EQ(fresh.exitStatus, 1);
+    EXPECT_TRUE(contains(fresh.err, "B_ERROR (0xffffffff)")) << fresh.err;
+    EXPECT_EQ(count_lines(fresh.err), 1);
+    EXPECT_FALSE(test::file_exists(out));
+
+    test::write_file(out, {'o', 'l', 'd'});
+    ProcessResult again = translate({in, out});
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_EQ(test::read_file(out), (Bytes{'o', 'l', 'd'}));
+
+    ProcessResult missing = translate({dir.File("nope.bits"), out});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_TRUE(contains(missing.err, "B_ENTRY_NOT_FOUND"));
+
+    std::vector<std::string> entries = folder_entries(dir.Path());
+    EXPECT_EQ(entries.size(), 3u) << "no temporary files left: in.bits, broken.bits, out.bits";
+}
+
+TEST_F(TranslateCommand, RefusesAnOutputFolderThatDoesNotExist)
+{
+    ProcessResult result = translate({bits, dir.File("no/such/folder/out.bits")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(contains(result.err, "cannot create"));
+}
