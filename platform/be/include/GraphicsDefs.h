@@ -11,7 +11,9 @@ typedef struct rgb_color {
     uint8 alpha;
 } rgb_color;
 
-typedef enum {
+// A fixed underlying type: a stream may carry any 32-bit value here, and each must be a
+// valid color_space, even one that names no layout.
+typedef enum : uint32 {
     B_NO_COLOR_SPACE = 0x0000,
     B_GRAY1 = 0x0001,
     B_GRAY8 = 0x0002,
