@@ -1,6 +1,7 @@
 // translate: loads translator add-ons the way the translation library does and uses them
 // to list, identify and convert files.
 
+#include <ByteOrder.h>
 #include <DataIO.h>
 #include <File.h>
 #include <Message.h>
@@ -12,6 +13,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <math.h>
 #include <memory>
 #include <stdio.h>
 #include <stdlib.h>
@@ -408,6 +410,33 @@ status_t write_to_stdout(const BMallocIO& output)
     return B_OK;
 }
 
+// One side of a bitmap stream's bounds as the icon encoder measures it.
+float icon_edge(float low, float high)
+{
+    return ceilf(high - low) + 1;
+}
+
+// For a bitmap stream that the icon encoder refused for its size, the line that says which
+// sizes an icon takes. False when the refusal had another cause.
+bool explain_icon_size(BPositionIO* input, const std::string& in, uint32 outType,
+    status_t status)
+{
+    TranslatorBitmap header;
+    if (outType != 'ICO ' || status != B_BAD_VALUE ||
+        input->ReadAt(0, &header, sizeof(header)) != (ssize_t)sizeof(header) ||
+        swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_BENDIAN_TO_HOST) != B_OK ||
+        header.magic != B_TRANSLATOR_BITMAP)
+        return false;
+    float width = icon_edge(header.bounds.left, header.bounds.right);
+    float height = icon_edge(header.bounds.top, header.bounds.bottom);
+    auto valid = [](float side) { return side == 16 || side == 32 || side == 48; };
+    if (valid(width) && valid(height))
+        return false;
+    fprintf(stderr, "translate: cannot translate %s to an icon: icons are 16, 32 or 48 pixels "
+        "a side, this bitmap is %g x %g\n", in.c_str(), width, height);
+    return true;
+}
+
 int translate_file(BTranslatorRoster& roster, const Options& options)
 {
     const std::string& in = options.files[0];
@@ -452,6 +481,8 @@ int translate_file(BTranslatorRoster& roster, const Options& options)
         if (status == B_OK)
             status = output.Commit();
     }
+    if (status != B_OK && explain_icon_size(input.stream.get(), in, outType, status))
+        return kExitFailed;
     if (status != B_OK) {
         fprintf(stderr, "translate: cannot translate %s to %s: %s\n", in.c_str(),
             type_text(outType).c_str(), status_text(status).c_str());

@@ -1,0 +1,169 @@
+// What the codec takes from the heap: identification nothing, decoding the XOR data, the
+// mask and one output row, encoding the pixel data and two row buffers. This program
+// replaces the C library's allocator entry points to watch every request while armed.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <vector>
+
+#include <ICO.h>
+
+#include "IconFixtures.h"
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+thread_local bool armed = false;
+thread_local size_t requests[16];
+thread_local int requestCount = 0;
+thread_local int frees = 0;
+
+void note(size_t size)
+{
+    if (armed && requestCount < 16)
+        requests[requestCount] = size;
+    if (armed)
+        requestCount++;
+}
+
+// Arms the counter for one scope.
+struct Watch {
+    Watch()
+    {
+        requestCount = 0;
+        frees = 0;
+        armed = true;
+    }
+    ~Watch() { armed = false; }
+    std::vector<size_t> Sizes() const
+    {
+        return std::vector<size_t>(requests, requests + (requestCount < 16 ? requestCount : 16));
+    }
+};
+
+} // namespace
+
+extern "C" void* malloc(size_t size)
+{
+    note(size);
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(size_t count, size_t size)
+{
+    note(count * size);
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* block, size_t size)
+{
+    note(size);
+    return __libc_realloc(block, size);
+}
+
+extern "C" void* aligned_alloc(size_t alignment, size_t size)
+{
+    note(size);
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" void free(void* block)
+{
+    if (armed && block != NULL)
+        frees++;
+    __libc_free(block);
+}
+
+using namespace test;
+
+namespace {
+
+IconImage image_of(uint8 width, uint8 height, uint16 depth)
+{
+    IconImage image;
+    image.width = width;
+    image.height = height;
+    image.depth = depth;
+    if (depth <= 8)
+        image.palette.assign((size_t)1 << depth, argb(0, 1, 2, 3));
+    image.pixels.assign((size_t)width * height, 1);
+    image.storeMask = depth != 32;
+    return image;
+}
+
+TEST(IcoAllocation, IdentifyTakesNothing)
+{
+    Bytes icon = icon_file({image_of(16, 16, 4), image_of(48, 48, 32), image_of(32, 32, 8)});
+    BMemoryIO stream(icon.data(), icon.size());
+    int32 depth = 0;
+    status_t status;
+    {
+        Watch watch;
+        status = ICO::identify(stream, depth);
+        EXPECT_EQ(0, requestCount);
+    }
+    EXPECT_EQ(B_OK, status);
+}
+
+TEST(IcoAllocation, DecodeTakesTheXorDataTheMaskAndOneRow)
+{
+    struct Case {
+        IconImage image;
+        std::vector<size_t> sizes;
+    } const cases[] = {
+        {image_of(16, 16, 4), {8 * 16, 4 * 16, 64}},
+        {image_of(255, 255, 32), {255 * 255 * 4, 255 * 4}},
+        {image_of(48, 32, 24), {144 * 32, 8 * 32, 192}},
+    };
+    for (const Case& c : cases) {
+        Bytes icon = icon_file(c.image);
+        std::vector<uint8> output(32 + 4 * (size_t)c.image.width * c.image.height);
+        BMemoryIO source(icon.data(), icon.size());
+        BMemoryIO target(output.data(), output.size());
+        status_t status;
+        std::vector<size_t> sizes;
+        int freed;
+        {
+            Watch watch;
+            status = ICO::convert_ico_to_bits(source, target);
+            sizes = watch.Sizes();
+            freed = frees;
+        }
+        EXPECT_EQ(B_OK, status);
+        EXPECT_EQ(c.sizes, sizes) << "depth " << c.image.depth;
+        EXPECT_EQ((int)c.sizes.size(), freed);
+    }
+}
+
+TEST(IcoAllocation, EncodeTakesThePixelsAndTwoRowBuffers)
+{
+    std::vector<uint32> colors(48 * 48, argb(255, 1, 2, 3));
+    colors[1] = argb(128, 1, 2, 3); // partial alpha: 32 bits
+    SourceBitmap bitmap = bitmap32(48, 48, B_RGBA32, colors);
+    TranslatorBitmap header = {'bits', BRect(0, 0, 47, 47), 192, B_RGBA32, 192 * 48};
+    std::vector<uint8> output(22 + 40 + 48 * (192 + 8));
+    BMemoryIO source(bitmap.data.data(), bitmap.data.size());
+    BMemoryIO target(output.data(), output.size());
+    status_t status;
+    std::vector<size_t> sizes;
+    int freed;
+    {
+        Watch watch;
+        status = ICO::convert_bits_to_ico(source, header, target);
+        sizes = watch.Sizes();
+        freed = frees;
+    }
+    EXPECT_EQ(B_OK, status);
+    EXPECT_EQ((std::vector<size_t>{192 * 48, 192, 8}), sizes);
+    EXPECT_EQ(3, freed);
+}
+
+} // namespace

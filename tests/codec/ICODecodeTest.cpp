@@ -1,0 +1,308 @@
+// Decoding an icon's first image into a B_RGBA32 bitmap stream.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <ICO.h>
+
+#include "FaultStream.h"
+#include "HandBuiltIcons.h"
+#include "IconFixtures.h"
+
+using namespace test;
+
+namespace {
+
+// A width x height image at depth whose pixel values and mask follow simple patterns, with
+// padding bytes that a reader must not use.
+IconImage patterned_image(uint8 width, uint8 height, uint16 depth)
+{
+    IconImage image;
+    image.width = width;
+    image.height = height;
+    image.depth = depth;
+    image.paddingByte = 0xAB;
+    if (depth <= 8) {
+        for (uint32 i = 0; i < (1u << depth); i++)
+            image.palette.push_back(argb((uint8)(0x40 + i), (uint8)(i * 7), (uint8)(255 - i),
+                (uint8)(i * 3)));
+    }
+    for (uint32 i = 0; i < (uint32)width * height; i++) {
+        uint32 value;
+        if (depth <= 8)
+            value = (i * 5 + 1) % (1u << depth);
+        else if (depth == 16)
+            value = (i * 0x1357 + 0x8421) & 0xFFFF;
+        else if (depth == 24)
+            value = argb(0, (uint8)(i * 11), (uint8)(i * 13 + 1), (uint8)(i * 17 + 2));
+        else
+            value = argb((uint8)(i % 3 == 0 ? 0 : i * 40), (uint8)(i * 11), (uint8)(i * 13),
+                (uint8)(i * 17));
+        image.pixels.push_back(value);
+        image.transparent.push_back(i % 4 == 1);
+    }
+    return image;
+}
+
+// What a reader of the standard layout makes of pixel i of an image.
+uint32 expected_pixel(const IconImage& image, size_t i)
+{
+    uint32 value = image.pixels[i];
+    bool masked = image.depth != 32 && image.transparent[i];
+    if (masked)
+        return kMagic;
+    switch (image.depth) {
+    case 16:
+        return argb(255, (uint8)((value >> 10 & 31) << 3), (uint8)((value >> 5 & 31) << 3),
+            (uint8)((value & 31) << 3));
+    case 24:
+        return value | 0xFF000000;
+    case 32:
+        return (value >> 24) == 0 ? kMagic : value;
+    default:
+        return (image.palette[value] & 0x00FFFFFF) | 0xFF000000;
+    }
+}
+
+void expect_header(const DecodedBits& bits, uint32 width, uint32 height)
+{
+    ASSERT_TRUE(bits.hasHeader);
+    EXPECT_EQ((uint32)'bits', bits.magic);
+    EXPECT_EQ(0.0f, bits.left);
+    EXPECT_EQ(0.0f, bits.top);
+    EXPECT_EQ((float)width - 1, bits.right);
+    EXPECT_EQ((float)height - 1, bits.bottom);
+    EXPECT_EQ(width * 4, bits.rowBytes);
+    EXPECT_EQ((uint32)B_RGBA32, bits.colorSpace);
+    EXPECT_EQ(width * 4 * height, bits.dataSize);
+}
+
+TEST(IcoDecode, EveryDepthDecodesTopRowFirstWithItsTransparency)
+{
+    const uint16 depths[] = {1, 4, 8, 16, 24, 32};
+    const uint8 sizes[][2] = {{5, 3}, {16, 16}, {33, 2}, {48, 48}};
+    for (uint16 depth : depths) {
+        for (const auto& size : sizes) {
+            IconImage image = patterned_image(size[0], size[1], depth);
+            DecodedBits bits = decode_icon(icon_file(image));
+            SCOPED_TRACE("depth " + std::to_string(depth) + " width " +
+                std::to_string(size[0]));
+            ASSERT_EQ(B_OK, bits.status);
+            expect_header(bits, size[0], size[1]);
+            ASSERT_EQ(image.pixels.size(), bits.pixels.size());
+            for (size_t i = 0; i < image.pixels.size(); i++)
+                ASSERT_EQ(expected_pixel(image, i), bits.pixels[i]) << "pixel " << i;
+        }
+    }
+}
+
+TEST(IcoDecode, SixteenBitPixelsUseTheStandardLayout)
+{
+    DecodedBits bits = decode_icon(sixteen_bit_icon());
+    ASSERT_EQ(B_OK, bits.status);
+    expect_header(bits, 3, 2);
+    const uint32 expected[] = {
+        argb(255, 248, 248, 248), // 0x7FFF
+        argb(255, 248, 0, 0),     // 0x7C00: red
+        argb(255, 248, 248, 248), // 0xFFFF: bit 15 ignored
+        argb(255, 0, 128, 0),     // 0x0200: green 128
+        argb(255, 0, 0, 8),       // 0x0001: blue 8
+        kMagic,                   // mask bit set
+    };
+    ASSERT_EQ(6u, bits.pixels.size());
+    for (size_t i = 0; i < 6; i++)
+        EXPECT_EQ(expected[i], bits.pixels[i]) << i;
+}
+
+TEST(IcoDecode, ThirtyTwoBitAlphaDecidesWithOrWithoutMaskRows)
+{
+    for (const Bytes& icon : {partial_alpha_icon(), partial_alpha_icon_with_mask()}) {
+        DecodedBits bits = decode_icon(icon);
+        ASSERT_EQ(B_OK, bits.status);
+        expect_header(bits, 2, 1);
+        ASSERT_EQ(2u, bits.pixels.size());
+        EXPECT_EQ(argb(128, 30, 20, 10), bits.pixels[0]);
+        EXPECT_EQ(kMagic, bits.pixels[1]);
+    }
+}
+
+TEST(IcoDecode, ThirtyTwoBitAllAlphaZeroIsWhollyTransparent)
+{
+    IconImage image;
+    image.width = image.height = 16;
+    image.depth = 32;
+    image.pixels.assign(256, argb(0, 200, 100, 50));
+    image.transparent.assign(256, false);
+    DecodedBits bits = decode_icon(icon_file(image));
+    ASSERT_EQ(B_OK, bits.status);
+    ASSERT_EQ(256u, bits.pixels.size());
+    for (uint32 pixel : bits.pixels)
+        ASSERT_EQ(kMagic, pixel);
+}
+
+struct HandBuiltCase {
+    const char* name;
+    Bytes icon;
+    uint32 width, height;
+    std::vector<uint32> pixels;
+};
+
+TEST(IcoDecode, HandBuiltIcons)
+{
+    const HandBuiltCase cases[] = {
+        {"colors_used below 2^depth", few_colors_used_icon(), 2, 1,
+            {argb(255, 6, 4, 2), argb(255, 45, 30, 15)}},
+        {"first image smallest", first_image_smallest_icon(), 1, 1, {argb(255, 0x33, 0x22, 0x11)}},
+        {"zero entries then an image", zero_entries_then_image_icon(), 1, 1,
+            {argb(255, 0x66, 0x55, 0x44)}},
+        {"width byte 0", zero_width_icon(), 0, 1, {}},
+        {"height byte 0", zero_height_icon(), 1, 0, {}},
+    };
+    for (const HandBuiltCase& c : cases) {
+        DecodedBits bits = decode_icon(c.icon);
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(B_OK, bits.status);
+        expect_header(bits, c.width, c.height);
+        EXPECT_EQ(c.pixels, bits.pixels);
+        EXPECT_EQ(32 + 4 * c.pixels.size(), bits.raw.size());
+    }
+}
+
+TEST(IcoDecode, ZeroWidthGivesRightBoundMinusOne)
+{
+    DecodedBits bits = decode_icon(zero_width_icon());
+    ASSERT_EQ(B_OK, bits.status);
+    EXPECT_EQ(-1.0f, bits.right);
+    EXPECT_EQ(0u, bits.rowBytes);
+    EXPECT_EQ(0u, bits.dataSize);
+    bits = decode_icon(zero_height_icon());
+    EXPECT_EQ(-1.0f, bits.bottom);
+    EXPECT_EQ(0u, bits.dataSize);
+}
+
+TEST(IcoDecode, PngEntryIsRefused)
+{
+    DecodedBits bits = decode_icon(png_entry_icon());
+    EXPECT_EQ(B_BAD_VALUE, bits.status);
+    EXPECT_TRUE(bits.raw.empty());
+}
+
+TEST(IcoDecode, DirectoryEntrySizeGovernsOverTheBitmapHeader)
+{
+    IconImage image = patterned_image(16, 16, 8);
+    Bytes icon = icon_file(image);
+    // The bitmap header claims 32 x 64.
+    icon[26] = 32;
+    icon[30] = 64 * 2;
+    DecodedBits bits = decode_icon(icon);
+    ASSERT_EQ(B_OK, bits.status);
+    expect_header(bits, 16, 16);
+    EXPECT_EQ(expected_pixel(image, 255), bits.pixels.at(255));
+}
+
+TEST(IcoDecode, EightBitPaletteIsReadWholeWhateverColorsUsedSays)
+{
+    IconImage image = patterned_image(4, 4, 8);
+    image.colorsUsed = 16;
+    DecodedBits bits = decode_icon(icon_file(image));
+    ASSERT_EQ(B_OK, bits.status);
+    for (size_t i = 0; i < image.pixels.size(); i++)
+        EXPECT_EQ(expected_pixel(image, i), bits.pixels[i]);
+}
+
+TEST(IcoDecode, PaletteFourthByteDoesNotReachTheOutput)
+{
+    IconImage image = patterned_image(8, 2, 1);
+    image.palette = {argb(0x00, 1, 2, 3), argb(0x7F, 4, 5, 6)};
+    image.transparent.assign(16, false);
+    DecodedBits bits = decode_icon(icon_file(image));
+    ASSERT_EQ(B_OK, bits.status);
+    for (size_t i = 0; i < 16; i++)
+        EXPECT_EQ(0xFFu, bits.pixels[i] >> 24);
+}
+
+TEST(IcoDecode, StreamCallsAreFewAndLarge)
+{
+    IconImage image = patterned_image(16, 16, 4);
+    RecordingStream source(icon_file(image));
+    RecordingStream target;
+    ASSERT_EQ(B_OK, ICO::convert_ico_to_bits(source, target));
+    EXPECT_EQ("r6 r16 s22 r40 r64 r128 r64", source.Pattern());
+    std::string rows = "w32";
+    for (int y = 0; y < 16; y++)
+        rows += " w64";
+    EXPECT_EQ(rows, target.Pattern());
+
+    IconImage deep = patterned_image(16, 16, 32);
+    deep.storeMask = false;
+    RecordingStream deepSource(icon_file(deep));
+    RecordingStream deepTarget;
+    ASSERT_EQ(B_OK, ICO::convert_ico_to_bits(deepSource, deepTarget));
+    EXPECT_EQ("r6 r16 s22 r40 r1024", deepSource.Pattern());
+}
+
+// Failures after the stream header: what the target holds and which status comes back.
+struct FailureCase {
+    const char* name;
+    bool faultInTarget;
+    int call;                  // FaultStream call index
+    FaultStream::Fault fault;
+    status_t status;
+    size_t targetBytes;        // bytes the target holds afterwards
+};
+
+TEST(IcoDecode, FailuresReportTheirStatusAndKeepWhatWasWritten)
+{
+    // 16 x 16 at depth 4: source calls 0-3 header, entry, bitmap header, palette; 4 XOR, 5
+    // mask. Target calls: 0 the stream header, 1-16 the rows of 64 bytes.
+    IconImage image = patterned_image(16, 16, 4);
+    const FailureCase cases[] = {
+        {"palette read fails", false, 3, FaultStream::kFail, B_BAD_VALUE, 0},
+        {"palette short", false, 3, FaultStream::kShort, B_BAD_VALUE, 0},
+        {"XOR read fails", false, 4, FaultStream::kFail, B_BAD_DATA, 32},
+        {"XOR short", false, 4, FaultStream::kShort, B_BAD_DATA, 32},
+        {"mask short", false, 5, FaultStream::kShort, B_BAD_DATA, 32},
+        {"stream header write fails", true, 0, FaultStream::kFail, B_PERMISSION_DENIED, 0},
+        {"third row write fails", true, 3, FaultStream::kFail, B_PERMISSION_DENIED, 32 + 128},
+        {"third row write short", true, 3, FaultStream::kShort, B_BAD_DATA, 32 + 128 + 31},
+    };
+    for (const FailureCase& c : cases) {
+        FaultStream source(icon_file(image));
+        FaultStream target;
+        (c.faultInTarget ? target : source).InjectAt(c.call, c.fault, B_PERMISSION_DENIED);
+        EXPECT_EQ(c.status, ICO::convert_ico_to_bits(source, target)) << c.name;
+        EXPECT_EQ(c.targetBytes, target.Contents().size()) << c.name;
+    }
+}
+
+TEST(IcoDecode, MaskCutShortWritesTheStreamHeaderAlone)
+{
+    IconImage image = patterned_image(16, 16, 8);
+    Bytes icon = icon_file(image);
+    icon.resize(icon.size() - 1);
+    DecodedBits bits = decode_icon(icon);
+    EXPECT_EQ(B_BAD_DATA, bits.status);
+    EXPECT_EQ(32u, bits.raw.size());
+}
+
+TEST(IcoDecode, UnacceptableHeadersAreRefusedBeforeAnythingIsWritten)
+{
+    Bytes icon = icon_file(patterned_image(4, 4, 24));
+    struct Case {
+        const char* name;
+        size_t offset;
+        uint8 value;
+    } const cases[] = {
+        {"reserved", 0, 1}, {"cursor", 2, 2}, {"32 entries", 4, 32},
+        {"header size", 22, 41}, {"compression", 38, 1}, {"depth 2", 36, 2},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = icon;
+        bad[c.offset] = c.value;
+        DecodedBits bits = decode_icon(bad);
+        EXPECT_EQ(B_BAD_VALUE, bits.status) << c.name;
+        EXPECT_TRUE(bits.raw.empty()) << c.name;
+    }
+}
+
+} // namespace
