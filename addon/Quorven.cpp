@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ConfigView.h"
 #include "ICO.h"
 
 extern "C" {
@@ -93,7 +94,11 @@ status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*, 
 
 BView* Quorven::NewConfigView(TranslatorSettings* settings)
 {
-    return BaseTranslator::NewConfigView(settings);
+    BView* view = new ConfigView(BRect(0, 0, 225, 175), B_FOLLOW_ALL, B_WILL_DRAW);
+    // The panel reads no settings, so the reference it was handed goes back at once.
+    if (settings != NULL)
+        settings->Release();
+    return view;
 }
 
 extern "C" BTranslator* make_nth_translator(int32 n, image_id, uint32, ...)
