@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the icon samples and the bitmap streams that encode to icons, byte for byte the
+same on every run. Standard library only.
+
+    python3 samples/make_icon_samples.py    # from the repository's top folder
+"""
+
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def row_bytes(depth, width):
+    """Bytes of one stored icon row: whole bytes, padded to a multiple of four."""
+    return ((depth * width + 7) // 8 + 3) & ~3
+
+
+def icon(width, height, depth, palette, values, transparent):
+    """A one-image icon. values[y][x] is a palette index (depths 1-8) or a (blue, green,
+    red, alpha) tuple (32); transparent[y][x] sets the AND mask bit."""
+    xor_size, mask_size = row_bytes(depth, width), row_bytes(1, width)
+    rows = bytearray()
+    for y in reversed(range(height)):  # bottom row first
+        row = bytearray(xor_size)
+        for x in range(width):
+            value = values[y][x]
+            if depth == 4:
+                row[x // 2] |= value << (4 if x % 2 == 0 else 0)
+            elif depth == 32:
+                row[4 * x:4 * x + 4] = bytes(value)
+        rows += row
+    for y in reversed(range(height)):  # the AND mask, at every depth
+        row = bytearray(mask_size)
+        for x in range(width):
+            if transparent[y][x]:
+                row[x // 8] |= 0x80 >> (x % 8)
+        rows += row
+    colours = b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
+    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, depth, 0, 0, 0, 0,
+                         len(palette), 0)
+    data = header + colours + rows
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack(
+        "<BBBBHHII", width, height, len(palette) & 0xFF, 0, 1, depth, len(data), 22)
+    return directory + data
+
+
+def bits(width, height, pixels):
+    """A B_RGBA32 translator bitmap stream; pixels[y][x] is (blue, green, red, alpha)."""
+    data = b"".join(bytes(p) for row in pixels for p in row)
+    header = struct.pack(">I4fIII", 0x62697473, 0.0, 0.0, width - 1.0, height - 1.0,
+                         4 * width, 0x2008, len(data))
+    return header + data
+
+
+def face_16():
+    """A 16 x 16 four-bit smiling face on a transparent ground."""
+    palette = [(0, 0, 0), (255, 204, 0), (160, 82, 45)]
+    palette += [(0, 0, 0)] * (16 - len(palette))
+    values, transparent = [], []
+    for y in range(16):
+        value_row, mask_row = [], []
+        for x in range(16):
+            dx, dy = x - 7.5, y - 7.5
+            inside = dx * dx + dy * dy <= 7.5 * 7.5
+            eye = (x in (5, 10)) and y in (5, 6)
+            mouth = y == 11 and 5 <= x <= 10 or y == 10 and x in (4, 11)
+            value_row.append(0 if not inside else 2 if eye or mouth else 1)
+            mask_row.append(not inside)
+        values.append(value_row)
+        transparent.append(mask_row)
+    return icon(16, 16, 4, palette, values, transparent)
+
+
+def glow_32():
+    """A 32 x 32 icon at 32 bits: a blue disc whose edge fades out."""
+    values, transparent = [], []
+    for y in range(32):
+        value_row, mask_row = [], []
+        for x in range(32):
+            distance = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+            alpha = max(0, min(255, int((16 - distance) * 64)))
+            value_row.append((230, 120, 30, alpha))
+            mask_row.append(alpha == 0)
+        values.append(value_row)
+        transparent.append(mask_row)
+    return icon(32, 32, 32, [], values, transparent)
+
+
+def stripes_32():
+    """A 32 x 32 bitmap of three coloured stripes with transparent corners: it encodes to
+    a four-bit icon."""
+    colours = [(40, 40, 200, 255), (40, 200, 40, 255), (200, 40, 40, 255)]
+    pixels = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            corner = min(x, 31 - x) + min(y, 31 - y) < 4
+            row.append((0, 0, 0, 0) if corner else colours[y * 3 // 32])
+        pixels.append(row)
+    return bits(32, 32, pixels)
+
+
+def main():
+    samples = {
+        "face-16.ico": face_16(),
+        "glow-32.ico": glow_32(),
+        "stripes-32.bits": stripes_32(),
+    }
+    for name, content in samples.items():
+        with open(os.path.join(HERE, name), "wb") as out:
+            out.write(content)
+
+
+if __name__ == "__main__":
+    main()
