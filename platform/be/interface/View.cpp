@@ -158,10 +158,12 @@ int32 BView::CountChildren() const
 
 BView* BView::ChildAt(int32 index) const
 {
+    if (index < 0)
+        return NULL;
     BView* child = firstChild;
-    while (child != NULL && index-- > 0)
+    for (; child != NULL && index > 0; index--)
         child = child->nextSibling;
-    return index < 0 ? child : NULL;
+    return child;
 }
 
 BView* BView::NextSibling() const
