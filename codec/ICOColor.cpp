@@ -36,23 +36,31 @@ uint8 widen_6(uint32 bits)
     return (uint8)(bits << 2 | bits >> 4);
 }
 
-uint32 rgb16_color(const uint8* bytes)
+uint32 rgb16_color(uint32 word)
 {
-    uint32 word = (uint32)bytes[0] | (uint32)bytes[1] << 8;
-    return make_color(widen_5(word >> 11), widen_6(word >> 5 & 0x3F), widen_5(word & 0x1F),
-        kOpaque);
+    return make_color(widen_5(word >> 11 & 0x1F), widen_6(word >> 5 & 0x3F),
+        widen_5(word & 0x1F), kOpaque);
 }
 
 // A 32-bit pixel without a true alpha channel: its fourth byte counts only by its top bit.
-uint32 rgb32_color(const uint8* bytes)
+uint32 rgb32_color(uint32 pixel)
 {
-    uint32 color = load_color(bytes) & 0x00FFFFFF;
-    return (bytes[3] & 0x80) != 0 ? color | 0xFF000000 : color;
+    uint32 color = pixel & 0x00FFFFFF;
+    return (pixel & 0x80000000) != 0 ? color | 0xFF000000 : color;
 }
 
-bool gray1_bit(const uint8* row, int32 x)
+uint8 byte_at(const SourcePixels& pixels, uint64 offset)
 {
-    return (row[x / 8] >> (7 - x % 8) & 1) != 0;
+    return offset < pixels.length ? pixels.data[offset] : 0;
+}
+
+// count bytes from offset as a little-endian value.
+uint32 value_at(const SourcePixels& pixels, uint64 offset, int count)
+{
+    uint32 value = 0;
+    for (int i = count - 1; i >= 0; i--)
+        value = value << 8 | byte_at(pixels, offset + i);
+    return value;
 }
 
 } // namespace
@@ -92,34 +100,43 @@ uint64 source_row_bytes(color_space space, int32 width)
     }
 }
 
-uint32 source_color_value(color_space space, const uint8* row, int32 x)
+uint32 source_pixel(const SourcePixels& pixels, int32 x, int32 y)
+{
+    uint64 row = (uint64)y * pixels.rowBytes;
+    switch (pixels.space) {
+    case B_GRAY1:
+        return byte_at(pixels, row + (uint64)x / 8) >> (7 - x % 8) & 1;
+    case B_GRAY8:
+    case B_CMAP8:
+        return byte_at(pixels, row + (uint64)x);
+    case B_RGB16:
+        return value_at(pixels, row + 2 * (uint64)x, 2);
+    default:
+        return value_at(pixels, row + 4 * (uint64)x, 4);
+    }
+}
+
+uint32 source_color_value(color_space space, uint32 pixel)
 {
     switch (space) {
     case B_GRAY1:
-        return gray1_bit(row, x) ? kBlack : kWhite;
+        return pixel != 0 ? kBlack : kWhite;
     case B_GRAY8:
-        return make_color(row[x], row[x], row[x], kOpaque);
+        return make_color((uint8)pixel, (uint8)pixel, (uint8)pixel, kOpaque);
     case B_CMAP8:
-        return cmap8_color(row[x]);
+        return cmap8_color((uint8)pixel);
     case B_RGB16:
-        return rgb16_color(row + 2 * x);
+        return rgb16_color(pixel);
     case B_RGBA32:
-        return load_color(row + 4 * x);
+        return pixel;
     default:
-        return rgb32_color(row + 4 * x);
+        return rgb32_color(pixel);
     }
 }
 
 bool has_fixed_palette(color_space space)
 {
     return space == B_GRAY1 || space == B_GRAY8 || space == B_CMAP8;
-}
-
-uint8 source_palette_index(color_space space, const uint8* row, int32 x)
-{
-    if (space == B_GRAY1)
-        return gray1_bit(row, x) ? 1 : 0;
-    return row[x];
 }
 
 void fill_fixed_palette(color_space space, rgba32_color* palette)

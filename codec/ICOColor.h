@@ -40,20 +40,27 @@ inline void store_color(uint8* bytes, uint32 color)
     bytes[3] = (uint8)(color >> 24);
 }
 
-// The encoder's view of the colour spaces it accepts as sources. Each returns its answer
-// for pixel x of a row that holds at least source_row_bytes bytes.
+// The encoder's source pixels as they arrived: rows rowBytes apart, of which only the first
+// length bytes were delivered. Every byte beyond counts as zero.
+struct SourcePixels {
+    const uint8* data;
+    uint64 length;
+    uint32 rowBytes;
+    color_space space;
+};
 
 // The depth encoding starts from, or 0 for a colour space the encoder cannot write.
 int32 starting_depth(color_space space);
 // Bytes that width pixels take in a row of the colour space; space must be one that
 // starting_depth accepts.
 uint64 source_row_bytes(color_space space, int32 width);
-// The pixel's colour value: blue, green, red and alpha as the icon gets them.
-uint32 source_color_value(color_space space, const uint8* row, int32 x);
+// Pixel (x, y) as stored: the bit, byte, 16-bit or 32-bit little-endian value.
+uint32 source_pixel(const SourcePixels& pixels, int32 x, int32 y);
+// A stored pixel's colour value: blue, green, red and alpha as the icon gets them.
+uint32 source_color_value(color_space space, uint32 pixel);
 // True for the colour spaces whose pixels are indices into a fixed palette of their own.
 bool has_fixed_palette(color_space space);
-// For those: the pixel's index, and the palette (with room for 256 entries, alpha 0).
-uint8 source_palette_index(color_space space, const uint8* row, int32 x);
+// For those: the palette (with room for 256 entries, alpha 0); the pixel is its index.
 void fill_fixed_palette(color_space space, rgba32_color* palette);
 
 } // namespace ICO

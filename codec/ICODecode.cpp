@@ -116,18 +116,18 @@ status_t convert_data_to_bits(ico_dir_entry& entry, ico_bitmap_header& header,
     uint32 xorRowBytes = xor_row_bytes(depth, entry.width);
     uint32 maskRowBytes = hasMask ? mask_row_bytes(entry.width) : 0;
     uint64 xorSize, maskSize, outputRowSize;
-    if (!checked_product(xorRowBytes, entry.height, xorSize)
-        || !checked_product(maskRowBytes, entry.height, maskSize)
-        || !checked_product(entry.width, 4, outputRowSize))
+    if (!checked_product(xorRowBytes, entry.height, xorSize) ||
+        !checked_product(maskRowBytes, entry.height, maskSize) ||
+        !checked_product(entry.width, 4, outputRowSize))
         return B_NO_MEMORY;
 
-    HeapBuffer xorData = allocate_buffer(xorSize, false);
+    HeapBuffer xorData = allocate_buffer(xorSize);
     if (!xorData)
         return B_NO_MEMORY;
     HeapBuffer maskData;
-    if (hasMask && !(maskData = allocate_buffer(maskSize, false)))
+    if (hasMask && !(maskData = allocate_buffer(maskSize)))
         return B_NO_MEMORY;
-    HeapBuffer outputRow = allocate_buffer(outputRowSize, false);
+    HeapBuffer outputRow = allocate_buffer(outputRowSize);
     if (!outputRow)
         return B_NO_MEMORY;
 
@@ -167,8 +167,8 @@ status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
 
     rgba32_color palette[256];
     uint32 paletteCount = palette_entry_count(bitmapHeader.bits_per_pixel);
-    if (paletteCount > 0
-        && !read_record(source, palette, sizeof(rgba32_color) * paletteCount))
+    if (paletteCount > 0 &&
+        !read_record(source, palette, sizeof(rgba32_color) * paletteCount))
         return B_BAD_VALUE;
 
     status_t status = write_stream_header(entry, target);

@@ -13,6 +13,7 @@ namespace ICO {
 namespace {
 
 const int32 kMaxPaletteEntries = 256;
+const uint64 kFirstReadBytes = 64 * 1024;
 
 bool is_valid_size(int32 size)
 {
@@ -43,20 +44,18 @@ uint8 get_alpha_value(color_space space, uint32 color)
     return space == B_RGBA32 ? (uint8)(color >> 24) : 0;
 }
 
-const uint8* source_row(const TranslatorBitmap& header, const uint8* pixels, int32 y)
+uint32 color_value(const SourcePixels& pixels, int32 x, int32 y)
 {
-    return pixels + (uint64)y * header.rowBytes;
+    return source_color_value(pixels.space, source_pixel(pixels, x, y));
 }
 
-bool has_true_alpha_channel(color_space space, const uint8* pixels, int32 width, int32 height,
-    int32 bytesPerRow)
+bool has_true_alpha_channel(const SourcePixels& pixels, int32 width, int32 height)
 {
-    if (space != B_RGBA32)
+    if (pixels.space != B_RGBA32)
         return false;
     for (int32 y = 0; y < height; y++) {
-        const uint8* row = pixels + (uint64)y * (uint32)bytesPerRow;
         for (int32 x = 0; x < width; x++) {
-            uint8 alpha = get_alpha_value(space, load_color(row + 4 * x));
+            uint8 alpha = get_alpha_value(pixels.space, source_pixel(pixels, x, y));
             if (alpha != 0 && alpha != 255)
                 return true;
         }
@@ -67,22 +66,22 @@ bool has_true_alpha_channel(color_space space, const uint8* pixels, int32 width,
 int32 find_rgba32_color(const rgba32_color* palette, int32 count, const rgba32_color& color)
 {
     for (int32 index = 0; index < count; index++) {
-        if (palette[index].red == color.red && palette[index].green == color.green
-            && palette[index].blue == color.blue)
+        if (palette[index].red == color.red && palette[index].green == color.green &&
+            palette[index].blue == color.blue)
             return index;
     }
     return -1;
 }
 
-int32 fill_palette(const TranslatorBitmap& header, const uint8* pixels, rgba32_color* palette)
+int32 fill_palette(const TranslatorBitmap& header, const SourcePixels& pixels,
+    rgba32_color* palette)
 {
     int32 width = bitmap_width(header);
     int32 height = bitmap_height(header);
     int32 count = 0;
     for (int32 y = 0; y < height; y++) {
-        const uint8* row = source_row(header, pixels, y);
         for (int32 x = 0; x < width; x++) {
-            rgba32_color color = to_rgba32(source_color_value(header.colorSpace, row, x));
+            rgba32_color color = to_rgba32(color_value(pixels, x, y));
             if (find_rgba32_color(palette, count, color) >= 0)
                 continue;
             if (count == kMaxPaletteEntries)
@@ -101,7 +100,7 @@ uint16 rgba32_color_to_16_bit_color(const rgba32_color& color)
 }
 
 // The depth to write, starting from the colour space's own; fills the palette for it.
-int32 choose_depth(const TranslatorBitmap& header, const uint8* pixels, int32 width,
+int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, int32 width,
     int32 height, rgba32_color* palette)
 {
     int32 depth = starting_depth(header.colorSpace);
@@ -109,9 +108,7 @@ int32 choose_depth(const TranslatorBitmap& header, const uint8* pixels, int32 wi
         fill_fixed_palette(header.colorSpace, palette);
         return depth;
     }
-    if (header.colorSpace == B_RGBA32
-        && has_true_alpha_channel(header.colorSpace, pixels, width, height,
-            (int32)header.rowBytes))
+    if (header.colorSpace == B_RGBA32 && has_true_alpha_channel(pixels, width, height))
         return 32;
     memset(palette, 0, sizeof(rgba32_color) * kMaxPaletteEntries);
     int32 count = fill_palette(header, pixels, palette);
@@ -165,23 +162,25 @@ void fill_records(int32 width, int32 height, int32 depth, ico_dir_entry& entry,
     bitmapHeader.colors_used = paletteCount;
 }
 
-// The palette index of a source pixel at a palette depth.
-uint32 palette_index(color_space space, const uint8* row, int32 x, const rgba32_color* palette,
+// The palette index of a source pixel at a palette depth; a pixel of a fixed palette is its
+// own index.
+uint32 palette_index(const SourcePixels& pixels, int32 x, int32 y, const rgba32_color* palette,
     int32 depth)
 {
-    if (has_fixed_palette(space))
-        return source_palette_index(space, row, x);
-    rgba32_color color = to_rgba32(source_color_value(space, row, x));
+    uint32 pixel = source_pixel(pixels, x, y);
+    if (has_fixed_palette(pixels.space))
+        return pixel;
+    rgba32_color color = to_rgba32(source_color_value(pixels.space, pixel));
     int32 index = find_rgba32_color(palette, (int32)palette_entry_count((uint16)depth), color);
     return index < 0 ? 0 : (uint32)index;
 }
 
-void fill_xor_row(color_space space, const uint8* row, int32 width, int32 depth,
+void fill_xor_row(const SourcePixels& pixels, int32 y, int32 width, int32 depth,
     const rgba32_color* palette, uint8* out)
 {
     for (int32 x = 0; x < width; x++) {
         if (depth <= 8) {
-            uint32 index = palette_index(space, row, x, palette, depth);
+            uint32 index = palette_index(pixels, x, y, palette, depth);
             if (depth == 1)
                 out[x / 8] |= (uint8)((index != 0 ? 1 : 0) << (7 - x % 8));
             else if (depth == 4)
@@ -190,7 +189,7 @@ void fill_xor_row(color_space space, const uint8* row, int32 width, int32 depth,
                 out[x] = (uint8)index;
             continue;
         }
-        uint32 color = source_color_value(space, row, x);
+        uint32 color = color_value(pixels, x, y);
         if (depth == 16) {
             uint16 word = rgba32_color_to_16_bit_color(to_rgba32(color));
             out[2 * x] = (uint8)word;
@@ -210,40 +209,38 @@ bool is_transparent(uint32 color)
     return color == kMagicTransparentColor || (color >> 24) == 0;
 }
 
-void fill_mask_row(color_space space, const uint8* row, int32 width, uint8* out)
+void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, uint8* out)
 {
     for (int32 x = 0; x < width; x++) {
-        if (is_transparent(source_color_value(space, row, x)))
+        if (is_transparent(color_value(pixels, x, y)))
             out[x / 8] |= (uint8)(1 << (7 - x % 8));
     }
 }
 
-status_t convert_bits_to_data(const TranslatorBitmap& header, const uint8* pixels,
-    const ico_dir_entry& entry, const ico_bitmap_header& bitmapHeader,
-    const rgba32_color* palette, BPositionIO& target)
+status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& entry,
+    const ico_bitmap_header& bitmapHeader, const rgba32_color* palette, BPositionIO& target)
 {
     int32 depth = bitmapHeader.bits_per_pixel;
     int32 width = entry.width;
     int32 height = entry.height;
     uint32 xorBytes = xor_row_bytes((uint16)depth, entry.width);
     uint32 maskBytes = mask_row_bytes(entry.width);
-    HeapBuffer xorRow = allocate_buffer(xorBytes, false);
-    HeapBuffer maskRow = allocate_buffer(maskBytes, false);
+    HeapBuffer xorRow = allocate_buffer(xorBytes);
+    HeapBuffer maskRow = allocate_buffer(maskBytes);
     if (!xorRow || !maskRow)
         return B_NO_MEMORY;
 
     // Both kinds of rows are stored bottom row first.
     for (int32 y = height - 1; y >= 0; y--) {
         memset(xorRow.get(), 0, xorBytes);
-        fill_xor_row(header.colorSpace, source_row(header, pixels, y), width, depth, palette,
-            xorRow.get());
+        fill_xor_row(pixels, y, width, depth, palette, xorRow.get());
         status_t status = write_all(target, xorRow.get(), xorBytes);
         if (status != B_OK)
             return status;
     }
     for (int32 y = height - 1; y >= 0; y--) {
         memset(maskRow.get(), 0, maskBytes);
-        fill_mask_row(header.colorSpace, source_row(header, pixels, y), width, maskRow.get());
+        fill_mask_row(pixels, y, width, maskRow.get());
         status_t status = write_all(target, maskRow.get(), maskBytes);
         if (status != B_OK)
             return status;
@@ -265,19 +262,38 @@ status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
     return B_OK;
 }
 
-// The height x rowBytes bytes of pixel data in one read. The buffer starts zeroed, so bytes
-// the source does not deliver count as zero, and pages never written cost no memory.
+// Reads the height x rowBytes bytes of pixel data: in one read when they fit in
+// kFirstReadBytes, which every bitmap with rows of up to 1 KiB does, and otherwise in reads
+// whose buffer grows only while the source keeps filling it, so that data a header declares
+// but the stream lacks costs no memory. A read that delivers fewer bytes than asked ends the
+// data; the bytes that never arrived count as zero.
 status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header, int32 height,
-    HeapBuffer& pixels)
+    HeapBuffer& buffer, SourcePixels& pixels)
 {
-    uint64 size;
-    if (!checked_product((uint64)height, header.rowBytes, size))
+    uint64 wanted;
+    if (!checked_product((uint64)height, header.rowBytes, wanted))
         return B_NO_MEMORY;
-    pixels = allocate_buffer(size, true);
-    if (!pixels)
+    uint64 capacity = wanted < kFirstReadBytes ? wanted : kFirstReadBytes;
+    buffer = allocate_buffer(capacity);
+    if (!buffer)
         return B_NO_MEMORY;
-    ssize_t bytesRead = source.Read(pixels.get(), (size_t)size);
-    return bytesRead < 0 ? (status_t)bytesRead : B_OK;
+    uint64 length = 0;
+    for (;;) {
+        ssize_t bytesRead = source.Read(buffer.get() + length, (size_t)(capacity - length));
+        if (bytesRead < 0)
+            return (status_t)bytesRead;
+        length += (uint64)bytesRead;
+        if (length < capacity || capacity == wanted)
+            break;
+        capacity = wanted - capacity < capacity ? wanted : 2 * capacity;
+        if (!resize_buffer(buffer, capacity))
+            return B_NO_MEMORY;
+    }
+    pixels.data = buffer.get();
+    pixels.length = length;
+    pixels.rowBytes = header.rowBytes;
+    pixels.space = header.colorSpace;
+    return B_OK;
 }
 
 } // namespace
@@ -290,21 +306,22 @@ status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header, BPos
     if (status != B_OK)
         return status;
 
-    HeapBuffer pixels;
-    status = read_pixels(source, header, height, pixels);
+    HeapBuffer buffer;
+    SourcePixels pixels;
+    status = read_pixels(source, header, height, buffer, pixels);
     if (status != B_OK)
         return status;
 
     rgba32_color palette[kMaxPaletteEntries];
-    int32 depth = choose_depth(header, pixels.get(), width, height, palette);
+    int32 depth = choose_depth(header, pixels, width, height, palette);
 
     ico_header iconHeader = {0, 1, 1};
     ico_dir_entry entry;
     ico_bitmap_header bitmapHeader;
     fill_records(width, height, depth, entry, bitmapHeader);
-    if ((status = write_record(target, iconHeader)) != B_OK
-        || (status = write_record(target, entry)) != B_OK
-        || (status = write_record(target, bitmapHeader)) != B_OK)
+    if ((status = write_record(target, iconHeader)) != B_OK ||
+        (status = write_record(target, entry)) != B_OK ||
+        (status = write_record(target, bitmapHeader)) != B_OK)
         return status;
 
     uint32 paletteCount = palette_entry_count((uint16)depth);
@@ -313,7 +330,7 @@ status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header, BPos
         if (status != B_OK)
             return status;
     }
-    return convert_bits_to_data(header, pixels.get(), entry, bitmapHeader,
+    return convert_bits_to_data(pixels, entry, bitmapHeader,
         paletteCount > 0 ? palette : NULL, target);
 }
 

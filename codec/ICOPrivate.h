@@ -29,15 +29,27 @@ inline bool checked_product(uint64 a, uint64 b, uint64& product)
     return product <= kMaxBufferBytes;
 }
 
-// A buffer of size bytes (zero-filled when asked); null when the heap refuses. A size of 0
-// still gets a distinct block, so no path depends on what the heap does with malloc(0).
-inline HeapBuffer allocate_buffer(uint64 size, bool zeroed)
+// A buffer of size bytes; null when the heap refuses. A size of 0 still gets a block of its
+// own, so no path depends on what the heap does with malloc(0).
+inline HeapBuffer allocate_buffer(uint64 size)
 {
     if (size > kMaxBufferBytes)
         return HeapBuffer();
-    size_t bytes = size == 0 ? 1 : (size_t)size;
-    void* memory = zeroed ? calloc(1, bytes) : malloc(bytes);
-    return HeapBuffer(static_cast<uint8*>(memory));
+    return HeapBuffer(static_cast<uint8*>(malloc(size == 0 ? 1 : (size_t)size)));
+}
+
+// Gives buffer size bytes, keeping its contents; false (buffer unchanged) when the heap
+// refuses.
+inline bool resize_buffer(HeapBuffer& buffer, uint64 size)
+{
+    if (size == 0 || size > kMaxBufferBytes)
+        return false;
+    void* memory = realloc(buffer.get(), (size_t)size);
+    if (memory == NULL)
+        return false;
+    buffer.release();
+    buffer.reset(static_cast<uint8*>(memory));
+    return true;
 }
 
 } // namespace ICO

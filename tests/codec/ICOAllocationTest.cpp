@@ -166,4 +166,24 @@ TEST(IcoAllocation, EncodeTakesThePixelsAndTwoRowBuffers)
     EXPECT_EQ(3, freed);
 }
 
+TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
+{
+    // 32 rows of 128 MiB declared, 100 bytes there.
+    TranslatorBitmap header = {'bits', BRect(0, 0, 31, 31), 0x7FFFFFF, B_RGBA32,
+        32 * 0x7FFFFFFu};
+    std::vector<uint8> data(100, 0xFF);
+    std::vector<uint8> output(22 + 40 + 8 + 32 * (4 + 4));
+    BMemoryIO source(data.data(), data.size());
+    BMemoryIO target(output.data(), output.size());
+    status_t status;
+    std::vector<size_t> sizes;
+    {
+        Watch watch;
+        status = ICO::convert_bits_to_ico(source, header, target);
+        sizes = watch.Sizes();
+    }
+    EXPECT_EQ(B_OK, status);
+    EXPECT_EQ((std::vector<size_t>{64 * 1024, 4, 4}), sizes);
+}
+
 } // namespace

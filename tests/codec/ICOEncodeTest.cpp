@@ -557,6 +557,51 @@ TEST(IcoEncode, StreamCallsAreOneReadAndOneWritePerRecordAndRow)
     EXPECT_EQ(expected, target.Pattern());
 }
 
+TEST(IcoEncode, LargePixelDataArrivesInReadsThatGrowWithWhatArrives)
+{
+    // Rows padded to 8 KiB: 128 KiB of data, more than one first read takes.
+    const uint32 rowBytes = 8192;
+    std::vector<uint32> colors = colors_of(16, 16, 7);
+    SourceBitmap bitmap;
+    bitmap.right = bitmap.bottom = 15;
+    bitmap.rowBytes = rowBytes;
+    bitmap.space = B_RGBA32;
+    bitmap.data.assign(16 * rowBytes, 0xEE);
+    for (int32 i = 0; i < 256; i++) {
+        for (int b = 0; b < 4; b++)
+            bitmap.data[(i / 16) * rowBytes + 4 * (i % 16) + b] = (uint8)(colors[i] >> (8 * b));
+    }
+    TranslatorBitmap header = {'bits', BRect(0, 0, 15, 15), rowBytes, B_RGBA32, 16 * rowBytes};
+    RecordingStream source(bitmap.data);
+    BMallocIO target;
+    ASSERT_EQ(B_OK, ICO::convert_bits_to_ico(source, header, target));
+    EXPECT_EQ("r65536 r65536", source.Pattern());
+    const uint8* bytes = static_cast<const uint8*>(target.Buffer());
+    EXPECT_EQ(encode_bitmap(bitmap32(16, 16, B_RGBA32, colors)).icon,
+        Bytes(bytes, bytes + target.BufferLength()));
+}
+
+TEST(IcoEncode, DataTheHeaderDeclaresButTheSourceLacksCountsAsZero)
+{
+    // 32 rows of 128 MiB declared; 200 bytes there, then nothing.
+    const uint32 rowBytes = 0x7FFFFFF;
+    Bytes data = bits_stream(bitmap32(50, 1, B_RGBA32, colors_of(50, 1, 3)));
+    data.erase(data.begin(), data.begin() + 32);
+    TranslatorBitmap header = {'bits', BRect(0, 0, 31, 31), rowBytes, B_RGBA32, 32 * rowBytes};
+    RecordingStream source(data);
+    BMallocIO target;
+    ASSERT_EQ(B_OK, ICO::convert_bits_to_ico(source, header, target));
+    EXPECT_EQ("r65536", source.Pattern());
+    const uint8* bytes = static_cast<const uint8*>(target.Buffer());
+    ParsedIcon icon = parse_icon(Bytes(bytes, bytes + target.BufferLength()));
+    ASSERT_TRUE(icon.complete);
+    EXPECT_EQ(4, icon.depth); // three colours in the top row, and transparent black
+    for (int32 y = 0; y < 32; y++) {
+        for (int32 x = 0; x < 32; x++)
+            ASSERT_EQ(y > 0, icon_mask_bit(icon, x, y)) << x << "," << y;
+    }
+}
+
 struct WriteFailureCase {
     const char* name;
     int call;
