@@ -115,9 +115,6 @@ TEST_F(IconCommand, DeclaredButAbsentPixelDataCostsNoMemory)
 {
     if (access("/usr/bin/time", X_OK) != 0)
         GTEST_SKIP() << "/usr/bin/time is not installed";
-#ifdef QUORVEN_SANITIZED
-    GTEST_SKIP() << "the sanitizers' own memory use would be measured";
-#endif
     const uint32 rowBytes = 0x7FFFFFF;
     write_file(dir.File("huge.bits"),
         bits_header(0, 0, 31, 31, rowBytes, B_RGBA32, 32 * rowBytes));
