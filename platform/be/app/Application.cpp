@@ -43,6 +43,7 @@ BApplication::BApplication(const char* signature) : BApplication(signature, NULL
 BApplication::BApplication(const char* signature, status_t* error)
     : BLooper(signature), appData(new Private)
 {
+    SetWakeFunction(BPrivate::MainThread::Wake);
     appData->signature = signature != NULL ? signature : "";
     if (!is_application_signature(signature))
         appData->initStatus = B_BAD_VALUE;
@@ -141,11 +142,6 @@ BMessage* BApplication::NextMessage()
             return NULL;
         BPrivate::MainThread::Wait();
     }
-}
-
-void BApplication::MessagePosted()
-{
-    BPrivate::MainThread::Wake();
 }
 
 void BApplication::RegisterWindow(BWindow* window)

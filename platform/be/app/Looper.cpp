@@ -106,6 +106,7 @@ struct BLooper::Private {
 
     BMessage* current = NULL;
     std::vector<BHandler*> handlers;
+    void (*wake)() = NULL;
 
     ~Private()
     {
@@ -240,7 +241,10 @@ status_t BLooper::PostMessage(BMessage* message)
     if (message == NULL)
         return B_BAD_VALUE;
     std::unique_ptr<BMessage> copy(new BMessage(*message));
+    void (*wake)();
     {
+        // Once the message is queued the looper may handle it and be gone, so nothing of
+        // it is touched after the queue's lock is given up.
         std::lock_guard<std::mutex> guard(looperData->queueMutex);
         if (looperData->closed || looperData->quitting.load())
             return B_ERROR;
@@ -250,13 +254,19 @@ status_t BLooper::PostMessage(BMessage* message)
         if (!urgent && (int32)looperData->queue.size() >= looperData->capacity)
             return B_WOULD_BLOCK;
         looperData->queue.push_back(copy.release());
+        looperData->queueChanged.notify_one();
+        wake = looperData->wake;
     }
-    looperData->queueChanged.notify_one();
-    MessagePosted();
+    if (wake != NULL)
+        wake();
     return B_OK;
 }
 
-void BLooper::MessagePosted() {}
+void BLooper::SetWakeFunction(void (*wake)())
+{
+    std::lock_guard<std::mutex> guard(looperData->queueMutex);
+    looperData->wake = wake;
+}
 
 BMessage* BLooper::TakeMessage()
 {
@@ -288,12 +298,15 @@ bool BLooper::IsQuitting() const
 
 void BLooper::SetQuitting()
 {
+    void (*wake)();
     {
         std::lock_guard<std::mutex> guard(looperData->queueMutex);
         looperData->quitting = true;
+        looperData->queueChanged.notify_all();
+        wake = looperData->wake;
     }
-    looperData->queueChanged.notify_all();
-    MessagePosted();
+    if (wake != NULL)
+        wake();
 }
 
 void BLooper::DispatchMessage(BMessage* message, BHandler* handler)

@@ -31,7 +31,6 @@ public:
 
 protected:
     virtual BMessage* NextMessage();
-    virtual void MessagePosted();
 
 private:
     friend class BWindow;

@@ -63,8 +63,9 @@ protected:
     virtual BMessage* NextMessage();
     // Takes a queued message without waiting; NULL when there is none.
     BMessage* TakeMessage();
-    // Called with the queue's own lock free whenever a message is queued.
-    virtual void MessagePosted();
+    // A function, touching no looper, that is called after each message is queued; the
+    // application's wakes the main thread.
+    void SetWakeFunction(void (*wake)());
     // Runs the loop on the calling thread until the looper is told to quit.
     void RunLoop();
     bool IsQuitting() const;
