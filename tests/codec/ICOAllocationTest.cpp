@@ -1,6 +1,5 @@
 // What the codec takes from the heap: identification nothing, decoding the XOR data, the
-// mask and one output row, encoding the pixel data and two row buffers. This program
-// replaces the C library's allocator entry points to watch every request while armed.
+// mask and one output row, encoding the pixel data and two row buffers.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -9,78 +8,8 @@
 
 #include <ICO.h>
 
+#include "AllocationWatch.h"
 #include "IconFixtures.h"
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-thread_local bool armed = false;
-thread_local size_t requests[16];
-thread_local int requestCount = 0;
-thread_local int frees = 0;
-
-void note(size_t size)
-{
-    if (armed && requestCount < 16)
-        requests[requestCount] = size;
-    if (armed)
-        requestCount++;
-}
-
-// Arms the counter for one scope.
-struct Watch {
-    Watch()
-    {
-        requestCount = 0;
-        frees = 0;
-        armed = true;
-    }
-    ~Watch() { armed = false; }
-    std::vector<size_t> Sizes() const
-    {
-        return std::vector<size_t>(requests, requests + (requestCount < 16 ? requestCount : 16));
-    }
-};
-
-} // namespace
-
-extern "C" void* malloc(size_t size)
-{
-    note(size);
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size)
-{
-    note(count * size);
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* block, size_t size)
-{
-    note(size);
-    return __libc_realloc(block, size);
-}
-
-extern "C" void* aligned_alloc(size_t alignment, size_t size)
-{
-    note(size);
-    return __libc_memalign(alignment, size);
-}
-
-extern "C" void free(void* block)
-{
-    if (armed && block != NULL)
-        frees++;
-    __libc_free(block);
-}
 
 using namespace test;
 
@@ -106,9 +35,9 @@ TEST(IcoAllocation, IdentifyTakesNothing)
     int32 depth = 0;
     status_t status;
     {
-        Watch watch;
+        AllocationWatch watch;
         status = ICO::identify(stream, depth);
-        EXPECT_EQ(0, requestCount);
+        EXPECT_EQ(0, watch.Requests());
     }
     EXPECT_EQ(B_OK, status);
 }
@@ -132,10 +61,10 @@ TEST(IcoAllocation, DecodeTakesTheXorDataTheMaskAndOneRow)
         std::vector<size_t> sizes;
         int freed;
         {
-            Watch watch;
+            AllocationWatch watch;
             status = ICO::convert_ico_to_bits(source, target);
             sizes = watch.Sizes();
-            freed = frees;
+            freed = watch.Frees();
         }
         EXPECT_EQ(B_OK, status);
         EXPECT_EQ(c.sizes, sizes) << "depth " << c.image.depth;
@@ -156,10 +85,10 @@ TEST(IcoAllocation, EncodeTakesThePixelsAndTwoRowBuffers)
     std::vector<size_t> sizes;
     int freed;
     {
-        Watch watch;
+        AllocationWatch watch;
         status = ICO::convert_bits_to_ico(source, header, target);
         sizes = watch.Sizes();
-        freed = frees;
+        freed = watch.Frees();
     }
     EXPECT_EQ(B_OK, status);
     EXPECT_EQ((std::vector<size_t>{192 * 48, 192, 8}), sizes);
@@ -178,7 +107,7 @@ TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
     status_t status;
     std::vector<size_t> sizes;
     {
-        Watch watch;
+        AllocationWatch watch;
         status = ICO::convert_bits_to_ico(source, header, target);
         sizes = watch.Sizes();
     }

@@ -1,75 +1,14 @@
-// Identify and translate calls of the translator base must not touch the heap. This test
-// program counts every allocation made while a counter is armed.
+// Identify and translate calls of the translator base must not touch the heap.
 #include <DataIO.h>
 #include <Message.h>
 
+#include "AllocationWatch.h"
 #include "ProbeTranslator.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-void note_allocation()
-{
-    if (counting)
-        allocations++;
-}
-} // namespace
-
-extern "C" void* malloc(size_t size)
-{
-    note_allocation();
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size)
-{
-    note_allocation();
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* block, size_t size)
-{
-    note_allocation();
-    return __libc_realloc(block, size);
-}
-
-extern "C" void* aligned_alloc(size_t alignment, size_t size)
-{
-    note_allocation();
-    return __libc_memalign(alignment, size);
-}
-
-extern "C" void free(void* block)
-{
-    __libc_free(block);
-}
-
-namespace {
-
-struct Counting {
-    Counting()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~Counting() { counting = false; }
-};
-
-} // namespace
 
 TEST(NoAllocation, IdentifyAndTranslateOfBitmapStreamsAndOtherStreams)
 {
@@ -84,7 +23,7 @@ TEST(NoAllocation, IdentifyAndTranslateOfBitmapStreamsAndOtherStreams)
     uint8 target[8192];
     int made;
     {
-        Counting armed;
+        test::AllocationWatch watch;
         translator_info info;
         BMemoryIO source(bitmap.data(), bitmap.size());
         translator->Identify(&source, NULL, &settings, &info, 0);
@@ -95,7 +34,7 @@ TEST(NoAllocation, IdentifyAndTranslateOfBitmapStreamsAndOtherStreams)
         translator->Identify(&plain, NULL, NULL, &info, 'bits');
         BMemoryIO plainAgain(other, sizeof(other));
         translator->Translate(&plainAgain, NULL, NULL, ProbeTranslator::kType, &destination);
-        made = allocations;
+        made = watch.Requests();
     }
     EXPECT_EQ(made, 0);
     EXPECT_EQ(translator->Settings()->SetGetInt32("probe/count"), 3) << "the message was loaded";
@@ -107,10 +46,10 @@ TEST(NoAllocation, TheCounterSeesAllocations)
 {
     int made;
     {
-        Counting armed;
+        test::AllocationWatch watch;
         BMallocIO stream;
         stream.Write("x", 1);
-        made = allocations;
+        made = watch.Requests();
     }
     EXPECT_GT(made, 0);
 }

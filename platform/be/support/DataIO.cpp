@@ -138,6 +138,21 @@ off_t resolve_seek(off_t current, off_t end, off_t offset, uint32 mode)
     return target;
 }
 
+// Copies what lies at at of the length bytes of data; what a memory stream's ReadAt does.
+ssize_t read_bytes(const char* data, size_t length, off_t at, void* out, size_t size)
+{
+    if ((out == NULL && size != 0) || at < 0)
+        return B_BAD_VALUE;
+    if ((uint64)at >= length)
+        return 0;
+    size_t available = length - (size_t)at;
+    size_t count = size < available ? size : available;
+    if (count > kMaxTransfer)
+        count = kMaxTransfer;
+    memcpy(out, data + at, count);
+    return count;
+}
+
 } // namespace
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
@@ -156,18 +171,7 @@ BMemoryIO::~BMemoryIO() {}
 
 ssize_t BMemoryIO::ReadAt(off_t at, void* out, size_t size)
 {
-    if (out == NULL && size != 0)
-        return B_BAD_VALUE;
-    if (at < 0)
-        return B_BAD_VALUE;
-    if ((uint64)at >= length)
-        return 0;
-    size_t available = length - (size_t)at;
-    size_t count = size < available ? size : available;
-    if (count > kMaxTransfer)
-        count = kMaxTransfer;
-    memcpy(out, buffer + at, count);
-    return count;
+    return read_bytes(buffer, length, at, out, size);
 }
 
 ssize_t BMemoryIO::WriteAt(off_t at, const void* in, size_t size)
@@ -247,16 +251,7 @@ status_t BMallocIO::Reserve(size_t size)
 
 ssize_t BMallocIO::ReadAt(off_t at, void* out, size_t size)
 {
-    if ((out == NULL && size != 0) || at < 0)
-        return B_BAD_VALUE;
-    if ((uint64)at >= length)
-        return 0;
-    size_t available = length - (size_t)at;
-    size_t count = size < available ? size : available;
-    if (count > kMaxTransfer)
-        count = kMaxTransfer;
-    memcpy(out, data + at, count);
-    return count;
+    return read_bytes(data, length, at, out, size);
 }
 
 ssize_t BMallocIO::WriteAt(off_t at, const void* in, size_t size)
