@@ -56,6 +56,9 @@ size_t fixed_type_size(type_code type)
 
 bool valid_value(type_code type, const uint8* bytes, size_t size)
 {
+    // FindBool hands the byte out as a bool, which may hold nothing but 0 or 1.
+    if (type == B_BOOL_TYPE)
+        return size == 1 && bytes[0] <= 1;
     size_t fixed = fixed_type_size(type);
     if (fixed != 0)
         return size == fixed;

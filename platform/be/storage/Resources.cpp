@@ -200,6 +200,15 @@ private:
     uint32 firstLink = 0;
 };
 
+// The bytes of a found resource; an empty one still gets a pointer, since NULL means none.
+const void* entry_bytes(const Entry* entry)
+{
+    static const uint8 kNoBytes = 0;
+    if (entry == NULL)
+        return NULL;
+    return entry->data.empty() ? &kNoBytes : entry->data.data();
+}
+
 bool has_entry(const std::vector<Entry>& entries, type_code type, int32 id)
 {
     for (const Entry& entry : entries) {
@@ -409,7 +418,7 @@ const void* BResources::LoadResource(type_code type, int32 id, size_t* length) c
     const Entry* entry = resourceData->Find(type, id);
     if (length != NULL)
         *length = entry != NULL ? entry->data.size() : 0;
-    return entry != NULL ? entry->data.data() : NULL;
+    return entry_bytes(entry);
 }
 
 const void* BResources::LoadResource(type_code type, const char* name, size_t* length) const
@@ -417,7 +426,7 @@ const void* BResources::LoadResource(type_code type, const char* name, size_t* l
     const Entry* entry = resourceData->Find(type, name);
     if (length != NULL)
         *length = entry != NULL ? entry->data.size() : 0;
-    return entry != NULL ? entry->data.data() : NULL;
+    return entry_bytes(entry);
 }
 
 status_t BResources::AddResource(type_code type, int32 id, const void* data, size_t length,

@@ -149,6 +149,9 @@ ssize_t read_bytes(const char* data, size_t length, off_t at, void* out, size_t 
     size_t count = size < available ? size : available;
     if (count > kMaxTransfer)
         count = kMaxTransfer;
+    // A zero-byte read may come with a null buffer, which memcpy must never see.
+    if (count == 0)
+        return 0;
     memcpy(out, data + at, count);
     return count;
 }
@@ -186,6 +189,8 @@ ssize_t BMemoryIO::WriteAt(off_t at, const void* in, size_t size)
     size_t count = size < room ? size : room;
     if (count > kMaxTransfer)
         count = kMaxTransfer;
+    if (count == 0)
+        return 0;
     memcpy(buffer + at, in, count);
     if ((size_t)at + count > length)
         length = (size_t)at + count;
