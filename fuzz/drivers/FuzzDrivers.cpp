@@ -3,6 +3,7 @@
 #include <DataIO.h>
 #include <File.h>
 #include <Message.h>
+#include <Resources.h>
 #include <TranslatorFormats.h>
 
 #include "Quorven.h"
@@ -81,6 +82,142 @@ std::vector<uint8_t> valid_header(uint8_t selector)
     return header;
 }
 
+// A byte writer for ELF files of either byte order.
+class ElfBytes {
+public:
+    explicit ElfBytes(bool bigEndian) : bigEndian(bigEndian) {}
+
+    void Put(uint64_t value, int size)
+    {
+        for (int i = 0; i < size; i++) {
+            int shift = 8 * (bigEndian ? size - 1 - i : i);
+            bytes.push_back(uint8_t(value >> shift));
+        }
+    }
+    void PutBytes(const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); }
+
+    std::vector<uint8_t> bytes;
+
+private:
+    bool bigEndian;
+};
+
+// One section header: name offset, type, offset and size; the other fields are 0.
+void put_section(ElfBytes& out, bool is64, uint32 name, uint32 type, uint64_t offset,
+    uint64_t size)
+{
+    int word = is64 ? 8 : 4;
+    out.Put(name, 4);
+    out.Put(type, 4);
+    out.Put(0, word); // flags
+    out.Put(0, word); // address
+    out.Put(offset, word);
+    out.Put(size, word);
+    out.Put(0, 4); // link
+    out.Put(0, 4); // info
+    out.Put(1, word); // alignment
+    out.Put(0, word); // entry size
+}
+
+// A relocatable ELF file with the sections .shstrtab and .resources, the latter holding
+// the given bytes.
+std::vector<uint8_t> elf_with_resources(bool is64, bool bigEndian, const uint8_t* data,
+    size_t size)
+{
+    static const char kNames[] = "\0.shstrtab\0.resources"; // offsets 1 and 11
+    const uint32 kProgBits = 1, kStringTable = 3;
+    uint64_t headerSize = is64 ? 64 : 52;
+    uint64_t namesOffset = headerSize;
+    uint64_t dataOffset = namesOffset + sizeof(kNames);
+    uint64_t tableOffset = dataOffset + size;
+
+    ElfBytes out(bigEndian);
+    const uint8_t ident[16] = {0x7f, 'E', 'L', 'F', uint8_t(is64 ? 2 : 1),
+        uint8_t(bigEndian ? 2 : 1), 1};
+    out.PutBytes(ident, sizeof(ident));
+    out.Put(1, 2); // relocatable
+    out.Put(is64 ? 62 : 3, 2);
+    out.Put(1, 4);
+    out.Put(0, is64 ? 8 : 4); // entry
+    out.Put(0, is64 ? 8 : 4); // program headers
+    out.Put(tableOffset, is64 ? 8 : 4);
+    out.Put(0, 4); // flags
+    out.Put(headerSize, 2);
+    out.Put(0, 2); // program header size
+    out.Put(0, 2); // program header count
+    out.Put(is64 ? 64 : 40, 2);
+    out.Put(3, 2); // section count
+    out.Put(1, 2); // names section
+    out.PutBytes(reinterpret_cast<const uint8_t*>(kNames), sizeof(kNames));
+    out.PutBytes(data, size);
+    put_section(out, is64, 0, 0, 0, 0);
+    put_section(out, is64, 1, kStringTable, namesOffset, sizeof(kNames));
+    put_section(out, is64, 11, kProgBits, dataOffset, size);
+    return out.bytes;
+}
+
+bool same_resources(const BResources& one, const BResources& other)
+{
+    if (one.CountResources() != other.CountResources())
+        return false;
+    for (int32 index = 0; index < one.CountResources(); index++) {
+        type_code type, otherType;
+        int32 id, otherId;
+        const char *name, *otherName;
+        size_t length, otherLength;
+        one.GetResourceInfo(index, &type, &id, &name, &length);
+        other.GetResourceInfo(index, &otherType, &otherId, &otherName, &otherLength);
+        const void* bytes = one.LoadResource(type, id, NULL);
+        const void* otherBytes = other.LoadResource(otherType, otherId, NULL);
+        if (type != otherType || id != otherId || strcmp(name, otherName) != 0 ||
+            length != otherLength || (length > 0 && memcmp(bytes, otherBytes, length) != 0))
+            return false;
+    }
+    return true;
+}
+
+// Every accessor on every resource; what was read must write out and read back the same.
+void exercise_resources(const BResources& resources)
+{
+    const uint64_t kMaxContainer = 16 * 1024 * 1024;
+    uint64_t containerSize = 16;
+    for (int32 index = 0; index < resources.CountResources(); index++) {
+        type_code type;
+        int32 id;
+        const char* name;
+        size_t length;
+        if (!resources.GetResourceInfo(index, &type, &id, &name, &length))
+            abort();
+        size_t loaded = 0;
+        if (resources.LoadResource(type, id, &loaded) == NULL || loaded != length)
+            abort();
+        if (!resources.HasResource(type, name) || resources.LoadResource(type, name, NULL) == NULL)
+            abort();
+        containerSize += 24 + strlen(name) + length;
+    }
+    BMallocIO written;
+    status_t status = resources.WriteContainer(&written);
+    if (status != B_OK) {
+        if (containerSize <= kMaxContainer)
+            abort();
+        return;
+    }
+    BMemoryIO again(written.Buffer(), written.BufferLength());
+    BResources reread;
+    if (reread.SetTo(&again) != B_OK || !same_resources(resources, reread))
+        abort();
+}
+
+void read_resources(const uint8_t* data, size_t size)
+{
+    BMemoryIO file(data, size);
+    BResources resources;
+    if (resources.SetTo(&file) == B_OK)
+        exercise_resources(resources);
+    else if (resources.CountResources() != 0 || resources.ErrorDetail()[0] == '\0')
+        abort();
+}
+
 } // namespace
 
 void drive_translator(const uint8_t* data, size_t size)
@@ -144,6 +281,15 @@ void drive_settings(const uint8_t* data, size_t size)
         message.CountNames(B_ANY_TYPE) != 3)
         abort();
     settings->Release();
+}
+
+void drive_resources(const uint8_t* data, size_t size)
+{
+    read_resources(data, size);
+    for (bool is64 : {true, false}) {
+        std::vector<uint8_t> elf = elf_with_resources(is64, !is64, data, size);
+        read_resources(elf.data(), elf.size());
+    }
 }
 
 } // namespace fuzz

@@ -19,6 +19,11 @@ void drive_bits_to_ico(const uint8_t* data, size_t size);
 // settings file that a settings store loads.
 void drive_settings(const uint8_t* data, size_t size);
 
+// Any bytes as a file with resources: read as they are (a resource file or an ELF file),
+// and as the resource section of a small 64-bit little-endian and a 32-bit big-endian ELF
+// file. Resources that were read must write out and read back the same.
+void drive_resources(const uint8_t* data, size_t size);
+
 } // namespace fuzz
 
 #endif

@@ -52,3 +52,8 @@ TEST(FuzzRegressions, Settings)
 {
     replay("settings", fuzz::drive_settings);
 }
+
+TEST(FuzzRegressions, Resources)
+{
+    replay("resources", fuzz::drive_resources);
+}

@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/TARGET/, byte for byte the
+same on every run: valid inputs at every depth and colour space, and edge cases that sit
+right at a limit. Standard library only, except that the settings program's resource
+container is taken from a built add-on with objcopy.
+
+    python3 fuzz/make_corpus.py [--addon build/translators/Quorven.so]
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+SAMPLES = os.path.join(TOP, "samples")
+
+B_GRAY1, B_GRAY8, B_RGB24, B_CMAP8, B_RGB16, B_RGB32 = 0x1, 0x2, 0x3, 0x4, 0x5, 0x8
+B_RGB15, B_RGBA32, B_CMYA32 = 0x10, 0x2008, 0xE002
+MAGIC_TRANSPARENT = (0xFF, 0x00, 0xFF, 0x00)  # blue, green, red, alpha
+
+
+# --- icons -------------------------------------------------------------------------------
+
+def row_bytes(depth, width):
+    """Bytes of one stored icon row: whole bytes, padded to a multiple of four."""
+    return ((depth * width + 7) // 8 + 3) & ~3
+
+
+def xor_row(depth, values):
+    """One stored row; values are palette indices, 16-bit words or (b, g, r, a) tuples."""
+    row = bytearray(row_bytes(depth, len(values)))
+    for x, value in enumerate(values):
+        if depth == 1:
+            row[x // 8] |= (value & 1) << (7 - x % 8)
+        elif depth == 4:
+            row[x // 2] |= (value & 0xF) << (4 if x % 2 == 0 else 0)
+        elif depth == 8:
+            row[x] = value
+        elif depth == 16:
+            row[2 * x:2 * x + 2] = struct.pack("<H", value)
+        elif depth == 24:
+            row[3 * x:3 * x + 3] = bytes(value[:3])
+        else:
+            row[4 * x:4 * x + 4] = bytes(value)
+    return bytes(row)
+
+
+def mask_row(bits):
+    row = bytearray(row_bytes(1, len(bits)))
+    for x, bit in enumerate(bits):
+        row[x // 8] |= (1 if bit else 0) << (7 - x % 8)
+    return bytes(row)
+
+
+def image(width, height, depth, pixels, mask=None, with_mask=True, header_height=None,
+          palette=None):
+    """One image's data; pixels[y][x] top row first, mask[y][x] true for transparent."""
+    palette_count = 1 << depth if depth <= 8 else 0
+    if header_height is None:
+        header_height = 2 * height
+    data = struct.pack("<IiiHHIIiiII", 40, width, header_height, 1, depth, 0, 0, 0, 0,
+                       palette_count, 0)
+    if palette_count:
+        palette = list(palette or [])
+        palette += [(0, 0, 0, 0)] * (palette_count - len(palette))
+        data += b"".join(bytes(entry) for entry in palette)
+    for y in reversed(range(height)):
+        data += xor_row(depth, pixels[y])
+    if with_mask:
+        mask = mask or [[False] * width for _ in range(height)]
+        for y in reversed(range(height)):
+            data += mask_row(mask[y])
+    return data
+
+
+def icon(images, entry_count=None):
+    """An icon file; images are (width, height, depth, data) tuples, stored in order."""
+    if entry_count is None:
+        entry_count = len(images)
+    out = struct.pack("<HHH", 0, 1, entry_count)
+    offset = 6 + 16 * len(images)
+    entries, blobs = b"", b""
+    for width, height, depth, data in images:
+        colors = (1 << depth) & 0xFF if depth <= 8 else 0
+        entries += struct.pack("<BBBBHHII", width & 0xFF, height & 0xFF, colors, 0, 1,
+                               depth, len(data), offset)
+        blobs += data
+        offset += len(data)
+    return out + entries + blobs
+
+
+def grid(width, height, value):
+    return [[value(x, y) for x in range(width)] for y in range(height)]
+
+
+def icon_corpus():
+    files = {}
+    for name in ("face-16.ico", "glow-32.ico"):
+        with open(os.path.join(SAMPLES, name), "rb") as sample:
+            files[name] = sample.read()
+    corner = grid(3, 2, lambda x, y: x == 2 and y == 1)
+    two = [(0, 0, 0, 0), (255, 255, 255, 0)]
+    files["depth1-3x2.ico"] = icon([(3, 2, 1, image(3, 2, 1, grid(3, 2, lambda x, y: (x + y) % 2),
+                                                     corner, palette=two))])
+    sixteen = [(16 * i, 255 - 16 * i, i, 0) for i in range(16)]
+    files["depth4-5x3.ico"] = icon([(5, 3, 4, image(5, 3, 4, grid(5, 3, lambda x, y: x + 5 * y),
+                                                     palette=sixteen))])
+    grey = [(i, i, i, 0) for i in range(256)]
+    files["depth8-4x2.ico"] = icon([(4, 2, 8, image(4, 2, 8, grid(4, 2, lambda x, y: 60 * x + y),
+                                                     grid(4, 2, lambda x, y: x == 0),
+                                                     palette=grey))])
+    files["depth16-3x2.ico"] = icon([(3, 2, 16, image(3, 2, 16,
+                                                       [[0x7FFF, 0x7C00, 0xFFFF],
+                                                        [0x0200, 0x0001, 0x0000]], corner))])
+    files["depth24-3x2.ico"] = icon([(3, 2, 24, image(3, 2, 24,
+                                                       grid(3, 2, lambda x, y: (x * 80, y * 200, 7)),
+                                                       corner))])
+    files["depth32-2x2-no-mask.ico"] = icon([(2, 2, 32, image(
+        2, 2, 32, [[(10, 20, 30, 128), (1, 2, 3, 0)], [(0, 0, 0, 255), (9, 9, 9, 1)]],
+        with_mask=False, header_height=2))])
+    files["depth32-2x2-mask.ico"] = icon([(2, 2, 32, image(
+        2, 2, 32, [[(10, 20, 30, 255), (1, 2, 3, 0)], [(0, 0, 0, 255), (9, 9, 9, 64)]]))])
+    files["two-images.ico"] = icon([
+        (1, 1, 24, image(1, 1, 24, [[(1, 2, 3)]])),
+        (2, 2, 32, image(2, 2, 32, grid(2, 2, lambda x, y: (x, y, 5, 255)))),
+    ])
+    one = (1, 1, 24, image(1, 1, 24, [[(4, 5, 6)]]))
+    files["zero-entries-then-image.ico"] = icon([one], entry_count=0)
+    files["zero-width.ico"] = icon([(0, 1, 24, image(1, 1, 24, [[(4, 5, 6)]]))])
+    files["mask-cut-short.ico"] = icon([(3, 2, 24, image(3, 2, 24,
+                                                          grid(3, 2, lambda x, y: (x, y, 1))))])[:-3]
+    png = b"\x89PNG\r\n\x1a\n" + b"\x00" * 32
+    files["png-entry.ico"] = struct.pack("<HHH", 0, 1, 1) + struct.pack(
+        "<BBBBHHII", 16, 16, 0, 0, 1, 32, len(png), 22) + png
+    files["header-only.ico"] = struct.pack("<HHH", 0, 1, 0)
+    return files
+
+
+# --- bitmap streams ----------------------------------------------------------------------
+
+def bits_header(right, bottom, row, space, size, left=0.0, top=0.0):
+    return b"bits" + struct.pack(">ffffIII", left, top, right, bottom, row, space, size)
+
+
+def bits_stream(width, height, space, row, data):
+    return bits_header(width - 1, height - 1, row, space, row * height) + data
+
+
+def rgba_pixels(width, height, color):
+    return b"".join(bytes(color(x, y)) for y in range(height) for x in range(width))
+
+
+# The fuzz target's selector byte: colour space = s % 7, width = SIDES[s / 7 % 3],
+# height = SIDES[s / 21 % 3], in the order of its table of valid headers.
+SELECTOR_SPACES = [B_RGBA32, B_RGB32, B_RGB16, B_CMAP8, B_GRAY8, B_GRAY1, B_RGB24]
+SIDES = [16, 32, 48]
+
+
+def selector(space, width, height):
+    return bytes([SELECTOR_SPACES.index(space) + 7 * SIDES.index(width) +
+                  21 * SIDES.index(height)])
+
+
+def bitmap_corpus():
+    files = {}
+    two_colors = rgba_pixels(16, 16, lambda x, y: (200, 100, 0, 255) if x < 8 else MAGIC_TRANSPARENT)
+    files["rgba32-16-two-colors"] = selector(B_RGBA32, 16, 16) + two_colors
+    files["rgba32-16-partial-alpha"] = selector(B_RGBA32, 16, 16) + rgba_pixels(
+        16, 16, lambda x, y: (x * 16, y * 16, 0, 17 * (x % 16)))
+    files["rgb32-16-twelve-colors"] = selector(B_RGB32, 16, 16) + rgba_pixels(
+        16, 16, lambda x, y: (x % 4 * 60, y % 3 * 90, 0, 0x80 if x else 0x7F))
+    files["rgba32-32-many-colors"] = selector(B_RGBA32, 32, 32) + rgba_pixels(
+        32, 32, lambda x, y: (x * 8, y * 8, (x + y) % 256, 255))
+    files["rgb16-16x32"] = selector(B_RGB16, 16, 32) + b"".join(
+        struct.pack("<H", (x * 2048 + y * 32) & 0xFFFF) for y in range(32) for x in range(16))
+    files["cmap8-16"] = selector(B_CMAP8, 16, 16) + bytes((x * 16 + y) % 256 for y in range(16)
+                                                          for x in range(16))
+    files["gray8-16"] = selector(B_GRAY8, 16, 16) + bytes(x * 17 for y in range(16)
+                                                          for x in range(16))
+    files["gray1-48x16"] = selector(B_GRAY1, 48, 16) + bytes(0xA5 if y % 2 else 0x3C
+                                                             for y in range(16) for x in range(6))
+    files["rgb24-refused"] = selector(B_RGB24, 16, 16) + b"\x01\x02\x03" * 16
+    files["rgba32-16-no-data"] = selector(B_RGBA32, 16, 16)
+    with open(os.path.join(SAMPLES, "stripes-32.bits"), "rb") as sample:
+        files["own-header-stripes-32"] = b"\xff" + sample.read()
+    files["own-header-64x64"] = b"\xff" + bits_header(63, 63, 256, B_RGBA32, 256 * 64)
+    files["own-header-row-too-small"] = b"\xff" + bits_header(15, 15, 32, B_RGBA32, 32 * 16) + \
+        b"\x55" * 512
+    files["own-header-fractional-edge"] = b"\xff" + bits_header(
+        30.25, 15, 128, B_RGBA32, 128 * 16) + b"\x00" * 64
+    files["own-header-wide-rows"] = b"\xff" + bits_header(15, 15, 4096, B_RGB32, 4096 * 16) + \
+        b"\x11" * 300
+    files["own-header-cmya32"] = b"\xff" + bits_header(0, 0, 4, B_CMYA32, 4) + b"\x01\x02\x03\x04"
+    return files
+
+
+def translator_corpus():
+    files = icon_corpus()
+    with open(os.path.join(SAMPLES, "gradient-16.bits"), "rb") as sample:
+        files["gradient-16.bits"] = sample.read()
+    files["rgb32-2x2.bits"] = bits_stream(2, 2, B_RGB32, 8, rgba_pixels(2, 2, lambda x, y: (x, y, 3, 255)))
+    files["no-rows.bits"] = bits_header(0, -1, 4, B_RGBA32, 0)
+    files["half-row-edge.bits"] = bits_header(0, 0.5, 4, B_RGBA32, 6) + b"\x00" * 6
+    return files
+
+
+# --- flattened messages ------------------------------------------------------------------
+
+FIXED = {b"BOOL": 1, b"LONG": 4, b"LLNG": 8, b"DBLE": 8, b"FLOT": 4, b"RECT": 16, b"BPNT": 8}
+
+
+def type_code(chars):
+    return struct.unpack(">I", chars)[0]
+
+
+def message(what, fields, version=1):
+    """A flattened message; fields are (name, four-character type, [values as bytes])."""
+    body = b""
+    for name, kind, values in fields:
+        fixed = 1 if kind in FIXED else 0
+        body += bytes([len(name)]) + name + struct.pack("<IBI", type_code(kind), fixed, len(values))
+        for value in values:
+            body += struct.pack("<I", len(value)) + value
+    return b"BMSG" + struct.pack("<IIII", version, what, len(fields), len(body)) + body
+
+
+def settings_corpus():
+    header, data, number = b"/header-only", b"/data-only", b"fuzz/number"
+    files = {
+        # What the translator's settings store writes with its default values.
+        "Quorven_Settings": message(0, [(header, b"BOOL", [b"\x00"]), (data, b"BOOL", [b"\x00"])]),
+        "all-rows": message(0, [(header, b"BOOL", [b"\x01"]), (data, b"BOOL", [b"\x01"]),
+                                (number, b"LONG", [struct.pack("<i", -7)])]),
+        "wrong-types": message(0, [(header, b"LONG", [struct.pack("<i", 1)]),
+                                   (number, b"BOOL", [b"\x01"])]),
+        "many-types": message(0x12345678, [
+            (b"a", b"CSTR", [b"text\x00", b"\x00"]),
+            (b"rect", b"RECT", [struct.pack("<ffff", 0, 0, 15, 15)]),
+            (b"double", b"DBLE", [struct.pack("<d", 0.5)]),
+            (b"longs", b"LONG", [struct.pack("<i", i) for i in range(3)]),
+            (b"unknown", b"zzzz", [b"", b"\x01\x02\x03"]),
+            (b"mime", b"MIMS", [b"image/x-icon\x00"]),
+        ]),
+        "empty": message(0, []),
+        "version-2": message(0, [], version=2),
+        "body-size-too-large": message(0, [])[:16] + struct.pack("<I", 0x7FFFFFEB),
+    }
+    return files
+
+
+# --- resources ---------------------------------------------------------------------------
+
+def container(resources):
+    """A resource container; resources are (type, id, name, data) tuples."""
+    table_end = 16 + 24 * len(resources)
+    table, tail = b"", b""
+    offset = table_end
+    for kind, number, name, data in resources:
+        table += struct.pack("<IiIIII", type_code(kind), number, offset, len(name),
+                             offset + len(name), len(data))
+        tail += name + data
+        offset += len(name) + len(data)
+    return b"RSRC" + struct.pack("<III", 1, len(resources), table_end + len(tail)) + table + tail
+
+
+def elf(is64, big_endian, section):
+    """A relocatable ELF file whose .resources section holds the given bytes."""
+    order = ">" if big_endian else "<"
+    word = "Q" if is64 else "I"
+    names = b"\x00.shstrtab\x00.resources\x00"
+    header_size = 64 if is64 else 52
+    names_offset = header_size
+    data_offset = names_offset + len(names)
+    table_offset = data_offset + len(section)
+    ident = b"\x7fELF" + bytes([2 if is64 else 1, 2 if big_endian else 1, 1]) + b"\x00" * 9
+    head = ident + struct.pack(order + "HHI" + word * 3 + "IHHHHHH", 1, 62 if is64 else 3, 1,
+                               0, 0, table_offset, 0, header_size, 0, 0, 64 if is64 else 40,
+                               3, 1)
+
+    def section_header(name, kind, offset, size):
+        return struct.pack(order + "II" + word * 4 + "II" + word * 2, name, kind, 0, 0, offset,
+                           size, 0, 0, 1, 0)
+
+    return head + names + section + section_header(0, 0, 0, 0) + \
+        section_header(1, 3, names_offset, len(names)) + \
+        section_header(11, 1, data_offset, len(section))
+
+
+def addon_container(addon):
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "resources")
+        subprocess.run(["objcopy", "--dump-section", ".resources=" + out, addon, os.devnull],
+                       check=True)
+        with open(out, "rb") as section:
+            return section.read()
+
+
+def resources_corpus(addon):
+    small = container([
+        (b"MIMS", 1, b"BEOS:APP_SIG", b"application/x-vnd.example\x00"),
+        (b"LONG", -5, b"number", struct.pack("<i", 42)),
+        (b"CSTR", 7, b"", b""),
+    ])
+    files = {
+        "Quorven.resources": addon_container(addon),
+        "empty.rsrc": container([]),
+        "small.rsrc": small,
+        "padded-section.rsrc": small + b"\x00" * 13,
+        "elf64-little.so": elf(True, False, small),
+        "elf32-big.so": elf(False, True, small),
+        "elf64-without-resources.so": elf(True, False, b"")[:-64],
+    }
+    # A section table that claims one section fewer, so .resources is not listed.
+    broken = bytearray(files["elf64-without-resources.so"])
+    broken[60:62] = struct.pack("<H", 2)
+    files["elf64-without-resources.so"] = bytes(broken)
+    return files
+
+
+def write_corpus(target, files):
+    folder = os.path.join(HERE, "corpus", target)
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
+    os.makedirs(folder)
+    for name, data in sorted(files.items()):
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+    print(f"{target}: {len(files)} files, {sum(len(d) for d in files.values())} bytes")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--addon", default=os.path.join(TOP, "build", "translators", "Quorven.so"),
+                        help="the built add-on whose resource section seeds the resources target")
+    args = parser.parse_args()
+    if not os.path.exists(args.addon):
+        sys.exit(f"{args.addon} is missing: build the project first")
+    write_corpus("translator", translator_corpus())
+    write_corpus("bits_to_ico", bitmap_corpus())
+    write_corpus("settings", settings_corpus())
+    write_corpus("resources", resources_corpus(args.addon))
+
+
+if __name__ == "__main__":
+    main()
