@@ -19,7 +19,8 @@ bool read_record(BPositionIO& stream, void* record, size_t size)
     return stream.Read(record, size) == (ssize_t)size;
 }
 
-// The stream header of a width x height B_RGBA32 bitmap, written big-endian.
+// The stream header of a width x height B_RGBA32 bitmap, written big-endian. A target that
+// takes fewer than its 32 bytes ends the conversion as a short row write does.
 status_t write_stream_header(const ico_dir_entry& entry, BPositionIO& target)
 {
     TranslatorBitmap bits;
@@ -31,7 +32,9 @@ status_t write_stream_header(const ico_dir_entry& entry, BPositionIO& target)
     if (swap_data(B_UINT32_TYPE, &bits, sizeof(bits), B_SWAP_HOST_TO_BENDIAN) != B_OK)
         return B_ERROR;
     ssize_t written = target.Write(&bits, sizeof(bits));
-    return written < 0 ? (status_t)written : B_OK;
+    if (written < 0)
+        return (status_t)written;
+    return written == (ssize_t)sizeof(bits) ? B_OK : B_BAD_DATA;
 }
 
 uint32 palette_index(const uint8* row, int32 x, uint16 depth)
