@@ -30,9 +30,11 @@ std::vector<uint8> FaultStream::Contents() const
     return std::vector<uint8>(bytes, bytes + memory.BufferLength());
 }
 
-FaultStream::Fault FaultStream::NextFault(size_t size, size_t limit, size_t* allowed)
+FaultStream::Fault FaultStream::NextFault(bool write, off_t position, size_t size,
+    size_t limit, size_t* allowed)
 {
     int call = calls++;
+    log.push_back(Call{write, position, size});
     *allowed = limit != 0 && size > limit ? limit : size;
     bool hit = faultCall >= 0 && (call == faultCall || (sticky && call > faultCall));
     if (!hit)
@@ -45,7 +47,7 @@ FaultStream::Fault FaultStream::NextFault(size_t size, size_t limit, size_t* all
 ssize_t FaultStream::ReadAt(off_t position, void* buffer, size_t size)
 {
     size_t allowed;
-    if (NextFault(size, readLimit, &allowed) == kFail)
+    if (NextFault(false, position, size, readLimit, &allowed) == kFail)
         return failStatus;
     return memory.ReadAt(position, buffer, allowed);
 }
@@ -53,7 +55,7 @@ ssize_t FaultStream::ReadAt(off_t position, void* buffer, size_t size)
 ssize_t FaultStream::WriteAt(off_t position, const void* buffer, size_t size)
 {
     size_t allowed;
-    if (NextFault(size, writeLimit, &allowed) == kFail)
+    if (NextFault(true, position, size, writeLimit, &allowed) == kFail)
         return failStatus;
     return memory.WriteAt(position, buffer, allowed);
 }

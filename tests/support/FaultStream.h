@@ -29,7 +29,15 @@ public:
     void LimitReads(size_t limit) { readLimit = limit; }
     void LimitWrites(size_t limit) { writeLimit = limit; }
 
+    // One ReadAt or WriteAt as it was asked for, whatever it then moved.
+    struct Call {
+        bool write;
+        off_t position;
+        size_t size;
+    };
+
     int Calls() const { return calls; }
+    const std::vector<Call>& Log() const { return log; }
     std::vector<uint8> Contents() const;
 
     virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
@@ -40,7 +48,7 @@ public:
 
 private:
     // The fault for the call now starting, and how many bytes it may move.
-    Fault NextFault(size_t size, size_t limit, size_t* allowed);
+    Fault NextFault(bool write, off_t position, size_t size, size_t limit, size_t* allowed);
 
     BMallocIO memory;
     int calls;
@@ -50,6 +58,7 @@ private:
     bool sticky;
     size_t readLimit;
     size_t writeLimit;
+    std::vector<Call> log;
 };
 
 } // namespace test
