@@ -1,4 +1,4 @@
-// Replays every input that once made a fuzz target fail.
+// Replays every input that once made a fuzz target fail, and every seed of the corpora.
 #include "FuzzDrivers.h"
 #include "TestSupport.h"
 
@@ -12,10 +12,9 @@
 
 namespace {
 
-std::vector<std::string> regression_files(const std::string& target)
+std::vector<std::string> files_in(const std::string& folder)
 {
     std::vector<std::string> files;
-    std::string folder = std::string(FUZZ_REGRESSIONS_DIR) + "/" + target;
     if (DIR* dir = opendir(folder.c_str())) {
         while (struct dirent* entry = readdir(dir)) {
             if (entry->d_name[0] != '.')
@@ -27,13 +26,20 @@ std::vector<std::string> regression_files(const std::string& target)
     return files;
 }
 
-void replay(const std::string& target, void (*drive)(const uint8_t*, size_t))
+typedef void (*Driver)(const uint8_t*, size_t);
+
+void replay_folder(const std::string& folder, Driver drive)
 {
-    for (const std::string& file : regression_files(target)) {
+    for (const std::string& file : files_in(folder)) {
         SCOPED_TRACE(file);
         test::Bytes bytes = test::read_file(file);
         drive(bytes.data(), bytes.size());
     }
+}
+
+void replay(const std::string& target, Driver drive)
+{
+    replay_folder(std::string(FUZZ_REGRESSIONS_DIR) + "/" + target, drive);
 }
 
 } // namespace
@@ -56,4 +62,23 @@ TEST(FuzzRegressions, Settings)
 TEST(FuzzRegressions, Resources)
 {
     replay("resources", fuzz::drive_resources);
+}
+
+TEST(FuzzCorpus, EverySeedRunsThroughItsTargetsDriver)
+{
+    struct Target {
+        const char* name;
+        Driver drive;
+    };
+    const Target targets[] = {
+        {"translator", fuzz::drive_translator},
+        {"bits_to_ico", fuzz::drive_bits_to_ico},
+        {"settings", fuzz::drive_settings},
+        {"resources", fuzz::drive_resources},
+    };
+    for (const Target& target : targets) {
+        std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + target.name;
+        EXPECT_FALSE(files_in(folder).empty()) << folder;
+        replay_folder(folder, target.drive);
+    }
 }
