@@ -8,55 +8,30 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace BPrivate {
 
 bool LooperLock::Lock()
 {
-    std::unique_lock<std::mutex> guard(mutex);
-    pthread_t self = pthread_self();
-    if (held && pthread_equal(owner, self)) {
-        count++;
-        return true;
-    }
-    released.wait(guard, [this] { return !held; });
-    held = true;
-    owner = self;
-    ownerID = find_thread(NULL);
-    count = 1;
+    if (!locker.Lock())
+        return false;
+    if (locker.CountLocks() == 1)
+        ownerID = find_thread(NULL);
     return true;
 }
 
 void LooperLock::Unlock()
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    if (!held || !pthread_equal(owner, pthread_self()))
-        return;
-    if (--count > 0)
-        return;
-    held = false;
-    ownerID = -1;
-    released.notify_one();
-}
-
-bool LooperLock::IsLockedByCaller()
-{
-    std::lock_guard<std::mutex> guard(mutex);
-    return held && pthread_equal(owner, pthread_self());
-}
-
-int32 LooperLock::CountLocks()
-{
-    std::lock_guard<std::mutex> guard(mutex);
-    return held ? count : 0;
-}
-
-thread_id LooperLock::Owner()
-{
-    std::lock_guard<std::mutex> guard(mutex);
-    return held ? ownerID : -1;
+    if (!locker.IsLocked())
+        return; // not the caller's to give up
+    if (locker.CountLocks() == 1)
+        ownerID = -1;
+    locker.Unlock();
 }
 
 namespace {

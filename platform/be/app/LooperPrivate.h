@@ -2,32 +2,35 @@
 #ifndef BE_APP_LOOPER_PRIVATE_H
 #define BE_APP_LOOPER_PRIVATE_H
 
+#include <Locker.h>
 #include <OS.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <pthread.h>
+#include <atomic>
 
 namespace BPrivate {
 
-// A looper's lock. It outlives the looper, so another thread can take it and then learn
-// whether the looper still exists.
+// A looper's lock: the platform's re-entrant lock, plus what the looper needs beside it. It
+// outlives the looper, so another thread can take it and then learn whether the looper
+// still exists.
 struct LooperLock {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool held = false;
-    pthread_t owner;
-    thread_id ownerID = -1;
-    int32 count = 0;
+    BLocker locker{"looper lock"};
+    std::atomic<thread_id> ownerID{-1};
     // False once the looper is about to be destroyed; written with the lock held.
     bool alive = true;
 
+    // A looper that quits while its quitter holds the lock goes with the lock still taken;
+    // the last holder, who drops this, gives it back first.
+    ~LooperLock()
+    {
+        while (locker.IsLocked())
+            locker.Unlock();
+    }
+
     bool Lock();
     void Unlock();
-    bool IsLockedByCaller();
-    int32 CountLocks();
-    thread_id Owner();
+    bool IsLockedByCaller() const { return locker.IsLocked(); }
+    int32 CountLocks() const { return locker.CountLocks(); }
+    thread_id Owner() const { return ownerID.load(); }
 };
 
 // Waits until every looper thread has ended, at most timeout microseconds; true if all did.
