@@ -14,11 +14,6 @@ namespace {
 
 const uint8 kOpaque = 255;
 
-bool read_record(BPositionIO& stream, void* record, size_t size)
-{
-    return stream.Read(record, size) == (ssize_t)size;
-}
-
 // The stream header of a width x height B_RGBA32 bitmap, written big-endian. A target that
 // takes fewer than its 32 bytes ends the conversion as a short row write does.
 status_t write_stream_header(const ico_dir_entry& entry, BPositionIO& target)

@@ -1,16 +1,11 @@
 // Recognition of an icon stream: its header, every directory entry and the bitmap header of
 // every image, and nothing else.
 #include "ICO.h"
+#include "ICOPrivate.h"
 
 namespace ICO {
 
 namespace {
-
-// True when exactly size bytes arrived.
-bool read_record(BPositionIO& stream, void* record, size_t size)
-{
-    return stream.Read(record, size) == (ssize_t)size;
-}
 
 bool read_record_at(BPositionIO& stream, uint32 position, void* record, size_t size)
 {

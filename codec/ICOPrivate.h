@@ -1,5 +1,5 @@
 // Helpers that the codec's source units share and nobody else sees: heap buffers owned by a
-// scope and the one idiom by which sizes taken from a stream are computed.
+// scope, the one idiom by which sizes taken from a stream are computed, and record reads.
 #ifndef ICO_PRIVATE_H
 #define ICO_PRIVATE_H
 
@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include <DataIO.h>
 #include <SupportDefs.h>
 
 namespace ICO {
@@ -50,6 +51,12 @@ inline bool resize_buffer(HeapBuffer& buffer, uint64 size)
     buffer.release();
     buffer.reset(static_cast<uint8*>(memory));
     return true;
+}
+
+// Reads a record from the stream's position; true when exactly size bytes arrived.
+inline bool read_record(BPositionIO& stream, void* record, size_t size)
+{
+    return stream.Read(record, size) == (ssize_t)size;
 }
 
 } // namespace ICO

@@ -209,13 +209,13 @@ const void* entry_bytes(const Entry* entry)
     return entry->data.empty() ? &kNoBytes : entry->data.data();
 }
 
-bool has_entry(const std::vector<Entry>& entries, type_code type, int32 id)
+const Entry* find_entry(const std::vector<Entry>& entries, type_code type, int32 id)
 {
     for (const Entry& entry : entries) {
         if (entry.type == type && entry.id == id)
-            return true;
+            return &entry;
     }
-    return false;
+    return NULL;
 }
 
 // Checks and takes apart a whole container held in memory.
@@ -260,7 +260,7 @@ status_t parse_container(const std::vector<uint8>& bytes, std::vector<Entry>* en
         entry.name.assign((const char*)header + nameOffset, (size_t)nameLength);
         if (entry.name.find('\0') != std::string::npos)
             return fail(which + "'s name holds a NUL byte");
-        if (has_entry(*entries, entry.type, entry.id))
+        if (find_entry(*entries, entry.type, entry.id) != NULL)
             return fail(which + " repeats the type and id of another");
         entry.data.assign(header + dataOffset, header + dataOffset + dataSize);
         entries->push_back(std::move(entry));
@@ -275,14 +275,7 @@ struct BResources::Private {
     std::string detail;
     std::vector<Entry> entries;
 
-    const Entry* Find(type_code type, int32 id) const
-    {
-        for (const Entry& entry : entries) {
-            if (entry.type == type && entry.id == id)
-                return &entry;
-        }
-        return NULL;
-    }
+    const Entry* Find(type_code type, int32 id) const { return find_entry(entries, type, id); }
 
     const Entry* Find(type_code type, const char* name) const
     {
