@@ -1,6 +1,7 @@
 // Throughput of the translator's conversions, called the way the translation library calls
 // them: bitmap pass-through, icon encoding at each depth the encoder picks, icon decoding
 // and identification.
+#include <ByteOrder.h>
 #include <DataIO.h>
 #include <TranslatorFormats.h>
 
@@ -9,38 +10,21 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
-#include <string.h>
 #include <vector>
 
 namespace {
 
 typedef std::vector<uint8> Bytes;
 
-void append_be(Bytes& out, uint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8(value >> shift));
-}
-
-void append_be_float(Bytes& out, float value)
-{
-    uint32 bits;
-    memcpy(&bits, &value, sizeof(bits));
-    append_be(out, bits);
-}
-
 // A side x side B_RGBA32 bitmap stream using the given number of distinct opaque colours.
 Bytes bitmap_stream(int side, int colors)
 {
     uint32 rowBytes = side * 4;
-    Bytes stream = {'b', 'i', 't', 's'};
-    append_be_float(stream, 0);
-    append_be_float(stream, 0);
-    append_be_float(stream, side - 1);
-    append_be_float(stream, side - 1);
-    append_be(stream, rowBytes);
-    append_be(stream, B_RGBA32);
-    append_be(stream, rowBytes * side);
+    TranslatorBitmap header = {B_TRANSLATOR_BITMAP, BRect(0, 0, side - 1, side - 1), rowBytes,
+        B_RGBA32, rowBytes * side};
+    swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
+    const uint8* bytes = reinterpret_cast<const uint8*>(&header);
+    Bytes stream(bytes, bytes + sizeof(header));
     for (int i = 0; i < side * side; i++) {
         int color = i % colors;
         stream.insert(stream.end(), {uint8(color), uint8(color >> 8), uint8(color * 7), 255});

@@ -1,5 +1,6 @@
 #include "FuzzDrivers.h"
 
+#include <ByteOrder.h>
 #include <DataIO.h>
 #include <File.h>
 #include <Message.h>
@@ -47,19 +48,6 @@ void translate_to(BTranslator* icoTranslator, const uint8_t* data, size_t size, 
     icoTranslator->Translate(&source, NULL, NULL, type, &target);
 }
 
-void append_be(std::vector<uint8_t>& out, uint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(value >> shift));
-}
-
-void append_be_float(std::vector<uint8_t>& out, float value)
-{
-    uint32 bits;
-    memcpy(&bits, &value, sizeof(bits));
-    append_be(out, bits);
-}
-
 // A valid header for a side of 16, 32 or 48 pixels in one of the encoder's colour spaces.
 std::vector<uint8_t> valid_header(uint8_t selector)
 {
@@ -71,15 +59,11 @@ std::vector<uint8_t> valid_header(uint8_t selector)
     int32 width = kSides[(selector / 7) % 3];
     int32 height = kSides[(selector / 21) % 3];
     uint32 rowBytes = (uint32)((width * kBitsPerPixel[space] + 7) / 8);
-    std::vector<uint8_t> header = {'b', 'i', 't', 's'};
-    append_be_float(header, 0);
-    append_be_float(header, 0);
-    append_be_float(header, (float)(width - 1));
-    append_be_float(header, (float)(height - 1));
-    append_be(header, rowBytes);
-    append_be(header, kSpaces[space]);
-    append_be(header, rowBytes * (uint32)height);
-    return header;
+    TranslatorBitmap header = {B_TRANSLATOR_BITMAP, BRect(0, 0, width - 1, height - 1),
+        rowBytes, (color_space)kSpaces[space], rowBytes * (uint32)height};
+    swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&header);
+    return std::vector<uint8_t>(bytes, bytes + sizeof(header));
 }
 
 // A byte writer for ELF files of either byte order.

@@ -81,13 +81,6 @@ float read_floatbe(const Bytes& bytes, size_t offset)
     return value;
 }
 
-void append_floatbe(Bytes& out, float value)
-{
-    uint32 word;
-    memcpy(&word, &value, sizeof(word));
-    append_u32be(out, word);
-}
-
 } // namespace
 
 uint32 xor_row_size(uint16 depth, uint32 width)
@@ -220,15 +213,8 @@ SourceBitmap bitmap32(int32 width, int32 height, color_space space,
 
 Bytes bits_stream(const SourceBitmap& bitmap)
 {
-    Bytes out;
-    append_u32be(out, 'bits');           // magic
-    append_floatbe(out, bitmap.left);    // bounds.left
-    append_floatbe(out, bitmap.top);     // bounds.top
-    append_floatbe(out, bitmap.right);   // bounds.right
-    append_floatbe(out, bitmap.bottom);  // bounds.bottom
-    append_u32be(out, bitmap.rowBytes);  // rowBytes
-    append_u32be(out, bitmap.space);     // colorSpace
-    append_u32be(out, (uint32)bitmap.data.size()); // dataSize
+    Bytes out = bits_header(bitmap.left, bitmap.top, bitmap.right, bitmap.bottom,
+        bitmap.rowBytes, bitmap.space, (uint32)bitmap.data.size());
     append(out, bitmap.data);
     return out;
 }
