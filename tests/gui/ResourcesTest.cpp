@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
-using guitest::ChildProcess;
 using test::Bytes;
 
 namespace {
@@ -222,23 +220,15 @@ TEST(Resources, DamagedContainersAreRefusedWithAReason)
 
 // #pragma mark - the command
 
-struct CommandResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandResult run_resources(const std::string& path)
+test::ProcessResult run_resources(const std::string& path)
 {
-    ChildProcess command({QUORVEN_RESOURCES_COMMAND, path});
-    int status = command.Wait(30);
-    return {status, command.Stdout(), command.Stderr()};
+    return test::run_process({QUORVEN_RESOURCES_COMMAND, path});
 }
 
 TEST(ResourcesCommand, ListsTheAddOnsResourcesFieldByField)
 {
-    CommandResult result = run_resources(QUORVEN_ADDON_PATH);
-    EXPECT_EQ(result.status, 0) << result.err;
+    test::ProcessResult result = run_resources(QUORVEN_ADDON_PATH);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     for (const char* line : {
              ": 3 resources\n",
@@ -293,8 +283,8 @@ TEST(ResourcesCommand, FilesWithoutOrWithDamagedResourcesGetAClearMessage)
     };
     for (const FileCase& test : cases) {
         SCOPED_TRACE(test.name);
-        CommandResult result = run_resources(test.make(dir));
-        EXPECT_EQ(result.status, 1);
+        test::ProcessResult result = run_resources(test.make(dir));
+        EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(test.says), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
@@ -308,11 +298,11 @@ TEST(ResourcesCommand, AProgramWhoseSectionHoldsADamagedContainer)
     put_u32(bytes, 8, 0xFFFFFFFF);
     test::write_file(dir.File("bad.rsrc"), bytes);
     std::string copy = dir.File("bad.so");
-    ChildProcess objcopy({QUORVEN_OBJCOPY, "--update-section", ".resources=" + dir.File("bad.rsrc"),
-        QUORVEN_ADDON_PATH, copy});
-    ASSERT_EQ(objcopy.Wait(30), 0) << objcopy.Stderr();
-    CommandResult result = run_resources(copy);
-    EXPECT_EQ(result.status, 1);
+    test::ProcessResult objcopy = test::run_process({QUORVEN_OBJCOPY, "--update-section",
+        ".resources=" + dir.File("bad.rsrc"), QUORVEN_ADDON_PATH, copy});
+    ASSERT_EQ(objcopy.exitStatus, 0) << objcopy.err;
+    test::ProcessResult result = run_resources(copy);
+    EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("damaged resources: the container claims too many resources"),
         std::string::npos)
         << result.err;
@@ -320,9 +310,9 @@ TEST(ResourcesCommand, AProgramWhoseSectionHoldsADamagedContainer)
 
 TEST(ResourcesCommand, WrongUseShowsHowToUseIt)
 {
-    ChildProcess command({QUORVEN_RESOURCES_COMMAND});
-    EXPECT_EQ(command.Wait(30), 2);
-    EXPECT_NE(command.Stderr().find("usage: resources FILE"), std::string::npos);
+    test::ProcessResult command = test::run_process({QUORVEN_RESOURCES_COMMAND});
+    EXPECT_EQ(command.exitStatus, 2);
+    EXPECT_NE(command.err.find("usage: resources FILE"), std::string::npos);
 }
 
 } // namespace
