@@ -2,11 +2,7 @@
 
 #include <ByteOrder.h>
 #include <GraphicsDefs.h>
-
-#if __has_include(<View.h>)
 #include <View.h>
-#define BASE_TRANSLATOR_HAS_VIEWS 1
-#endif
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -286,9 +282,7 @@ status_t BaseTranslator::MakeConfigurationView(BMessage* settingsMessage, BView*
     if (made == NULL)
         return BTranslator::MakeConfigurationView(settingsMessage, view, extent);
     *view = made;
-#ifdef BASE_TRANSLATOR_HAS_VIEWS
     *extent = made->Bounds();
-#endif
     return B_OK;
 }
 

@@ -72,6 +72,11 @@ bool valid_name(const char* name)
     return name != NULL && name[0] != '\0' && strlen(name) <= B_FIELD_NAME_LENGTH;
 }
 
+uint32 get_u32(const uint8* p)
+{
+    return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+}
+
 void put_u32(Bytes& out, uint32 value)
 {
     for (int shift = 0; shift < 32; shift += 8)
@@ -97,8 +102,7 @@ public:
     {
         if (Left() < 4)
             return false;
-        const uint8* p = data + offset;
-        *value = uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+        *value = get_u32(data + offset);
         offset += 4;
         return true;
     }
@@ -130,15 +134,6 @@ struct BMessage::Field {
 struct BMessage::Data {
     std::vector<Field> fields;
 };
-
-namespace {
-
-uint32 get_u32(const uint8* p)
-{
-    return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
-}
-
-} // namespace
 
 BMessage::BMessage() : what(0), data(new Data) {}
 
