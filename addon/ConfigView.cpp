@@ -23,6 +23,19 @@ void add_string_view(BView* parent, const BRect& frame, const char* name, const 
     parent->AddChild(view);
 }
 
+// The panel's options only show how icons are written: both stay disabled.
+void add_disabled_check_box(BView* parent, const BRect& frame, const char* name,
+    const char* label, int32 value)
+{
+    BCheckBox* box = new BCheckBox(frame, name, label, NULL, kChildResizingMode,
+        B_WILL_DRAW | B_NAVIGABLE);
+    box->ResizeToPreferred();
+    if (value != 0)
+        box->SetValue(value);
+    box->SetEnabled(false);
+    parent->AddChild(box);
+}
+
 } // namespace
 
 ConfigView::ConfigView(const BRect& frame, uint32 resizingMode, uint32 flags)
@@ -53,19 +66,9 @@ ConfigView::ConfigView(const BRect& frame, uint32 resizingMode, uint32 flags)
     add_string_view(this, rect, "copyright", QUORVEN_NOTICE);
     rect.OffsetBy(0, plain + 20);
 
-    BCheckBox* color = new BCheckBox(rect, "color", "Write 32 bit images on true color input",
-        NULL, kChildResizingMode, B_WILL_DRAW | B_NAVIGABLE);
-    color->ResizeToPreferred();
-    color->SetEnabled(false);
-    AddChild(color);
+    add_disabled_check_box(this, rect, "color", "Write 32 bit images on true color input", 0);
     rect.OffsetBy(0, plain + 10);
-
-    BCheckBox* size = new BCheckBox(rect, "size", "Enforce valid icon sizes", NULL,
-        kChildResizingMode, B_WILL_DRAW | B_NAVIGABLE);
-    size->ResizeToPreferred();
-    size->SetValue(1);
-    size->SetEnabled(false);
-    AddChild(size);
+    add_disabled_check_box(this, rect, "size", "Enforce valid icon sizes", 1);
     rect.OffsetBy(0, plain + 15);
 
     add_string_view(this, rect, "valid1", "Valid icon sizes are 16, 32, or 48");
