@@ -1,0 +1,30 @@
+# Sourced by scripts/run and scripts/test: the Debian packages the project builds, runs and
+# tests with, and the one step that installs whichever of them are missing.
+
+# What building and running the translators needs.
+RUN_PACKAGES=(
+    cmake make g++ pkg-config binutils
+    libfltk1.3-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libx11-dev
+    libpng-dev libspng-dev libpixman-1-dev
+)
+
+# What the tests add: test frameworks, the peers used as oracles, a display server.
+TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    imagemagick icoutils python3-pil time
+    xvfb libxtst-dev
+)
+
+install_missing() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    ((EUID != 0)) && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
