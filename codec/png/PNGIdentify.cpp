@@ -4,6 +4,8 @@
 #include <Errors.h>
 
 #include <stdio.h>
+#include <string.h>
+#include <zlib.h>
 
 namespace PNG {
 
@@ -25,11 +27,28 @@ const char* color_type_name(uint8 colorType)
     }
 }
 
-// libspng reads the signature and IHDR chunk, and checks every field and the CRC.
-status_t read_header(spng_ctx* context, ImageInfo& info)
+// The signature and the IHDR chunk: length, type, 13 bytes of data, CRC.
+const size_t kHeaderBytes = 8 + 8 + 13 + 4;
+
+uint32 load_u32be(const uint8* bytes)
 {
+    return (uint32)bytes[0] << 24 | (uint32)bytes[1] << 16 | (uint32)bytes[2] << 8 | bytes[3];
+}
+
+// The chunk's frame and CRC are checked here (libspng checks IHDR's CRC only when it
+// decodes); libspng checks every field.
+status_t read_header(const uint8* bytes, ImageInfo& info)
+{
+    if (memcmp(bytes, kSignature, sizeof(kSignature)) != 0 || load_u32be(bytes + 8) != 13 ||
+        memcmp(bytes + 12, "IHDR", 4) != 0 ||
+        crc32(0, bytes + 12, 4 + 13) != load_u32be(bytes + 29))
+        return B_NO_TRANSLATOR;
+    Context context(spng_ctx_new(0));
+    if (!context)
+        return B_NO_MEMORY;
     struct spng_ihdr ihdr;
-    if (spng_get_ihdr(context, &ihdr) != SPNG_OK)
+    if (spng_set_png_buffer(context.get(), bytes, kHeaderBytes) != SPNG_OK ||
+        spng_get_ihdr(context.get(), &ihdr) != SPNG_OK)
         return B_NO_TRANSLATOR;
     info.width = ihdr.width;
     info.height = ihdr.height;
@@ -52,25 +71,22 @@ void describe(const ImageInfo& info, char* text, size_t size)
 
 status_t identify(BPositionIO& source, ImageInfo& info)
 {
-    Context context(spng_ctx_new(0));
-    if (!context)
-        return B_NO_MEMORY;
-    StreamBridge bridge{&source};
-    if (spng_set_png_stream(context.get(), read_from_stream, &bridge) != SPNG_OK)
-        return B_NO_TRANSLATOR;
-    return read_header(context.get(), info);
+    uint8 bytes[kHeaderBytes];
+    size_t got = 0;
+    while (got < sizeof(bytes)) {
+        ssize_t read = source.Read(bytes + got, sizeof(bytes) - got);
+        if (read <= 0)
+            return B_NO_TRANSLATOR;
+        got += (size_t)read;
+    }
+    return read_header(bytes, info);
 }
 
 status_t identify_png_buffer(const void* data, size_t size, ImageInfo& info)
 {
-    if (data == NULL)
+    if (data == NULL || size < kHeaderBytes)
         return B_NO_TRANSLATOR;
-    Context context(spng_ctx_new(0));
-    if (!context)
-        return B_NO_MEMORY;
-    if (spng_set_png_buffer(context.get(), data, size) != SPNG_OK)
-        return B_NO_TRANSLATOR;
-    return read_header(context.get(), info);
+    return read_header(static_cast<const uint8*>(data), info);
 }
 
 } // namespace PNG

@@ -46,10 +46,13 @@ typedef std::unique_ptr<spng_ctx, ContextFree> Context;
 
 // A platform stream as libspng's source or destination. The first negative status the
 // stream gives is kept, so that it can be passed on unchanged.
+// libspng reads no further than the end of the IEND chunk, so reaching the stream's end is
+// a PNG cut short, even where libspng itself lets it pass (inside IEND's CRC).
 struct StreamBridge {
     BPositionIO* stream;
     status_t streamStatus = B_OK;
     bool shortWrite = false;
+    bool reachedEnd = false;
 };
 
 // libspng's read and write callbacks over a StreamBridge.
@@ -62,10 +65,11 @@ status_t status_from_spng(int error, const StreamBridge* bridge);
 // The signature that every PNG starts with.
 extern const uint8 kSignature[8];
 
-// Limits on the ancillary chunks libspng keeps while reading (text, profiles, EXIF): a
-// PNG whose ancillary data goes beyond them is refused as being beyond the limits.
-const size_t kMaxChunkBytes = (size_t)64 << 20;
-const size_t kMaxCachedChunkBytes = (size_t)32 << 20;
+// Limits on the ancillary chunks libspng keeps while reading (text, profiles, EXIF): one
+// chunk, inflated, and all of them together. A PNG whose ancillary data goes beyond them is
+// refused as being beyond the limits. Image data is not held to them.
+const size_t kMaxChunkBytes = (size_t)16 << 20;
+const size_t kMaxCachedChunkBytes = (size_t)64 << 20;
 
 } // namespace PNG
 

@@ -18,8 +18,10 @@ int read_from_stream(spng_ctx*, void* user, void* buffer, size_t length)
             bridge->streamStatus = (status_t)got;
             return SPNG_IO_ERROR;
         }
-        if (got == 0)
+        if (got == 0) {
+            bridge->reachedEnd = true;
             return SPNG_IO_EOF;
+        }
         out += got;
         length -= (size_t)got;
     }
