@@ -133,7 +133,9 @@ uint32 color_count(Input input, int side)
     }
 }
 
-Bytes stream_header(int width, int height)
+} // namespace
+
+Bytes bitmap_stream_header(int width, int height)
 {
     uint32 rowBytes = (uint32)width * 4;
     TranslatorBitmap header = {B_TRANSLATOR_BITMAP,
@@ -143,8 +145,6 @@ Bytes stream_header(int width, int height)
     const uint8* bytes = reinterpret_cast<const uint8*>(&header);
     return Bytes(bytes, bytes + sizeof(header));
 }
-
-} // namespace
 
 Bytes icon_file(int depth, int side)
 {
@@ -225,7 +225,7 @@ Bytes bitmap_pixels(Input input, int side)
 
 Bytes bitmap_stream(Input input, int side)
 {
-    Bytes out = stream_header(side, side);
+    Bytes out = bitmap_stream_header(side, side);
     Bytes pixels = bitmap_pixels(input, side);
     out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
@@ -233,7 +233,7 @@ Bytes bitmap_stream(Input input, int side)
 
 Bytes plain_bitmap_stream(int width, int height)
 {
-    Bytes out = stream_header(width, height);
+    Bytes out = bitmap_stream_header(width, height);
     Random random(0x9A55);
     for (int i = 0; i < width * height; i++)
         put32(out, random.Next());

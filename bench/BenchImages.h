@@ -28,6 +28,8 @@ const std::vector<Input>& all_inputs();
 Bytes bitmap_pixels(Input input, int side);
 // The same pixels behind a translator bitmap stream header.
 Bytes bitmap_stream(Input input, int side);
+// The 32-byte header of a B_RGBA32 bitmap stream of width x height, rows without padding.
+Bytes bitmap_stream_header(int width, int height);
 // A B_RGBA32 bitmap stream of width x height with pseudo-random pixels.
 Bytes plain_bitmap_stream(int width, int height);
 
