@@ -3,6 +3,8 @@
 // B_RGB16 (5-6-5, little-endian), B_RGB32 and B_RGBA32 (blue, green, red, alpha bytes).
 #include "ICOColor.h"
 
+#include <string.h>
+
 namespace ICO {
 
 namespace {
@@ -63,7 +65,77 @@ uint32 value_at(const SourcePixels& pixels, uint64 offset, int count)
     return value;
 }
 
+// The first byte of row y, when all of its rowBytes bytes arrived; else null.
+const uint8* whole_row(const SourcePixels& pixels, int32 y, uint64 used)
+{
+    uint64 start = (uint64)y * pixels.rowBytes;
+    return start + used <= pixels.length ? pixels.data + start : NULL;
+}
+
+uint32 load_word(const uint8* bytes)
+{
+    uint32 word;
+    memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+uint32 load_half(const uint8* bytes)
+{
+    uint16 half;
+    memcpy(&half, bytes, sizeof(half));
+    return half;
+}
+
+// A row that arrived in full, as words; the colour-space test is made once for the row.
+void whole_row_colors(color_space space, const uint8* row, int32 width, uint32* out)
+{
+    switch (space) {
+    case B_RGBA32:
+        memcpy(out, row, (size_t)width * 4);
+        break;
+    case B_RGB32:
+        for (int32 x = 0; x < width; x++) {
+            uint32 pixel = load_word(row + 4 * x);
+            // The fourth byte's top bit, spread over the alpha byte.
+            uint32 alpha = (uint32)((int32)pixel >> 31) & 0xFF000000;
+            out[x] = (pixel & 0x00FFFFFF) | alpha;
+        }
+        break;
+    case B_RGB16:
+        for (int32 x = 0; x < width; x++)
+            out[x] = rgb16_color(load_half(row + 2 * x));
+        break;
+    default:
+        for (int32 x = 0; x < width; x++) {
+            uint32 pixel = space == B_GRAY1 ? row[x / 8] >> (7 - x % 8) & 1 : row[x];
+            out[x] = source_color_value(space, pixel);
+        }
+    }
+}
+
 } // namespace
+
+void source_row_colors(const SourcePixels& pixels, int32 y, int32 width, uint32* out)
+{
+    const uint8* row = whole_row(pixels, y, source_row_bytes(pixels.space, width));
+    if (row != NULL) {
+        whole_row_colors(pixels.space, row, width, out);
+        return;
+    }
+    for (int32 x = 0; x < width; x++)
+        out[x] = source_color_value(pixels.space, source_pixel(pixels, x, y));
+}
+
+void source_row_indices(const SourcePixels& pixels, int32 y, int32 width, uint8* out)
+{
+    const uint8* row = whole_row(pixels, y, source_row_bytes(pixels.space, width));
+    for (int32 x = 0; x < width; x++) {
+        if (row == NULL)
+            out[x] = (uint8)source_pixel(pixels, x, y);
+        else
+            out[x] = pixels.space == B_GRAY1 ? row[x / 8] >> (7 - x % 8) & 1 : row[x];
+    }
+}
 
 int32 starting_depth(color_space space)
 {

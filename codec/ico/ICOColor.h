@@ -58,6 +58,14 @@ uint64 source_row_bytes(color_space space, int32 width);
 uint32 source_pixel(const SourcePixels& pixels, int32 x, int32 y);
 // A stored pixel's colour value: blue, green, red and alpha as the icon gets them.
 uint32 source_color_value(color_space space, uint32 pixel);
+// The colour values of source row y, width pixels (source_color_value of each pixel), the
+// colour-space test hoisted out of the pixel loop: read as whole words when the row arrived
+// in full, else pixel by pixel with the bytes that never arrived counting as 0. rowBytes
+// must hold source_row_bytes of the width, which the encoder checks.
+void source_row_colors(const SourcePixels& pixels, int32 y, int32 width, uint32* out);
+// The palette indices of a fixed-palette source's row (B_GRAY1, B_GRAY8, B_CMAP8): its
+// pixels themselves, with the same rule for bytes that never arrived.
+void source_row_indices(const SourcePixels& pixels, int32 y, int32 width, uint8* out);
 // True for the colour spaces whose pixels are indices into a fixed palette of their own.
 bool has_fixed_palette(color_space space);
 // For those: the palette (with room for 256 entries, alpha 0); the pixel is its index.

@@ -5,14 +5,12 @@
 #include <ByteOrder.h>
 
 #include "ICO.h"
-#include "ICOColor.h"
+#include "ICOPixels.h"
 #include "ICOPrivate.h"
 
 namespace ICO {
 
 namespace {
-
-const uint8 kOpaque = 255;
 
 // The stream header of a width x height B_RGBA32 bitmap, written big-endian. A target that
 // takes fewer than its 32 bytes ends the conversion as a short row write does.
@@ -32,67 +30,15 @@ status_t write_stream_header(const ico_dir_entry& entry, BPositionIO& target)
     return written == (ssize_t)sizeof(bits) ? B_OK : B_BAD_DATA;
 }
 
-uint32 palette_index(const uint8* row, int32 x, uint16 depth)
+// One write per output row, top row first; the routine for the depth was chosen once.
+status_t write_rows(const StoredImage& image, uint32* outputRow, BPositionIO& target)
 {
-    switch (depth) {
-    case 1:
-        return row[x / 8] >> (7 - x % 8) & 1;
-    case 4:
-        return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0xF;
-    default:
-        return row[x];
-    }
-}
-
-// The standard 16-bit icon pixel: bit 15 unused, then five bits each of red, green, blue.
-uint32 color_from_16_bits(const uint8* bytes)
-{
-    uint32 word = (uint32)bytes[0] | (uint32)bytes[1] << 8;
-    return make_color((uint8)((word >> 10 & 0x1F) << 3), (uint8)((word >> 5 & 0x1F) << 3),
-        (uint8)((word & 0x1F) << 3), 0);
-}
-
-// Pixel x of a stored XOR row, before its transparency is settled.
-uint32 decode_pixel(const uint8* row, int32 x, uint16 depth, const rgba32_color* palette)
-{
-    switch (depth) {
-    case 16:
-        return color_from_16_bits(row + 2 * x);
-    case 24:
-        return make_color(row[3 * x + 2], row[3 * x + 1], row[3 * x], 0);
-    case 32:
-        return load_color(row + 4 * x);
-    default:
-        return from_rgba32(palette[palette_index(row, x, depth)]);
-    }
-}
-
-// With a mask row its bit decides; at depth 32 (no mask row) alpha 0 does.
-uint32 settle_transparency(uint32 color, const uint8* maskRow, int32 x)
-{
-    if (maskRow == NULL)
-        return (color >> 24) == 0 ? kMagicTransparentColor : color;
-    if ((maskRow[x / 8] >> (7 - x % 8) & 1) != 0)
-        return kMagicTransparentColor;
-    return (color & 0x00FFFFFF) | (uint32)kOpaque << 24;
-}
-
-status_t write_rows(const ico_dir_entry& entry, uint16 depth, const rgba32_color* palette,
-    const uint8* xorData, uint32 xorRowBytes, const uint8* maskData, uint32 maskRowBytes,
-    uint8* outputRow, BPositionIO& target)
-{
-    int32 width = entry.width;
-    int32 height = entry.height;
-    size_t outputRowBytes = (size_t)width * 4;
-    for (int32 y = 0; y < height; y++) {
-        // The last stored row is the top row.
-        int32 stored = height - 1 - y;
-        const uint8* xorRow = xorData + (size_t)stored * xorRowBytes;
-        const uint8* maskRow = maskData != NULL ? maskData + (size_t)stored * maskRowBytes : NULL;
-        for (int32 x = 0; x < width; x++) {
-            uint32 color = decode_pixel(xorRow, x, depth, palette);
-            store_color(outputRow + 4 * x, settle_transparency(color, maskRow, x));
-        }
+    RowDecoder decoder(image);
+    if (!decoder.IsValid())
+        return B_BAD_VALUE;
+    size_t outputRowBytes = (size_t)image.width * 4;
+    for (int32 y = 0; y < image.height; y++) {
+        decoder.DecodeRow(y, outputRow);
         ssize_t written = target.Write(outputRow, outputRowBytes);
         if (written < 0)
             return (status_t)written;
@@ -102,8 +48,8 @@ status_t write_rows(const ico_dir_entry& entry, uint16 depth, const rgba32_color
     return B_OK;
 }
 
-status_t convert_data_to_bits(ico_dir_entry& entry, ico_bitmap_header& header,
-    const rgba32_color* palette, BPositionIO& source, BPositionIO& target)
+status_t convert_data_to_bits(const ico_dir_entry& entry, const ico_bitmap_header& header,
+    const uint32* palette, BPositionIO& source, BPositionIO& target)
 {
     // An image without pixels has nothing after the stream header.
     if (entry.width == 0 || entry.height == 0)
@@ -133,8 +79,9 @@ status_t convert_data_to_bits(ico_dir_entry& entry, ico_bitmap_header& header,
         return B_BAD_DATA;
     if (hasMask && !read_record(source, maskData.get(), (size_t)maskSize))
         return B_BAD_DATA;
-    return write_rows(entry, depth, palette, xorData.get(), xorRowBytes, maskData.get(),
-        maskRowBytes, outputRow.get(), target);
+    StoredImage image = {entry.width, entry.height, depth, xorData.get(), xorRowBytes,
+        maskData.get(), maskRowBytes, palette};
+    return write_rows(image, reinterpret_cast<uint32*>(outputRow.get()), target);
 }
 
 } // namespace
@@ -172,8 +119,11 @@ status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
     status_t status = write_stream_header(entry, target);
     if (status != B_OK)
         return status;
-    return convert_data_to_bits(entry, bitmapHeader, paletteCount > 0 ? palette : NULL, source,
-        target);
+    // The palette's reserved bytes play no part: the mask decides every pixel's alpha.
+    uint32 paletteWords[256];
+    opaque_palette(palette, paletteCount, paletteWords);
+    return convert_data_to_bits(entry, bitmapHeader, paletteCount > 0 ? paletteWords : NULL,
+        source, target);
 }
 
 } // namespace ICO

@@ -10,10 +10,15 @@ const uint32 kMagicTransparentColor = B_TRANSPARENT_MAGIC_RGBA32;
 
 namespace {
 
-// Converts length bytes at offset within a record as units of the given integer type.
+// Converts length bytes at offset within a record as units of the given integer type. The
+// records are little-endian in the file, which on a little-endian host is the host's order:
+// there is nothing to convert, and no call is made.
 void swap_units(void* record, size_t offset, size_t length, type_code type, swap_action action)
 {
-    swap_data(type, static_cast<uint8*>(record) + offset, length, action);
+    if (B_HOST_IS_LENDIAN)
+        return;
+    // Between little-endian and host order the conversion cannot fail.
+    (void)swap_data(type, static_cast<uint8*>(record) + offset, length, action);
 }
 
 void swap_header(ico_header* header, swap_action action)

@@ -51,6 +51,8 @@ public:
     BMemoryIO(const void* data, size_t length);
     virtual ~BMemoryIO();
 
+    virtual ssize_t Read(void* buffer, size_t size);
+    virtual ssize_t Write(const void* buffer, size_t size);
     virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
     virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
     virtual off_t Seek(off_t position, uint32 seekMode);
@@ -65,12 +67,16 @@ private:
     off_t position;
 };
 
-// A stream over a heap buffer that grows as it is written.
+// A stream over a heap buffer that grows as it is written: it doubles, so that appending
+// stays linear. Its thread keeps the buffer of the last one destroyed (up to 4 MiB) for the
+// next one to start with.
 class BMallocIO : public BPositionIO {
 public:
     BMallocIO();
     virtual ~BMallocIO();
 
+    virtual ssize_t Read(void* buffer, size_t size);
+    virtual ssize_t Write(const void* buffer, size_t size);
     virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
     virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
     virtual off_t Seek(off_t position, uint32 seekMode);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -115,6 +116,31 @@ namespace {
 // Largest count of bytes one call may move, so that results fit in ssize_t.
 const size_t kMaxTransfer = SSIZE_MAX;
 
+// From this size on, glibc's memcpy copies with "rep movsb", which runs up to thirty times
+// slower when the destination lies 1 to 63 bytes past the source modulo 4096 (the processor
+// takes each load for one that depends on a store just made, comparing the low 12 address
+// bits only); back-to-back heap blocks land there.
+const size_t kAliasedCopyBytes = 4096;
+const uintptr_t kAliasWindow = 64;
+const size_t kBlockBytes = 64;
+
+// memcpy, except that a large copy whose destination sits in the aliasing window runs
+// backward in blocks: each load then follows only stores to higher addresses.
+void copy_bytes(void* to, const void* from, size_t size)
+{
+    uintptr_t distance = ((uintptr_t)to - (uintptr_t)from) % 4096;
+    if (size < kAliasedCopyBytes || distance == 0 || distance >= kAliasWindow) {
+        memcpy(to, from, size);
+        return;
+    }
+    uint8* out = static_cast<uint8*>(to);
+    const uint8* in = static_cast<const uint8*>(from);
+    size_t end = size;
+    for (; end >= kBlockBytes; end -= kBlockBytes)
+        memcpy(out + end - kBlockBytes, in + end - kBlockBytes, kBlockBytes);
+    memcpy(out, in, end);
+}
+
 // The new position for a seek, or a negative status when it would fall before 0 or overflow.
 off_t resolve_seek(off_t current, off_t end, off_t offset, uint32 mode)
 {
@@ -152,7 +178,7 @@ ssize_t read_bytes(const char* data, size_t length, off_t at, void* out, size_t 
     // A zero-byte read may come with a null buffer, which memcpy must never see.
     if (count == 0)
         return 0;
-    memcpy(out, data + at, count);
+    copy_bytes(out, data + at, count);
     return count;
 }
 
@@ -171,6 +197,23 @@ BMemoryIO::BMemoryIO(const void* data, size_t length)
 }
 
 BMemoryIO::~BMemoryIO() {}
+
+// As BPositionIO's, without asking the virtual Position and Seek for what is a member here.
+ssize_t BMemoryIO::Read(void* out, size_t size)
+{
+    ssize_t got = ReadAt(position, out, size);
+    if (got > 0)
+        position += got;
+    return got;
+}
+
+ssize_t BMemoryIO::Write(const void* in, size_t size)
+{
+    ssize_t put = WriteAt(position, in, size);
+    if (put > 0)
+        position += put;
+    return put;
+}
 
 ssize_t BMemoryIO::ReadAt(off_t at, void* out, size_t size)
 {
@@ -191,7 +234,7 @@ ssize_t BMemoryIO::WriteAt(off_t at, const void* in, size_t size)
         count = kMaxTransfer;
     if (count == 0)
         return 0;
-    memcpy(buffer + at, in, count);
+    copy_bytes(buffer + at, in, count);
     if ((size_t)at + count > length)
         length = (size_t)at + count;
     return count;
@@ -222,8 +265,55 @@ status_t BMemoryIO::SetSize(off_t size)
 }
 
 namespace {
+
 const size_t kDefaultBlockSize = 256;
-}
+// The first allocation holds a small image's whole bitmap stream.
+const size_t kFirstAllocation = 4096;
+// The largest buffer a thread keeps for its next BMallocIO.
+const size_t kMaxKeptBuffer = 4 << 20;
+
+// The buffer of the last BMallocIO that ended on this thread, for the next one to start
+// with: a conversion that writes into a fresh BMallocIO each time then reuses warm memory
+// instead of growing a new buffer, and glibc, which returns the top of its heap to the
+// kernel when enough of it is free, cannot make every such conversion fault its pages in
+// again.
+class KeptBuffer {
+public:
+    ~KeptBuffer() { free(data); }
+
+    // Hands over the kept buffer, if any, and its size.
+    char* Take(size_t& size)
+    {
+        char* taken = data;
+        size = this->size;
+        data = NULL;
+        this->size = 0;
+        return taken;
+    }
+
+    // Keeps buffer when it is no larger than kMaxKeptBuffer and larger than the one kept;
+    // frees the other one.
+    void Offer(char* buffer, size_t bufferSize)
+    {
+        if (buffer == NULL)
+            return;
+        if (bufferSize > kMaxKeptBuffer || bufferSize <= size) {
+            free(buffer);
+            return;
+        }
+        free(data);
+        data = buffer;
+        size = bufferSize;
+    }
+
+private:
+    char* data = NULL;
+    size_t size = 0;
+};
+
+thread_local KeptBuffer sKeptBuffer;
+
+} // namespace
 
 BMallocIO::BMallocIO()
     : blockSize(kDefaultBlockSize), mallocSize(0), length(0), data(NULL), position(0)
@@ -232,17 +322,24 @@ BMallocIO::BMallocIO()
 
 BMallocIO::~BMallocIO()
 {
-    free(data);
+    sKeptBuffer.Offer(data, mallocSize);
 }
 
 status_t BMallocIO::Reserve(size_t size)
 {
     if (size <= mallocSize)
         return B_OK;
-    // Grow by half again at least, in whole blocks, so that appending stays linear.
+    if (data == NULL) {
+        data = sKeptBuffer.Take(mallocSize);
+        if (size <= mallocSize)
+            return B_OK;
+    }
+    // Double at least, in whole blocks, so that appending stays linear with few copies.
     size_t wanted = size;
-    if (mallocSize <= SIZE_MAX / 3 * 2 && mallocSize + mallocSize / 2 > wanted)
-        wanted = mallocSize + mallocSize / 2;
+    if (mallocSize <= SIZE_MAX / 2 && 2 * mallocSize > wanted)
+        wanted = 2 * mallocSize;
+    if (wanted < kFirstAllocation)
+        wanted = kFirstAllocation;
     if (wanted > SIZE_MAX - blockSize)
         return B_NO_MEMORY;
     wanted = (wanted + blockSize - 1) / blockSize * blockSize;
@@ -252,6 +349,22 @@ status_t BMallocIO::Reserve(size_t size)
     data = grown;
     mallocSize = wanted;
     return B_OK;
+}
+
+ssize_t BMallocIO::Read(void* out, size_t size)
+{
+    ssize_t got = ReadAt(position, out, size);
+    if (got > 0)
+        position += got;
+    return got;
+}
+
+ssize_t BMallocIO::Write(const void* in, size_t size)
+{
+    ssize_t put = WriteAt(position, in, size);
+    if (put > 0)
+        position += put;
+    return put;
 }
 
 ssize_t BMallocIO::ReadAt(off_t at, void* out, size_t size)
@@ -265,6 +378,12 @@ ssize_t BMallocIO::WriteAt(off_t at, const void* in, size_t size)
         return B_BAD_VALUE;
     if (size == 0)
         return 0;
+    // Appending within the buffer, which is what nearly every write does.
+    if ((uint64)at == length && size <= mallocSize - length) {
+        copy_bytes(data + length, in, size);
+        length += size;
+        return size;
+    }
     if (size > kMaxTransfer)
         size = kMaxTransfer;
     uint64 end;
@@ -275,7 +394,7 @@ ssize_t BMallocIO::WriteAt(off_t at, const void* in, size_t size)
         return status;
     if ((uint64)at > length) // writing past the end leaves a gap of zeros
         memset(data + length, 0, (size_t)at - length);
-    memcpy(data + at, in, size);
+    copy_bytes(data + at, in, size);
     if (end > length)
         length = (size_t)end;
     return size;

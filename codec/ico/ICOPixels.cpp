@@ -1,0 +1,376 @@
+// The row routines: one loop per depth with the depth decided before it, whole-word loads
+// and stores through memcpy (which the compiler turns into single moves), and selects
+// made of masks instead of branches, so that the loops vectorise.
+#include "ICOPixels.h"
+
+#include <string.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// The loops that wider vectors speed up are built twice, for AVX2 and for any x86-64
+// processor; the one that suits the processor is bound when the program is loaded.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef WIDE_LOOP
+#define WIDE_LOOP
+#endif
+
+namespace ICO {
+
+namespace {
+
+// Marks a used slot of a ColorTable, whose keys are 24 bits of colour.
+const uint32 kUsed = 1u << 24;
+
+uint32 load_word(const uint8* bytes)
+{
+    uint32 word;
+    memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+uint32 load_half(const uint8* bytes)
+{
+    uint16 half;
+    memcpy(&half, bytes, sizeof(half));
+    return half;
+}
+
+// All ones when bit is 1, else 0.
+uint32 all_or_none(uint32 bit)
+{
+    return 0u - bit;
+}
+
+uint32 select(uint32 mask, uint32 ifSet, uint32 ifClear)
+{
+    return (ifSet & mask) | (ifClear & ~mask);
+}
+
+bool is_transparent(uint32 color, uint32 magic)
+{
+    return color == magic || (color >> 24) == 0;
+}
+
+// Zeroes the row's bytes from used up to rowBytes.
+void clear_padding(uint8* out, size_t used, size_t rowBytes)
+{
+    if (used < rowBytes)
+        memset(out + used, 0, rowBytes - used);
+}
+
+} // namespace
+
+// Each half byte gives four pixels at once from a table of the sixteen patterns.
+WIDE_LOOP void colors_from_1_bit(
+    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+{
+    uint32 patterns[16][4];
+    for (uint32 nibble = 0; nibble < 16; nibble++) {
+        for (uint32 i = 0; i < 4; i++)
+            patterns[nibble][i] = palette[nibble >> (3 - i) & 1];
+    }
+    int32 x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint8 bits = stored[x / 8];
+        memcpy(out + x, patterns[bits >> 4], sizeof(patterns[0]));
+        memcpy(out + x + 4, patterns[bits & 0xF], sizeof(patterns[0]));
+    }
+    for (; x < width; x++)
+        out[x] = palette[stored[x / 8] >> (7 - x % 8) & 1];
+}
+
+void colors_from_4_bits(
+    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+{
+    int32 x = 0;
+    for (; x + 2 <= width; x += 2) {
+        uint8 pair = stored[x / 2];
+        out[x] = palette[pair >> 4];
+        out[x + 1] = palette[pair & 0xF];
+    }
+    if (x < width)
+        out[x] = palette[stored[x / 2] >> 4];
+}
+
+void colors_from_8_bits(
+    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+{
+    for (int32 x = 0; x < width; x++)
+        out[x] = palette[stored[x]];
+}
+
+WIDE_LOOP void colors_from_16_bits(
+    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+{
+    for (int32 x = 0; x < width; x++) {
+        uint32 word = load_half(stored + 2 * x);
+        out[x] = kOpaqueAlpha | (word & 0x7C00) << 9 | (word & 0x03E0) << 6 |
+            (word & 0x001F) << 3;
+    }
+}
+
+// Four pixels from three words; the pixels behind the last whole group byte by byte, since
+// a word load there could reach past the row.
+WIDE_LOOP void colors_from_24_bits(
+    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+{
+    int32 x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const uint8* group = stored + 3 * x;
+        uint32 first = load_word(group);
+        uint32 second = load_word(group + 4);
+        uint32 third = load_word(group + 8);
+        out[x] = kOpaqueAlpha | (first & 0x00FFFFFF);
+        out[x + 1] = kOpaqueAlpha | first >> 24 | (second & 0xFFFF) << 8;
+        out[x + 2] = kOpaqueAlpha | second >> 16 | (third & 0xFF) << 16;
+        out[x + 3] = kOpaqueAlpha | third >> 8;
+    }
+    for (; x < width; x++) {
+        const uint8* bytes = stored + 3 * x;
+        out[x] = kOpaqueAlpha | (uint32)bytes[2] << 16 | (uint32)bytes[1] << 8 | bytes[0];
+    }
+}
+
+void colors_from_32_bits(
+    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+{
+    memcpy(out, stored, (size_t)width * 4);
+}
+
+WIDE_LOOP void colors_from_32_bits_keyed(
+    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+{
+    uint32 magic = kMagicTransparentColor;
+    for (int32 x = 0; x < width; x++) {
+        uint32 color = load_word(stored + 4 * x);
+        out[x] = select(all_or_none((color >> 24) == 0), magic, color);
+    }
+}
+
+ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
+{
+    switch (depth) {
+    case 1:
+        return colors_from_1_bit;
+    case 4:
+        return colors_from_4_bits;
+    case 8:
+        return colors_from_8_bits;
+    case 16:
+        return colors_from_16_bits;
+    case 24:
+        return colors_from_24_bits;
+    case 32:
+        return keyAlpha ? colors_from_32_bits_keyed : colors_from_32_bits;
+    default:
+        return NULL;
+    }
+}
+
+#ifdef __SSE2__
+// Eight pixels against one mask byte: the byte in every lane, each lane's bit tested, and
+// the magic colour blended in where it is set. The compiler does not find this itself.
+void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
+{
+    const __m128i high = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
+    const __m128i low = _mm_setr_epi32(0x08, 0x04, 0x02, 0x01);
+    const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
+    int32 x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m128i bits = _mm_set1_epi32(maskRow[x / 8]);
+        __m128i* first = reinterpret_cast<__m128i*>(pixels + x);
+        __m128i* second = reinterpret_cast<__m128i*>(pixels + x + 4);
+        __m128i setFirst = _mm_cmpeq_epi32(_mm_and_si128(bits, high), high);
+        __m128i setSecond = _mm_cmpeq_epi32(_mm_and_si128(bits, low), low);
+        _mm_storeu_si128(first, _mm_or_si128(_mm_and_si128(setFirst, magic),
+                                    _mm_andnot_si128(setFirst, _mm_loadu_si128(first))));
+        _mm_storeu_si128(second, _mm_or_si128(_mm_and_si128(setSecond, magic),
+                                     _mm_andnot_si128(setSecond, _mm_loadu_si128(second))));
+    }
+    for (; x < width; x++) {
+        uint32 bit = (uint32)maskRow[x / 8] >> (7 - x % 8) & 1;
+        pixels[x] = select(all_or_none(bit), kMagicTransparentColor, pixels[x]);
+    }
+}
+#else
+void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
+{
+    uint32 magic = kMagicTransparentColor;
+    for (int32 x = 0; x < width; x++) {
+        uint32 bit = (uint32)maskRow[x / 8] >> (7 - x % 8) & 1;
+        pixels[x] = select(all_or_none(bit), magic, pixels[x]);
+    }
+}
+#endif
+
+WIDE_LOOP void key_alpha_zero(uint32* pixels, int32 width)
+{
+    uint32 magic = kMagicTransparentColor;
+    for (int32 x = 0; x < width; x++)
+        pixels[x] = select(all_or_none((pixels[x] >> 24) == 0), magic, pixels[x]);
+}
+
+void make_opaque(uint32* pixels, int32 width)
+{
+    for (int32 x = 0; x < width; x++)
+        pixels[x] |= kOpaqueAlpha;
+}
+
+void opaque_palette(const rgba32_color* palette, uint32 count, uint32* words)
+{
+    memcpy(words, palette, (size_t)count * sizeof(uint32));
+    for (uint32 i = 0; i < count; i++)
+        words[i] |= kOpaqueAlpha;
+}
+
+RowDecoder::RowDecoder(const StoredImage& image)
+    : image(image), routine(color_row_routine(image.depth, image.maskData == NULL))
+{
+}
+
+void RowDecoder::DecodeRow(int32 y, uint32* out) const
+{
+    // The last stored row is the top row.
+    size_t stored = (size_t)(image.height - 1 - y);
+    routine(image.xorData + stored * image.xorRowBytes, image.width, image.palette, out);
+    if (image.maskData == NULL)
+        return;
+    if (image.depth == 32)
+        make_opaque(out, image.width);
+    apply_and_mask(image.maskData + stored * image.maskRowBytes, image.width, out);
+}
+
+WIDE_LOOP bool has_partial_alpha(const uint32* colors, int32 width)
+{
+    // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
+    uint32 partial = 0;
+    for (int32 x = 0; x < width; x++)
+        partial |= (colors[x] >> 24) - 1 < 254;
+    return partial != 0;
+}
+
+ColorTable::ColorTable() : count(0), lastKey(0), lastIndex(-1)
+{
+    memset(keys, 0, sizeof(keys));
+    memset(palette, 0, sizeof(palette));
+}
+
+uint32 ColorTable::SlotOf(uint32 key)
+{
+    return (key * 0x9E3779B1u) >> (32 - kSlotBits);
+}
+
+int32 ColorTable::Add(uint32 color)
+{
+    uint32 key = (color & 0x00FFFFFF) | kUsed;
+    if (key == lastKey)
+        return lastIndex;
+    uint32 slot = SlotOf(key);
+    while (keys[slot] != 0) {
+        if (keys[slot] == key) {
+            lastKey = key;
+            lastIndex = indices[slot];
+            return lastIndex;
+        }
+        slot = (slot + 1) & (kSlots - 1);
+    }
+    if (count == kMaxColors)
+        return -1;
+    keys[slot] = key;
+    indices[slot] = (uint8)count;
+    palette[count] = to_rgba32(color & 0x00FFFFFF);
+    lastKey = key;
+    lastIndex = count;
+    return count++;
+}
+
+int32 ColorTable::Find(uint32 color) const
+{
+    uint32 key = (color & 0x00FFFFFF) | kUsed;
+    for (uint32 slot = SlotOf(key); keys[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
+        if (keys[slot] == key)
+            return indices[slot];
+    }
+    return -1;
+}
+
+bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
+{
+    for (int32 x = 0; x < width; x++) {
+        int32 index = Add(colors[x]);
+        if (index < 0)
+            return false;
+        rowIndices[x] = (uint8)index;
+    }
+    return true;
+}
+
+void pack_indices(const uint8* indices, int32 width, int32 depth, uint8* out, size_t rowBytes)
+{
+    size_t used;
+    if (depth == 1) {
+        used = ((size_t)width + 7) / 8;
+        memset(out, 0, used);
+        for (int32 x = 0; x < width; x++)
+            out[x / 8] |= (uint8)((indices[x] != 0) << (7 - x % 8));
+    } else if (depth == 4) {
+        used = ((size_t)width + 1) / 2;
+        int32 x = 0;
+        for (; x + 2 <= width; x += 2)
+            out[x / 2] = (uint8)((indices[x] & 0xF) << 4 | (indices[x + 1] & 0xF));
+        if (x < width)
+            out[x / 2] = (uint8)((indices[x] & 0xF) << 4);
+    } else {
+        used = (size_t)width;
+        memcpy(out, indices, used);
+    }
+    clear_padding(out, used, rowBytes);
+}
+
+void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, size_t rowBytes)
+{
+    size_t used = (size_t)width * (size_t)(depth / 8);
+    if (depth == 16) {
+        for (int32 x = 0; x < width; x++) {
+            uint16 word = color_to_16_bits(colors[x]);
+            memcpy(out + 2 * x, &word, sizeof(word));
+        }
+    } else if (depth == 24) {
+        for (int32 x = 0; x < width; x++) {
+            out[3 * x] = (uint8)colors[x];
+            out[3 * x + 1] = (uint8)(colors[x] >> 8);
+            out[3 * x + 2] = (uint8)(colors[x] >> 16);
+        }
+    } else {
+        memcpy(out, colors, used);
+    }
+    clear_padding(out, used, rowBytes);
+}
+
+WIDE_LOOP void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    uint32 magic = kMagicTransparentColor;
+    size_t used = ((size_t)width + 7) / 8;
+    int32 x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint32 bits = 0;
+        for (int32 i = 0; i < 8; i++)
+            bits |= (uint32)is_transparent(colors[x + i], magic) << (7 - i);
+        out[x / 8] = (uint8)bits;
+    }
+    if (x < width) {
+        uint32 bits = 0;
+        for (int32 i = 0; x + i < width; i++)
+            bits |= (uint32)is_transparent(colors[x + i], magic) << (7 - i);
+        out[x / 8] = (uint8)bits;
+    }
+    clear_padding(out, used, rowBytes);
+}
+
+} // namespace ICO
