@@ -60,6 +60,19 @@ struct ico_bitmap_header {
 };
 static_assert(sizeof(ico_bitmap_header) == 40, "ico_bitmap_header is its file layout");
 
+// The four colour masks that a 108- or 124-byte bitmap header carries right after its
+// first 40 bytes, or the three or four that follow a 40-byte header whose compression is
+// bit fields. Each says which bits of a 16- or 32-bit pixel hold that channel.
+struct ico_bitmap_masks {
+    uint32 red;
+    uint32 green;
+    uint32 blue;
+    uint32 alpha;
+
+    void SwapToHost();
+};
+static_assert(sizeof(ico_bitmap_masks) == 16, "ico_bitmap_masks is its file layout");
+
 // A palette entry or a pixel in transit: as a little-endian word 0xAARRGGBB, the layout of
 // a B_RGBA32 pixel.
 struct rgba32_color {
@@ -74,9 +87,9 @@ static_assert(sizeof(rgba32_color) == 4, "rgba32_color is its file layout");
 extern const uint32 kMagicTransparentColor;
 
 // Bytes of one stored row: pixel bits rounded up to whole bytes, then to a multiple of 4.
-// A directory entry's width is one byte, so no row size can overflow.
-uint32 xor_row_bytes(uint16 bitsPerPixel, uint8 width);
-uint32 mask_row_bytes(uint8 width);
+// Every width up to 65536 pixels gives a row size that fits.
+uint32 xor_row_bytes(uint16 bitsPerPixel, uint32 width);
+uint32 mask_row_bytes(uint32 width);
 // Palette entries that precede the XOR rows: 2^depth at depths 1, 4 and 8, else 0.
 uint32 palette_entry_count(uint16 bitsPerPixel);
 

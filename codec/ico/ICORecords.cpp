@@ -94,13 +94,18 @@ bool ico_bitmap_header::IsValid() const
     }
 }
 
-uint32 xor_row_bytes(uint16 bitsPerPixel, uint8 width)
+void ico_bitmap_masks::SwapToHost()
 {
-    uint32 bytes = ((uint32)bitsPerPixel * width + 7) / 8;
-    return (bytes + 3) & ~(uint32)3;
+    swap_units(this, 0, sizeof(*this), B_UINT32_TYPE, B_SWAP_LENDIAN_TO_HOST);
 }
 
-uint32 mask_row_bytes(uint8 width)
+uint32 xor_row_bytes(uint16 bitsPerPixel, uint32 width)
+{
+    uint64 bytes = ((uint64)bitsPerPixel * width + 7) / 8;
+    return (uint32)((bytes + 3) & ~(uint64)3);
+}
+
+uint32 mask_row_bytes(uint32 width)
 {
     return xor_row_bytes(1, width);
 }
