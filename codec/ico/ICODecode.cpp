@@ -12,38 +12,17 @@ namespace ICO {
 
 namespace {
 
-// The stream header of a width x height B_RGBA32 bitmap, written big-endian. A target that
-// takes fewer than its 32 bytes ends the conversion as a short row write does.
-status_t write_stream_header(const ico_dir_entry& entry, BPositionIO& target)
-{
-    TranslatorBitmap bits;
-    bits.magic = B_TRANSLATOR_BITMAP;
-    bits.bounds.Set(0.0f, 0.0f, (float)entry.width - 1.0f, (float)entry.height - 1.0f);
-    bits.rowBytes = entry.width * 4u;
-    bits.colorSpace = B_RGBA32;
-    bits.dataSize = bits.rowBytes * entry.height;
-    if (swap_data(B_UINT32_TYPE, &bits, sizeof(bits), B_SWAP_HOST_TO_BENDIAN) != B_OK)
-        return B_ERROR;
-    ssize_t written = target.Write(&bits, sizeof(bits));
-    if (written < 0)
-        return (status_t)written;
-    return written == (ssize_t)sizeof(bits) ? B_OK : B_BAD_DATA;
-}
-
 // One write per output row, top row first; the routine for the depth was chosen once.
 status_t write_rows(const StoredImage& image, uint32* outputRow, BPositionIO& target)
 {
     RowDecoder decoder(image);
     if (!decoder.IsValid())
         return B_BAD_VALUE;
-    size_t outputRowBytes = (size_t)image.width * 4;
     for (int32 y = 0; y < image.height; y++) {
         decoder.DecodeRow(y, outputRow);
-        ssize_t written = target.Write(outputRow, outputRowBytes);
-        if (written < 0)
-            return (status_t)written;
-        if ((size_t)written != outputRowBytes)
-            return B_BAD_DATA;
+        status_t status = write_bits_row(outputRow, (uint32)image.width, target);
+        if (status != B_OK)
+            return status;
     }
     return B_OK;
 }
@@ -86,6 +65,31 @@ status_t convert_data_to_bits(const ico_dir_entry& entry, const ico_bitmap_heade
 
 } // namespace
 
+status_t write_bits_header(uint32 width, uint32 height, BPositionIO& target)
+{
+    TranslatorBitmap bits;
+    bits.magic = B_TRANSLATOR_BITMAP;
+    bits.bounds.Set(0.0f, 0.0f, (float)width - 1.0f, (float)height - 1.0f);
+    bits.rowBytes = width * 4u;
+    bits.colorSpace = B_RGBA32;
+    bits.dataSize = bits.rowBytes * height;
+    if (swap_data(B_UINT32_TYPE, &bits, sizeof(bits), B_SWAP_HOST_TO_BENDIAN) != B_OK)
+        return B_ERROR;
+    ssize_t written = target.Write(&bits, sizeof(bits));
+    if (written < 0)
+        return (status_t)written;
+    return written == (ssize_t)sizeof(bits) ? B_OK : B_BAD_DATA;
+}
+
+status_t write_bits_row(const uint32* pixels, uint32 width, BPositionIO& target)
+{
+    size_t bytes = (size_t)width * 4;
+    ssize_t written = target.Write(pixels, bytes);
+    if (written < 0)
+        return (status_t)written;
+    return (size_t)written == bytes ? B_OK : B_BAD_DATA;
+}
+
 status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
 {
     ico_header header;
@@ -116,7 +120,7 @@ status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
         !read_record(source, palette, sizeof(rgba32_color) * paletteCount))
         return B_BAD_VALUE;
 
-    status_t status = write_stream_header(entry, target);
+    status_t status = write_bits_header(entry.width, entry.height, target);
     if (status != B_OK)
         return status;
     // The palette's reserved bytes play no part: the mask decides every pixel's alpha.

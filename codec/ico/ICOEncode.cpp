@@ -20,15 +20,6 @@ bool is_valid_size(int32 size)
     return size == 16 || size == 32 || size == 48;
 }
 
-// ceil(high - low) + 1, or 0 (which no caller accepts) when that is no int32.
-int32 edge_length(float low, float high)
-{
-    float span = ceilf(high - low);
-    if (!(span > -2147483648.0f && span < 2147483648.0f))
-        return 0;
-    return (int32)span + 1;
-}
-
 int32 bitmap_width(const TranslatorBitmap& header)
 {
     return edge_length(header.bounds.left, header.bounds.right);

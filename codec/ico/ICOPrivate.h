@@ -3,6 +3,7 @@
 #ifndef ICO_PRIVATE_H
 #define ICO_PRIVATE_H
 
+#include <math.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -53,11 +54,27 @@ inline bool resize_buffer(HeapBuffer& buffer, uint64 size)
     return true;
 }
 
+// ceil(high - low) + 1: the pixels between a bitmap's two edges, both inclusive; 0 (which
+// no caller accepts) when that is no int32.
+inline int32 edge_length(float low, float high)
+{
+    float span = ceilf(high - low);
+    if (!(span > -2147483648.0f && span < 2147483648.0f))
+        return 0;
+    return (int32)span + 1;
+}
+
 // Reads a record from the stream's position; true when exactly size bytes arrived.
 inline bool read_record(BPositionIO& stream, void* record, size_t size)
 {
     return stream.Read(record, size) == (ssize_t)size;
 }
+
+// The stream header of a width x height B_RGBA32 bitmap, written big-endian; a target that
+// takes fewer than its 32 bytes gives B_BAD_DATA, as a short row write does.
+[[nodiscard]] status_t write_bits_header(uint32 width, uint32 height, BPositionIO& target);
+// One pixel row of a bitmap stream in one write; B_BAD_DATA when the target takes part of it.
+[[nodiscard]] status_t write_bits_row(const uint32* pixels, uint32 width, BPositionIO& target);
 
 } // namespace ICO
 
