@@ -37,5 +37,11 @@ extern const char B_TRANSLATOR_EXT_TIME[];
 extern const char B_TRANSLATOR_EXT_FRAME[];
 extern const char B_TRANSLATOR_EXT_BITMAP_RECT[];
 extern const char B_TRANSLATOR_EXT_BITMAP_COLOR_SPACE[];
+// For files that hold several images (int32 fields): the image to read, counted from 0 in
+// the file's order; the number of images, which identification reports; the sizes of the
+// images to write, one value each.
+extern const char B_TRANSLATOR_EXT_IMAGE_INDEX[];
+extern const char B_TRANSLATOR_EXT_IMAGE_COUNT[];
+extern const char B_TRANSLATOR_EXT_IMAGE_SIZES[];
 
 #endif

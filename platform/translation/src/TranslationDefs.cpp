@@ -7,3 +7,6 @@ const char B_TRANSLATOR_EXT_TIME[] = "/time";
 const char B_TRANSLATOR_EXT_FRAME[] = "/frame";
 const char B_TRANSLATOR_EXT_BITMAP_RECT[] = "bitmap/rect";
 const char B_TRANSLATOR_EXT_BITMAP_COLOR_SPACE[] = "bitmap/color-space";
+const char B_TRANSLATOR_EXT_IMAGE_INDEX[] = "/image-index";
+const char B_TRANSLATOR_EXT_IMAGE_COUNT[] = "/image-count";
+const char B_TRANSLATOR_EXT_IMAGE_SIZES[] = "/image-sizes";
