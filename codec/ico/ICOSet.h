@@ -1,0 +1,113 @@
+// Icon and cursor files with any number of images, as current programs write them: bitmap
+// images with 40-, 108- or 124-byte headers (uncompressed, or through bit-field masks at 16
+// and 32 bits), PNG-compressed images, images of 256 pixels and more. Reading distrusts every
+// field of the directory; writing makes one icon of several sizes from one bitmap.
+//
+// Statuses, on every entry point:
+//   B_OK             success
+//   B_NO_TRANSLATOR  the stream does not start with an icon or cursor header
+//   B_BAD_DATA       an icon or cursor of which no image can be read, or an image whose
+//                    data turns out to be damaged while it is decoded; a write that the
+//                    target takes only in part while decoding
+//   B_BAD_INDEX      an image index beyond the readable images
+//   B_BAD_VALUE      a bitmap that cannot be written as an icon: size, colour space, row
+//                    bytes, or sizes asked for that are out of range or larger than it
+//   B_NO_MEMORY      a buffer could not be had
+//   B_IO_ERROR       the target took fewer bytes than offered while encoding
+//   a negative status from a stream call, passed on unchanged
+#ifndef ICO_SET_H
+#define ICO_SET_H
+
+#include <DataIO.h>
+#include <SupportDefs.h>
+#include <TranslatorFormats.h>
+
+#include <memory>
+
+#include "ICO.h"
+
+namespace ICO {
+
+// The header's type field.
+const uint16 kIconFile = 1;
+const uint16 kCursorFile = 2;
+
+// How an image's data is stored.
+enum ImageEncoding {
+    kBitmapImage, // bitmap header, palette, XOR rows, AND mask rows
+    kPNGImage,    // a whole PNG stream
+};
+
+// One image that can be read, as its own header (not its directory entry) describes it.
+struct SetImage {
+    uint32 width;
+    uint32 height;
+    uint16 depth;          // bits per pixel; a PNG's channels times their bit depth
+    uint8 encoding;        // an ImageEncoding
+    uint16 directoryIndex; // its place in the file's directory
+    uint32 dataOffset;     // from the start of the file
+    uint32 dataSize;
+};
+
+struct SetImagesFree {
+    void operator()(SetImage* images) const;
+};
+
+// The readable images of one icon or cursor file, in directory order. Directory entries
+// whose data lies outside the file, overlaps the header, the directory or another image's
+// data, or does not begin with a header the codec can read are left out.
+class IconSet {
+public:
+    IconSet() : start(0), fileType(0), imageCount(0) {}
+
+    // Reads the header, the directory and each image's own header from the stream's
+    // position, which is taken as the start of the file; reads no pixels.
+    [[nodiscard]] status_t Read(BPositionIO& stream);
+
+    // Where the file starts in the stream: image offsets count from here.
+    off_t Start() const { return start; }
+    uint16 FileType() const { return fileType; }
+    int32 CountImages() const { return imageCount; }
+    const SetImage& ImageAt(int32 index) const { return images.get()[index]; }
+    // The largest image by area, then the deepest; the first in the directory on a tie.
+    int32 PreferredImage() const;
+
+private:
+    std::unique_ptr<SetImage, SetImagesFree> images;
+    off_t start;
+    uint16 fileType;
+    int32 imageCount;
+};
+
+// Writes image index of a set that Read has filled from the same stream to target as a
+// B_RGBA32 translator bitmap stream, top row first. Transparent pixels become
+// kMagicTransparentColor. A 32-bit image whose alpha is 0 throughout takes its
+// transparency from the AND mask. Nothing is written unless the image decoded.
+[[nodiscard]] status_t convert_set_image_to_bits(BPositionIO& source, const IconSet& set,
+    int32 index, BPositionIO& target);
+
+// The sides an icon is written at by default, of which those larger than the bitmap are
+// left out.
+const uint16 kDefaultIconSizes[] = {16, 32, 48, 256};
+const int32 kDefaultIconSizeCount = 4;
+// The largest side a bitmap may have to be written as an icon, and the largest image side.
+const int32 kMaxIconSetSource = 1024;
+const uint16 kMaxIconSide = 256;
+// Images up to this side are written as bitmaps, larger ones as PNG.
+const uint16 kMaxBitmapSide = 48;
+
+// Writes the bitmap whose host-order header has been read from source (which stands at its
+// first pixel byte) as an icon with one image per size in sizes (count of them, each 1 to
+// 256, in any order; repeats count once), smallest first, each image's longer side the
+// size and the bitmap's shape kept. With no sizes (count 0) the default sizes are taken.
+// Sizes larger than the bitmap's longer side are left out; when none of the default sizes
+// remains the bitmap is written at its own size, and when none of the sizes asked for
+// remains the bitmap is refused. Images are downscaled with pixman's separable convolution
+// filters; up to kMaxBitmapSide as bitmaps at the depth the one-image encoder's rules give,
+// larger ones as PNG. Every refusal comes before the first byte is written.
+[[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source,
+    const TranslatorBitmap& header, const uint16* sizes, int32 count, BPositionIO& target);
+
+} // namespace ICO
+
+#endif
