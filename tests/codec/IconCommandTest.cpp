@@ -82,6 +82,7 @@ TEST_F(IconCommand, IconToBitsAndBitsToIcon)
     EXPECT_EQ(326u, read_file(dir.File("square.ico")).size());
 }
 
+// With the one-image translator alone; the icon set translator writes these sizes.
 TEST_F(IconCommand, ARefusedSizeSaysWhichSizesAnIconTakes)
 {
     const int32 sizes[][2] = {{64, 64}, {16, 24}, {1, 1}};
@@ -89,7 +90,8 @@ TEST_F(IconCommand, ARefusedSizeSaysWhichSizesAnIconTakes)
         SourceBitmap bitmap = bitmap32(size[0], size[1], B_RGBA32,
             std::vector<uint32>((size_t)size[0] * size[1], 0));
         write_file(dir.File("big.bits"), bits_stream(bitmap));
-        ProcessResult result = translate({dir.File("big.bits"), dir.File("big.ico")});
+        ProcessResult result = translate(
+            {"--addons", QUORVEN_ADDON, dir.File("big.bits"), dir.File("big.ico")});
         EXPECT_EQ(1, result.exitStatus);
         EXPECT_EQ(1, count_lines(result.err)) << result.err;
         EXPECT_TRUE(contains(result.err, "16, 32 or 48 pixels")) << result.err;

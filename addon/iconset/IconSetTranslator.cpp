@@ -1,0 +1,199 @@
+#include "IconSetTranslator.h"
+
+#include <Message.h>
+#include <TranslatorFormats.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "ICOSet.h"
+#include "IconSetConfigView.h"
+
+// Both icon rows rank below the one-image translator's (0.5 x 0.5) and the bitmap row below
+// its (1.0 x 1.0): the roster tries this translator when that one refuses.
+extern "C" {
+const translation_format sInputFormats[] = {
+    {ICON_SET_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-icon", "Windows icon"},
+    {ICON_SET_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-win-bitmap",
+        "Windows cursor"},
+    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image"},
+};
+
+const translation_format sOutputFormats[] = {
+    {ICON_SET_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.7f, 0.7f, "image/x-icon", "Windows icon"},
+    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image"},
+};
+}
+
+// The image index and the sizes are read from each request's message; their rows say that
+// this translator reads them (-1: the largest image; 0: the default sizes).
+static const TranSetting sDefaultSettings[] = {
+    {B_TRANSLATOR_EXT_HEADER_ONLY, kSettingTypeBool, 0},
+    {B_TRANSLATOR_EXT_DATA_ONLY, kSettingTypeBool, 0},
+    {B_TRANSLATOR_EXT_IMAGE_INDEX, kSettingTypeInt32, -1},
+    {B_TRANSLATOR_EXT_IMAGE_SIZES, kSettingTypeInt32, 0},
+};
+
+static const int32 kInputFormatCount = sizeof(sInputFormats) / sizeof(sInputFormats[0]);
+static const int32 kOutputFormatCount = sizeof(sOutputFormats) / sizeof(sOutputFormats[0]);
+static const int32 kDefaultSettingsCount = sizeof(sDefaultSettings) / sizeof(sDefaultSettings[0]);
+
+// When the caller names an image, this translator's answer ranks above the one-image
+// translator's, which reads only the first image.
+static const float kNamedImageQuality = 0.6f;
+
+IconSetTranslator::IconSetTranslator()
+    : BaseTranslator("Windows Icon Sets", "Windows icon set translator",
+          ICON_SET_TRANSLATOR_VERSION, sInputFormats, kInputFormatCount, sOutputFormats,
+          kOutputFormatCount, "IconSetTranslator_Settings", sDefaultSettings,
+          kDefaultSettingsCount, B_TRANSLATOR_BITMAP, ICON_SET_ICO_TYPE)
+{
+}
+
+IconSetTranslator::~IconSetTranslator() {}
+
+namespace {
+
+// True for the two output types this translator writes; 0 counts as the bitmap format.
+bool accepts_output_type(uint32& outputType)
+{
+    if (outputType == 0)
+        outputType = B_TRANSLATOR_BITMAP;
+    return outputType == B_TRANSLATOR_BITMAP || outputType == ICON_SET_ICO_TYPE;
+}
+
+// The image index the message names, if it names one.
+bool named_image(const BMessage* message, int32& index)
+{
+    return message != NULL && message->FindInt32(B_TRANSLATOR_EXT_IMAGE_INDEX, &index) == B_OK;
+}
+
+// "Windows icon, 4 images, 256 × 256 32 bit": the count, and the image decoding takes.
+void describe(const ICO::IconSet& set, int32 index, char* text, size_t size)
+{
+    const ICO::SetImage& image = set.ImageAt(index);
+    int32 count = set.CountImages();
+    snprintf(text, size, "Windows %s, %ld image%s, %lu \u00d7 %lu %u bit",
+        set.FileType() == ICO::kCursorFile ? "cursor" : "icon", (long)count,
+        count == 1 ? "" : "s", (unsigned long)image.width, (unsigned long)image.height,
+        (unsigned)image.depth);
+}
+
+// Reports the image count in the caller's message, in place of any count there was.
+void report_count(BMessage* message, int32 count)
+{
+    if (message == NULL)
+        return;
+    (void)message->RemoveName(B_TRANSLATOR_EXT_IMAGE_COUNT);
+    (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, count);
+}
+
+// The sizes the message asks for, at most 256 of them; none when it asks for none or for
+// 0 alone. B_BAD_VALUE for a field of another type or a size outside 1 to 256.
+status_t asked_sizes(const BMessage* message, uint16* sizes, int32& count)
+{
+    count = 0;
+    type_code type;
+    int32 values = 0;
+    if (message == NULL ||
+        message->GetInfo(B_TRANSLATOR_EXT_IMAGE_SIZES, &type, &values) != B_OK)
+        return B_OK;
+    if (type != B_INT32_TYPE || values > 256)
+        return B_BAD_VALUE;
+    for (int32 i = 0; i < values; i++) {
+        int32 size = 0;
+        if (message->FindInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, i, &size) != B_OK)
+            return B_BAD_VALUE;
+        if (size == 0 && values == 1)
+            return B_OK;
+        if (size < 1 || size > ICO::kMaxIconSide)
+            return B_BAD_VALUE;
+        sizes[count++] = (uint16)size;
+    }
+    return B_OK;
+}
+
+status_t decode_icon_set(BPositionIO& source, const BMessage* message, BPositionIO& target)
+{
+    ICO::IconSet set;
+    status_t status = set.Read(source);
+    if (status != B_OK)
+        return status;
+    int32 index = set.PreferredImage();
+    named_image(message, index);
+    return ICO::convert_set_image_to_bits(source, set, index, target);
+}
+
+} // namespace
+
+status_t IconSetTranslator::DerivedIdentify(BPositionIO* source, const translation_format*,
+    BMessage* settingsMessage, translator_info* info, uint32 outputType)
+{
+    if (!accepts_output_type(outputType) || source == NULL)
+        return B_NO_TRANSLATOR;
+    ICO::IconSet set;
+    if (set.Read(*source) != B_OK)
+        return B_NO_TRANSLATOR;
+    report_count(settingsMessage, set.CountImages());
+    if (info != NULL) {
+        bool cursor = set.FileType() == ICO::kCursorFile;
+        const translation_format& row = sInputFormats[cursor ? 1 : 0];
+        int32 index = set.PreferredImage();
+        bool named = named_image(settingsMessage, index);
+        if (index < 0 || index >= set.CountImages())
+            index = set.PreferredImage();
+        info->type = row.type;
+        info->group = B_TRANSLATOR_BITMAP;
+        info->quality = named ? kNamedImageQuality : row.quality;
+        info->capability = named ? kNamedImageQuality : row.capability;
+        describe(set, index, info->name, sizeof(info->name));
+        strcpy(info->MIME, row.MIME);
+    }
+    return B_OK;
+}
+
+status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translator_info*,
+    BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind)
+{
+    if (!accepts_output_type(outputType))
+        return B_NO_TRANSLATOR;
+    if (source == NULL || destination == NULL)
+        return B_BAD_VALUE;
+    if (sourceKind == kSourceOther) {
+        // Icons are not copied to icons.
+        if (outputType != B_TRANSLATOR_BITMAP)
+            return B_NO_TRANSLATOR;
+        return decode_icon_set(*source, settingsMessage, *destination);
+    }
+    if (sourceKind == kSourceBitmapStream) {
+        if (outputType != ICON_SET_ICO_TYPE)
+            return B_NO_TRANSLATOR;
+        uint16 sizes[256];
+        int32 count = 0;
+        status_t status = asked_sizes(settingsMessage, sizes, count);
+        if (status != B_OK)
+            return status;
+        TranslatorBitmap header;
+        status = identify_bits_header(source, NULL, &header);
+        if (status != B_OK)
+            return status;
+        return ICO::convert_bits_to_icon_set(*source, header, sizes, count, *destination);
+    }
+    return B_NO_TRANSLATOR;
+}
+
+BView* IconSetTranslator::NewConfigView(TranslatorSettings* settings)
+{
+    BView* view = new IconSetConfigView(BRect(0, 0, 225, 175), B_FOLLOW_ALL, B_WILL_DRAW);
+    // The panel reads no settings, so the reference it was handed goes back at once.
+    if (settings != NULL)
+        settings->Release();
+    return view;
+}
+
+extern "C" BTranslator* make_nth_translator(int32 n, image_id, uint32, ...)
+{
+    if (n == 0)
+        return new IconSetTranslator();
+    return NULL;
+}
