@@ -25,8 +25,8 @@ static_assert(sizeof(ico_header) == 6, "ico_header is its file layout");
 
 // One directory entry per image, right after the header.
 struct ico_dir_entry {
-    uint8 width;  // pixels; 0 means 0 here, not 256
-    uint8 height; // pixels, not doubled
+    uint8 width;  // pixels; 0 means 256
+    uint8 height; // pixels, not doubled; 0 means 256
     uint8 color_count;
     uint8 reserved;
     uint16 planes;
@@ -36,6 +36,9 @@ struct ico_dir_entry {
 
     void SwapToHost();
     void SwapFromHost();
+    // The image's size in pixels, 1 to 256: a byte of 0 stands for 256, as the format has it.
+    uint32 ImageWidth() const { return width == 0 ? 256 : width; }
+    uint32 ImageHeight() const { return height == 0 ? 256 : height; }
 };
 static_assert(sizeof(ico_dir_entry) == 16, "ico_dir_entry is its file layout");
 

@@ -30,18 +30,16 @@ status_t write_rows(const StoredImage& image, uint32* outputRow, BPositionIO& ta
 status_t convert_data_to_bits(const ico_dir_entry& entry, const ico_bitmap_header& header,
     const uint32* palette, BPositionIO& source, BPositionIO& target)
 {
-    // An image without pixels has nothing after the stream header.
-    if (entry.width == 0 || entry.height == 0)
-        return B_OK;
-
+    uint32 width = entry.ImageWidth();
+    uint32 height = entry.ImageHeight();
     uint16 depth = header.bits_per_pixel;
     bool hasMask = depth != 32;
-    uint32 xorRowBytes = xor_row_bytes(depth, entry.width);
-    uint32 maskRowBytes = hasMask ? mask_row_bytes(entry.width) : 0;
+    uint32 xorRowBytes = xor_row_bytes(depth, width);
+    uint32 maskRowBytes = hasMask ? mask_row_bytes(width) : 0;
     uint64 xorSize, maskSize, outputRowSize;
-    if (!checked_product(xorRowBytes, entry.height, xorSize) ||
-        !checked_product(maskRowBytes, entry.height, maskSize) ||
-        !checked_product(entry.width, 4, outputRowSize))
+    if (!checked_product(xorRowBytes, height, xorSize) ||
+        !checked_product(maskRowBytes, height, maskSize) ||
+        !checked_product(width, 4, outputRowSize))
         return B_NO_MEMORY;
 
     HeapBuffer xorData = allocate_buffer(xorSize);
@@ -58,7 +56,7 @@ status_t convert_data_to_bits(const ico_dir_entry& entry, const ico_bitmap_heade
         return B_BAD_DATA;
     if (hasMask && !read_record(source, maskData.get(), (size_t)maskSize))
         return B_BAD_DATA;
-    StoredImage image = {entry.width, entry.height, depth, xorData.get(), xorRowBytes,
+    StoredImage image = {(int32)width, (int32)height, depth, xorData.get(), xorRowBytes,
         maskData.get(), maskRowBytes, palette};
     return write_rows(image, reinterpret_cast<uint32*>(outputRow.get()), target);
 }
@@ -120,7 +118,7 @@ status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
         !read_record(source, palette, sizeof(rgba32_color) * paletteCount))
         return B_BAD_VALUE;
 
-    status_t status = write_bits_header(entry.width, entry.height, target);
+    status_t status = write_bits_header(entry.ImageWidth(), entry.ImageHeight(), target);
     if (status != B_OK)
         return status;
     // The palette's reserved bytes play no part: the mask decides every pixel's alpha.

@@ -15,7 +15,7 @@ namespace {
 
 // A width x height image at depth whose pixel values and mask follow simple patterns, with
 // padding bytes that a reader must not use.
-IconImage patterned_image(uint8 width, uint8 height, uint16 depth)
+IconImage patterned_image(uint16 width, uint16 height, uint16 depth)
 {
     IconImage image;
     image.width = width;
@@ -155,8 +155,6 @@ TEST(IcoDecode, HandBuiltIcons)
         {"first image smallest", first_image_smallest_icon(), 1, 1, {argb(255, 0x33, 0x22, 0x11)}},
         {"zero entries then an image", zero_entries_then_image_icon(), 1, 1,
             {argb(255, 0x66, 0x55, 0x44)}},
-        {"width byte 0", zero_width_icon(), 0, 1, {}},
-        {"height byte 0", zero_height_icon(), 1, 0, {}},
     };
     for (const HandBuiltCase& c : cases) {
         DecodedBits bits = decode_icon(c.icon);
@@ -168,16 +166,45 @@ TEST(IcoDecode, HandBuiltIcons)
     }
 }
 
-TEST(IcoDecode, ZeroWidthGivesRightBoundMinusOne)
+// A directory entry's width or height byte of 0 stands for 256 pixels.
+TEST(IcoDecode, ByteZeroMeans256Pixels)
 {
-    DecodedBits bits = decode_icon(zero_width_icon());
-    ASSERT_EQ(B_OK, bits.status);
-    EXPECT_EQ(-1.0f, bits.right);
-    EXPECT_EQ(0u, bits.rowBytes);
-    EXPECT_EQ(0u, bits.dataSize);
-    bits = decode_icon(zero_height_icon());
-    EXPECT_EQ(-1.0f, bits.bottom);
-    EXPECT_EQ(0u, bits.dataSize);
+    const struct {
+        uint16 width, height, depth;
+    } cases[] = {{256, 256, 32}, {256, 256, 8}, {256, 3, 24}, {5, 256, 1}};
+    for (const auto& c : cases) {
+        IconImage image = patterned_image(c.width, c.height, c.depth);
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+            std::to_string(c.depth));
+        Bytes icon = icon_file(image);
+        ASSERT_EQ(c.width == 256 ? 0 : c.width, icon.at(6));
+        ASSERT_EQ(c.height == 256 ? 0 : c.height, icon.at(7));
+        DecodedBits bits = decode_icon(icon);
+        ASSERT_EQ(B_OK, bits.status);
+        expect_header(bits, c.width, c.height);
+        ASSERT_EQ((size_t)c.width * c.height, bits.pixels.size());
+        for (size_t i = 0; i < bits.pixels.size(); i += 97)
+            EXPECT_EQ(expected_pixel(image, i), bits.pixels[i]) << i;
+        EXPECT_EQ(expected_pixel(image, bits.pixels.size() - 1), bits.pixels.back());
+    }
+}
+
+// Once a width byte of 0 gave the stream header of a 0-pixel-wide image alone and B_OK;
+// an entry whose data holds far fewer than 256 pixels a row is now cut short.
+TEST(IcoDecode, AZeroByteWithTooLittleDataIsCutShort)
+{
+    const struct {
+        Bytes icon;
+        float right, bottom;
+    } cases[] = {{zero_width_icon(), 255.0f, 0.0f}, {zero_height_icon(), 0.0f, 255.0f}};
+    for (const auto& c : cases) {
+        DecodedBits bits = decode_icon(c.icon);
+        EXPECT_EQ(B_BAD_DATA, bits.status);
+        ASSERT_TRUE(bits.hasHeader);
+        EXPECT_EQ(c.right, bits.right);
+        EXPECT_EQ(c.bottom, bits.bottom);
+        EXPECT_EQ(32u, bits.raw.size());
+    }
 }
 
 TEST(IcoDecode, PngEntryIsRefused)

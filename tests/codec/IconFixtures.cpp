@@ -140,8 +140,8 @@ Bytes icon_file(const std::vector<IconImage>& images)
     std::vector<Bytes> data;
     for (const IconImage& image : images) {
         data.push_back(image_data(image));
-        out.push_back(image.width);          // width
-        out.push_back(image.height);         // height
+        out.push_back((uint8)image.width);   // width, 256 as 0
+        out.push_back((uint8)image.height);  // height, 256 as 0
         out.push_back(0);                    // color_count
         out.push_back(0);                    // reserved
         append_u16le(out, 1);                // planes

@@ -24,8 +24,8 @@ const uint32 kMagic = B_TRANSPARENT_MAGIC_RGBA32;
 
 // One image of an icon, described by what it shows; pixels are top row first.
 struct IconImage {
-    uint8 width = 0;
-    uint8 height = 0;
+    uint16 width = 0;  // up to 256, which the directory entry stores as 0
+    uint16 height = 0;
     uint16 depth = 0;
     // 2^depth colour words at depths 1, 4, 8; each entry's top byte is written as its
     // fourth (reserved) byte.
