@@ -1,0 +1,575 @@
+// Reading icon sets: the directory with every field distrusted, the choice of image, bitmap
+// headers of every size and bit-field masks, PNG images, the AND mask under 32-bit images,
+// cursors, and every truncation of a file of several images.
+#include <gtest/gtest.h>
+
+#include <ICOSet.h>
+
+#include "FaultStream.h"
+#include "IconSetFixtures.h"
+
+using namespace test;
+
+namespace {
+
+// Four images of every kind, smallest first: 16 x 16 at 8 bits, 32 x 32 at 32 bits with a
+// 108-byte header, a 48 x 48 PNG, and 24 x 24 at 16 bits through bit-field masks.
+std::vector<SetEntry> mixed_entries()
+{
+    SetBitmap v4 = patterned_bitmap(32, 32, 32, 2);
+    v4.headerSize = 108;
+    SetBitmap fields = patterned_bitmap(24, 24, 16, 3);
+    fields.compression = 3;
+    fields.masks[0] = 0xF800;
+    fields.masks[1] = 0x07E0;
+    fields.masks[2] = 0x001F;
+    std::vector<uint32> pngColors;
+    for (uint32 i = 0; i < 48 * 48; i++)
+        pngColors.push_back(argb((uint8)(i % 3 == 0 ? 0 : 200 + i % 50), (uint8)i,
+            (uint8)(i / 48 * 5), (uint8)(i * 7)));
+    return {bitmap_entry(patterned_bitmap(16, 16, 8, 1)), bitmap_entry(v4),
+        png_entry(48, 48, pngColors), bitmap_entry(fields)};
+}
+
+SetEntry with_offset(SetEntry entry, uint32 offset)
+{
+    entry.overrideOffset = true;
+    entry.dataOffset = offset;
+    return entry;
+}
+
+SetEntry with_size(SetEntry entry, uint32 size)
+{
+    entry.overrideSize = true;
+    entry.dataSize = size;
+    return entry;
+}
+
+Bytes with_u16(Bytes bytes, size_t offset, uint16 value)
+{
+    bytes.at(offset) = (uint8)value;
+    bytes.at(offset + 1) = (uint8)(value >> 8);
+    return bytes;
+}
+
+SetEntry small_entry(uint32 seed)
+{
+    return bitmap_entry(patterned_bitmap(4, 4, 24, seed));
+}
+
+} // namespace
+
+struct DirectoryCase {
+    const char* name;
+    Bytes file;
+    status_t status;
+    std::vector<uint16> kept; // directory indices of the images read
+};
+
+TEST(IconSetDirectory, EveryFieldIsDistrusted)
+{
+    SetEntry a = small_entry(1), b = small_entry(2), c = small_entry(3);
+    size_t directoryEnd = 6 + 16 * 3;
+    size_t bOffset = directoryEnd + a.data.size();
+    Bytes garbage(64, 0x5A);
+    SetEntry notAnImage = a;
+    notAnImage.data = garbage;
+    SetBitmap rle = patterned_bitmap(4, 4, 8, 5);
+    rle.compression = 1;
+    SetBitmap fieldsAt8 = patterned_bitmap(4, 4, 8, 6);
+    fieldsAt8.compression = 3;
+    SetBitmap twelve = patterned_bitmap(4, 4, 24, 7);
+    twelve.headerSize = 12;
+    SetBitmap fiftySix = patterned_bitmap(4, 4, 24, 8);
+    fiftySix.headerSize = 56;
+    SetBitmap depth2 = patterned_bitmap(4, 4, 24, 9);
+    depth2.depth = 2;
+    SetBitmap noWidth = patterned_bitmap(4, 4, 24, 10);
+    noWidth.width = 0;
+    noWidth.pixels.clear();
+    SetBitmap negative = patterned_bitmap(4, 4, 24, 11);
+    negative.headerHeight = -8;
+    SetEntry badCrc = png_entry(2, 2, {1, 2, 3, 4});
+    badCrc.data.at(29) ^= 1; // a bit of IHDR's CRC
+    PngSpec wide;
+    wide.width = 16385;
+    SetEntry hugePng = png_entry(2, 2, {1, 2, 3, 4});
+    hugePng.data = png_file(wide);
+    Bytes oneEntry = set_file({a});
+
+    const DirectoryCase cases[] = {
+        {"three good entries", set_file({a, b, c}), B_OK, {0, 1, 2}},
+        {"offset beyond the file", set_file({a, with_offset(b, 100000), c}), B_OK, {0, 2}},
+        {"size beyond the file", set_file({a, b, with_size(c, (uint32)c.data.size() + 1)}),
+            B_OK, {0, 1}},
+        {"offset and size adding past 4 GiB", set_file({a, with_size(with_offset(b, 0xFFFFFF00),
+            0x200)}), B_OK, {0}},
+        {"offset inside the directory", set_file({with_offset(a, 20), b, c}), B_OK, {1, 2}},
+        {"offset inside the header", set_file({a, with_offset(b, 0), c}), B_OK, {0, 2}},
+        {"data overlapping the one before", set_file({a, with_offset(b, (uint32)bOffset - 8),
+            c}), B_OK, {0, 2}},
+        {"data overlapping the one after", set_file({with_size(a, (uint32)a.data.size() + 8), b,
+            c}), B_OK, {0, 2}},
+        {"two entries at one offset", set_file({a, with_offset(b, (uint32)directoryEnd), c}),
+            B_OK, {0, 2}},
+        {"data size below any header", set_file({with_size(a, 20), b, c}), B_OK, {1, 2}},
+        {"data size above 256 MiB", set_file({a, with_size(b, 0x10000001u), c}), B_OK, {0, 2}},
+        {"data that is no image", set_file({notAnImage, b, c}), B_OK, {1, 2}},
+        {"run-length compression", set_file({bitmap_entry(rle), b, c}), B_OK, {1, 2}},
+        {"bit fields at 8 bits", set_file({bitmap_entry(fieldsAt8), b, c}), B_OK, {1, 2}},
+        {"a 12-byte header", set_file({bitmap_entry(twelve), b, c}), B_OK, {1, 2}},
+        {"a 56-byte header", set_file({bitmap_entry(fiftySix), b, c}), B_OK, {1, 2}},
+        {"depth 2", set_file({bitmap_entry(depth2), b, c}), B_OK, {1, 2}},
+        {"width 0 in the bitmap header", set_file({bitmap_entry(noWidth), b, c}), B_OK, {1, 2}},
+        {"negative height", set_file({bitmap_entry(negative), b, c}), B_OK, {1, 2}},
+        {"XOR rows beyond the data size", set_file({with_size(a, (uint32)a.data.size() - 64 - 1),
+            b, c}), B_OK, {1, 2}},
+        {"PNG with a damaged IHDR", set_file({a, badCrc, c}), B_OK, {0, 2}},
+        {"PNG over 16384 pixels wide", set_file({a, hugePng, c}), B_OK, {0, 2}},
+        {"a cursor", set_file({a, b}, 2), B_OK, {0, 1}},
+        {"no readable entry", set_file({with_offset(a, 3), with_size(b, 1)}), B_BAD_DATA, {}},
+        {"no entries", set_file({}), B_BAD_DATA, {}},
+        {"directory cut short", Bytes(oneEntry.begin(), oneEntry.begin() + 21), B_BAD_DATA, {}},
+        {"65535 entries in 100 bytes", with_u16(with_u16(Bytes(100, 0), 2, 1), 4, 65535),
+            B_BAD_DATA, {}},
+        {"reserved 1", with_u16(oneEntry, 0, 1), B_NO_TRANSLATOR, {}},
+        {"type 0", with_u16(oneEntry, 2, 0), B_NO_TRANSLATOR, {}},
+        {"type 3", with_u16(oneEntry, 2, 3), B_NO_TRANSLATOR, {}},
+        {"five bytes", Bytes(oneEntry.begin(), oneEntry.begin() + 5), B_NO_TRANSLATOR, {}},
+        {"nothing", Bytes(), B_NO_TRANSLATOR, {}},
+    };
+    for (const DirectoryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetResult result = read_set(c.file);
+        EXPECT_EQ(c.status, result.readStatus);
+        EXPECT_EQ(c.kept, result.directoryIndices);
+        if (c.status == B_OK) {
+            EXPECT_EQ(B_OK, result.decodeStatus);
+        }
+    }
+}
+
+// Many entries that all point at one image: the first is read, the others overlap it, and
+// sorting them by offset keeps the reading fast.
+TEST(IconSetDirectory, ManyEntriesAtOneOffsetKeepTheFirst)
+{
+    SetEntry image = small_entry(1);
+    std::vector<SetEntry> entries(4000, with_offset(image, 6 + 16 * 4000));
+    Bytes file = set_file(entries);
+    file.insert(file.end(), image.data.begin(), image.data.end());
+    SetResult result = read_set(file);
+    ASSERT_EQ(B_OK, result.readStatus);
+    EXPECT_EQ(std::vector<uint16>{0}, result.directoryIndices);
+}
+
+// Directory offsets count from where the file starts in the stream.
+TEST(IconSetDirectory, OffsetsCountFromTheStreamsStartingPosition)
+{
+    Bytes file = set_file({small_entry(1), small_entry(2)});
+    Bytes embedded(100, 0xEE);
+    embedded.insert(embedded.end(), file.begin(), file.end());
+    BMemoryIO source(embedded.data(), embedded.size());
+    source.Seek(100, SEEK_SET);
+    ICO::IconSet set;
+    ASSERT_EQ(B_OK, set.Read(source));
+    EXPECT_EQ(100, set.Start());
+    BMallocIO target;
+    ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(source, set, 1, target));
+    SetResult plain = read_set(file, 1);
+    EXPECT_EQ(plain.raw, Bytes(static_cast<const uint8*>(target.Buffer()),
+                             static_cast<const uint8*>(target.Buffer()) + target.BufferLength()));
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<SetEntry> entries;
+    int32 preferred;
+};
+
+TEST(IconSetChoice, TheLargestThenTheDeepest)
+{
+    auto at = [](uint32 w, uint32 h, uint16 depth) {
+        return bitmap_entry(patterned_bitmap(w, h, depth));
+    };
+    SetEntry png32 = png_entry(32, 32, std::vector<uint32>(1024, argb(255, 1, 2, 3)));
+    const ChoiceCase cases[] = {
+        {"one image", {at(16, 16, 4)}, 0},
+        {"largest last", {at(16, 16, 32), at(32, 32, 4), at(48, 48, 1)}, 2},
+        {"largest first", {at(48, 48, 1), at(32, 32, 32)}, 0},
+        {"same size, deepest in the middle", {at(32, 32, 8), at(32, 32, 32), at(32, 32, 24)}, 1},
+        {"a tie goes to the first", {at(32, 32, 24), at(16, 16, 32), at(32, 32, 24)}, 0},
+        {"area, not width", {at(40, 8, 32), at(16, 24, 1)}, 1},
+        {"a PNG beats a shallower bitmap", {at(32, 32, 8), png32}, 1},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetResult result = read_set(set_file(c.entries));
+        ASSERT_EQ(B_OK, result.readStatus);
+        EXPECT_EQ(c.preferred, result.preferred);
+        SetResult named = read_set(set_file(c.entries), c.preferred);
+        EXPECT_EQ(named.raw, result.raw);
+    }
+}
+
+TEST(IconSetChoice, AnIndexBeyondTheImagesIsRefusedAndWritesNothing)
+{
+    Bytes file = set_file({small_entry(1), small_entry(2)});
+    for (int32 index : {2, 3, 1000}) {
+        SetResult result = read_set(file, index);
+        EXPECT_EQ(B_BAD_INDEX, result.decodeStatus) << index;
+        EXPECT_TRUE(result.raw.empty());
+    }
+    BMemoryIO source(file.data(), file.size());
+    ICO::IconSet set;
+    ASSERT_EQ(B_OK, set.Read(source));
+    BMallocIO target;
+    EXPECT_EQ(B_BAD_INDEX, ICO::convert_set_image_to_bits(source, set, -1, target));
+    EXPECT_EQ(0u, target.BufferLength());
+}
+
+// The same pixels behind a 40-, 108- and 124-byte header decode alike, at every depth.
+TEST(IconSetBitmaps, EveryHeaderSizeAtEveryDepth)
+{
+    for (uint16 depth : {1, 4, 8, 16, 24, 32}) {
+        for (uint32 headerSize : {40u, 108u, 124u}) {
+            SetBitmap bitmap = patterned_bitmap(13, 7, depth, depth);
+            bitmap.headerSize = headerSize;
+            SCOPED_TRACE(std::to_string(depth) + " bits, header " + std::to_string(headerSize));
+            SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+            ASSERT_EQ(B_OK, result.readStatus);
+            ASSERT_EQ(B_OK, result.decodeStatus);
+            ASSERT_TRUE(result.bitmap.valid);
+            EXPECT_EQ(13u, result.bitmap.width);
+            EXPECT_EQ(7u, result.bitmap.height);
+            EXPECT_EQ(expected_colors(bitmap), result.bitmap.colors);
+        }
+    }
+}
+
+struct FieldCase {
+    const char* name;
+    uint16 depth;
+    uint32 headerSize;
+    uint32 compression;
+    uint32 masks[4];
+    std::vector<uint32> pixels;
+    std::vector<uint32> colors; // as decoded, with the mask clear
+};
+
+TEST(IconSetBitmaps, BitFieldMasks)
+{
+    const FieldCase cases[] = {
+        {"5-6-5", 16, 40, 3, {0xF800, 0x07E0, 0x001F, 0},
+            {0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0821},
+            {argb(255, 255, 255, 255), argb(255, 255, 0, 0), argb(255, 0, 255, 0),
+                argb(255, 0, 0, 255), argb(255, 8, 4, 8)}},
+        {"5-5-5 as fields", 16, 40, 3, {0x7C00, 0x03E0, 0x001F, 0},
+            {0x7FFF, 0x4210, 0x8000},
+            {argb(255, 255, 255, 255), argb(255, 132, 132, 132), argb(255, 0, 0, 0)}},
+        {"4-4-4-4 in a 108-byte header", 16, 108, 3, {0x0F00, 0x00F0, 0x000F, 0xF000},
+            {0xF123, 0x8FFF, 0x1000},
+            {argb(255, 17, 34, 51), argb(136, 255, 255, 255), argb(17, 0, 0, 0)}},
+        {"1-5-5-5 with alpha fields", 16, 40, 6, {0x7C00, 0x03E0, 0x001F, 0x8000},
+            {0xFC00, 0x03E0},
+            {argb(255, 255, 0, 0), kMagic}},
+        {"red in the low byte", 32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
+            {0x00332211, 0xFF000080},
+            {argb(255, 0x11, 0x22, 0x33), argb(255, 0x80, 0, 0)}},
+        {"BGRA through a 124-byte header", 32, 124, 3,
+            {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+            {0x80102030, 0x00405060, 0xFF000000},
+            {argb(128, 0x10, 0x20, 0x30), kMagic, argb(255, 0, 0, 0)}},
+        {"10-10-10-2", 32, 108, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+            {0xFFFFFFFF, 0x40000000 | 0x200u << 20 | 0x100u << 10 | 0x3FF},
+            {argb(255, 255, 255, 255), argb(85, 128, 64, 255)}},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBitmap bitmap;
+        bitmap.width = (uint32)c.pixels.size();
+        bitmap.height = 1;
+        bitmap.depth = c.depth;
+        bitmap.headerSize = c.headerSize;
+        bitmap.compression = c.compression;
+        for (int i = 0; i < 4; i++)
+            bitmap.masks[i] = c.masks[i];
+        bitmap.pixels = c.pixels;
+        SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+        ASSERT_EQ(B_OK, result.readStatus);
+        ASSERT_EQ(B_OK, result.decodeStatus);
+        EXPECT_EQ(c.colors, result.bitmap.colors);
+        EXPECT_EQ(expected_colors(bitmap), result.bitmap.colors);
+    }
+}
+
+TEST(IconSetBitmaps, MasksThatCannotBeReadLeaveTheImageOut)
+{
+    const struct {
+        const char* name;
+        uint16 depth;
+        uint32 masks[4];
+    } cases[] = {
+        {"red and green share a bit", 16, {0xF800, 0x0FE0, 0x001F, 0}},
+        {"green with a gap", 16, {0xF800, 0x05E0, 0x001F, 0}},
+        {"blue beyond 16 bits", 16, {0xF800, 0x07E0, 0x1001F, 0}},
+        {"alpha inside red", 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00800000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBitmap bitmap = patterned_bitmap(4, 4, c.depth);
+        bitmap.compression = 3;
+        bitmap.headerSize = 108;
+        for (int i = 0; i < 4; i++)
+            bitmap.masks[i] = c.masks[i];
+        SetResult result = read_set(set_file({bitmap_entry(bitmap), small_entry(5)}));
+        ASSERT_EQ(B_OK, result.readStatus);
+        EXPECT_EQ(std::vector<uint16>{1}, result.directoryIndices);
+    }
+}
+
+// The bitmap header's height counts the mask rows (twice the image's), except from
+// writers that leave them out; the directory entry tells which.
+TEST(IconSetBitmaps, TheImagesHeight)
+{
+    const struct {
+        const char* name;
+        uint32 height;   // of the image stored
+        int32 headerHeight;
+        uint8 entryHeight;
+        uint32 decoded; // 0: the entry is left out
+    } cases[] = {
+        {"doubled", 16, 32, 16, 16},
+        {"not doubled, as the entry says", 16, 16, 16, 16},
+        {"odd and not doubled", 15, 15, 15, 15},
+        {"doubled although the entry says otherwise", 8, 16, 12, 8},
+        {"256 high, the entry's 0", 256, 512, 0, 256},
+        {"512 high, more than an entry can say", 512, 1024, 0, 512},
+        {"odd and unlike the entry", 5, 5, 6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBitmap bitmap = patterned_bitmap(2, c.height, 24);
+        bitmap.headerHeight = c.headerHeight;
+        SetEntry entry = bitmap_entry(bitmap);
+        entry.height = c.entryHeight;
+        SetResult result = read_set(set_file({entry, small_entry(9)}));
+        ASSERT_EQ(B_OK, result.readStatus);
+        if (c.decoded == 0) {
+            EXPECT_EQ(std::vector<uint16>{1}, result.directoryIndices);
+            continue;
+        }
+        SetResult first = read_set(set_file({entry}));
+        ASSERT_EQ(B_OK, first.decodeStatus);
+        EXPECT_EQ(c.decoded, first.bitmap.height);
+        EXPECT_EQ(expected_colors(bitmap), first.bitmap.colors);
+    }
+}
+
+TEST(IconSetBitmaps, ColorsUsedBelowTheDepthsPaletteSize)
+{
+    SetBitmap bitmap;
+    bitmap.width = 4;
+    bitmap.height = 1;
+    bitmap.depth = 4;
+    bitmap.colorsUsed = 3;
+    bitmap.palette = {argb(0, 10, 20, 30), argb(0, 40, 50, 60), argb(0, 70, 80, 90)};
+    bitmap.pixels = {0, 1, 2, 9}; // index 9 lies beyond the 3 stored entries
+    SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+    ASSERT_EQ(B_OK, result.decodeStatus);
+    EXPECT_EQ((std::vector<uint32>{argb(255, 10, 20, 30), argb(255, 40, 50, 60),
+                  argb(255, 70, 80, 90), argb(255, 0, 0, 0)}),
+        result.bitmap.colors);
+}
+
+struct AlphaCase {
+    const char* name;
+    std::vector<uint32> pixels;
+    std::vector<bool> transparent;
+    bool storeMask;
+    std::vector<uint32> colors;
+};
+
+// A 32-bit image whose alpha is 0 throughout takes its transparency from the AND mask;
+// any other alpha decides by itself.
+TEST(IconSetBitmaps, AlphaAndTheAndMaskAt32Bits)
+{
+    const uint32 a = argb(0, 1, 2, 3), b = argb(0, 4, 5, 6);
+    const AlphaCase cases[] = {
+        {"alpha 0 throughout, the mask decides", {a, b}, {true, false}, true,
+            {kMagic, argb(255, 4, 5, 6)}},
+        {"alpha 0 throughout, no mask set", {a, b}, {false, false}, true,
+            {argb(255, 1, 2, 3), argb(255, 4, 5, 6)}},
+        {"some alpha, the mask ignored", {argb(7, 1, 2, 3), b}, {false, true}, true,
+            {argb(7, 1, 2, 3), kMagic}},
+        {"alpha 0 throughout without mask rows", {a, b}, {}, false, {kMagic, kMagic}},
+    };
+    for (const AlphaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBitmap bitmap;
+        bitmap.width = 2;
+        bitmap.depth = 32;
+        bitmap.pixels = c.pixels;
+        bitmap.transparent = c.transparent;
+        bitmap.storeMask = c.storeMask;
+        SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+        ASSERT_EQ(B_OK, result.decodeStatus);
+        EXPECT_EQ(c.colors, result.bitmap.colors);
+        EXPECT_EQ(expected_colors(bitmap), result.bitmap.colors);
+    }
+    // The same under an alpha bit-field mask.
+    SetBitmap fields;
+    fields.width = 2;
+    fields.depth = 32;
+    fields.headerSize = 108;
+    fields.compression = 3;
+    fields.masks[0] = 0x00FF0000;
+    fields.masks[1] = 0x0000FF00;
+    fields.masks[2] = 0x000000FF;
+    fields.masks[3] = 0xFF000000;
+    fields.pixels = {a, b};
+    fields.transparent = {false, true};
+    SetResult result = read_set(set_file({bitmap_entry(fields)}));
+    ASSERT_EQ(B_OK, result.decodeStatus);
+    EXPECT_EQ((std::vector<uint32>{argb(255, 1, 2, 3), kMagic}), result.bitmap.colors);
+}
+
+// Mask rows the data size leaves out count as clear: some writers store too few.
+TEST(IconSetBitmaps, MaskRowsBeyondTheDataCountAsClear)
+{
+    SetBitmap bitmap = patterned_bitmap(8, 4, 24);
+    bitmap.transparent.assign(32, true);
+    SetEntry entry = bitmap_entry(bitmap);
+    // The last two stored mask rows (the image's top two rows) are cut off.
+    entry.data.resize(entry.data.size() - 8);
+    SetResult result = read_set(set_file({entry}));
+    ASSERT_EQ(B_OK, result.decodeStatus);
+    std::vector<uint32> colors = expected_colors(bitmap);
+    for (size_t i = 0; i < 16; i++)
+        colors[i] = (bitmap.pixels[i] & 0x00FFFFFF) | 0xFF000000;
+    EXPECT_EQ(colors, result.bitmap.colors);
+}
+
+TEST(IconSetPng, PngImagesDecodeThroughThePngCodec)
+{
+    std::vector<uint32> colors;
+    for (uint32 i = 0; i < 20 * 30; i++)
+        colors.push_back(argb((uint8)(i % 4 == 0 ? 0 : i), (uint8)(i * 3), (uint8)(i * 5), 9));
+    // The directory bytes say 8 x 8; the PNG's own header governs.
+    SetEntry entry = png_entry(20, 30, colors);
+    entry.width = entry.height = 8;
+    SetResult result = read_set(set_file({small_entry(1), entry}));
+    ASSERT_EQ(B_OK, result.readStatus);
+    EXPECT_EQ(1, result.preferred);
+    ASSERT_EQ(B_OK, result.decodeStatus);
+    EXPECT_EQ(20u, result.bitmap.width);
+    EXPECT_EQ(30u, result.bitmap.height);
+    EXPECT_EQ(keyed(colors), result.bitmap.colors);
+}
+
+TEST(IconSetPng, DamagedPngDataIsFoundWhenDecodingAndWritesNothing)
+{
+    SetEntry entry = png_entry(16, 16, std::vector<uint32>(256, argb(255, 1, 2, 3)));
+    entry.data.at(entry.data.size() - 20) ^= 0xFF; // inside IDAT
+    SetResult result = read_set(set_file({entry}));
+    ASSERT_EQ(B_OK, result.readStatus);
+    EXPECT_EQ(B_BAD_DATA, result.decodeStatus);
+    EXPECT_TRUE(result.raw.empty());
+}
+
+TEST(IconSetCursors, CursorsReadLikeIcons)
+{
+    SetBitmap arrow = patterned_bitmap(32, 32, 1);
+    SetEntry entry = bitmap_entry(arrow);
+    entry.planes = 5;        // hotspot x
+    entry.bitsPerPixel = 7;  // hotspot y
+    SetResult result = read_set(set_file({entry}, 2));
+    ASSERT_EQ(B_OK, result.readStatus);
+    EXPECT_EQ(2, result.fileType);
+    ASSERT_EQ(B_OK, result.decodeStatus);
+    EXPECT_EQ(expected_colors(arrow), result.bitmap.colors);
+}
+
+// A file of several images cut at every length: the images whose data the cut leaves whole
+// are read, and decode as they do from the whole file; the others are left out.
+TEST(IconSetTruncation, EveryLengthOfAFileOfFourImages)
+{
+    std::vector<SetEntry> entries = mixed_entries();
+    Bytes file = set_file(entries);
+    std::vector<SetResult> whole;
+    for (int32 i = 0; i < 4; i++)
+        whole.push_back(read_set(file, i));
+    ASSERT_EQ(B_OK, whole[0].readStatus);
+    ASSERT_EQ(4, whole[0].count);
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < entries.size(); i++)
+        ends.push_back(entry_data_offset(entries, i) + entries[i].data.size());
+
+    for (size_t length = 0; length < file.size(); length++) {
+        Bytes cut(file.begin(), file.begin() + length);
+        SetResult result = read_set(cut);
+        std::vector<uint16> fits;
+        for (uint16 i = 0; i < 4; i++) {
+            if (ends[i] <= length)
+                fits.push_back(i);
+        }
+        status_t expected = length < 6 ? B_NO_TRANSLATOR : fits.empty() ? B_BAD_DATA : B_OK;
+        ASSERT_EQ(expected, result.readStatus) << length;
+        ASSERT_EQ(fits, result.directoryIndices) << length;
+        if (expected != B_OK)
+            continue;
+        uint16 chosen = fits[result.preferred];
+        ASSERT_EQ(B_OK, result.decodeStatus) << length;
+        ASSERT_EQ(whole[chosen].raw, result.raw) << length;
+    }
+}
+
+// Reads that fail at every call in turn give the stream's status, and reads that deliver
+// part of what was asked change nothing.
+TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
+{
+    Bytes file = set_file(mixed_entries());
+    SetResult clean = read_set(file, 1);
+    ASSERT_EQ(B_OK, clean.decodeStatus);
+    for (int call = 0;; call++) {
+        FaultStream failing(file);
+        failing.InjectAt(call, FaultStream::kFail, B_IO_ERROR);
+        ICO::IconSet set;
+        status_t status = set.Read(failing);
+        BMallocIO target;
+        if (status == B_OK)
+            status = ICO::convert_set_image_to_bits(failing, set, 1, target);
+        if (failing.Calls() <= call) {
+            EXPECT_EQ(B_OK, status);
+            break;
+        }
+        EXPECT_EQ(B_IO_ERROR, status) << call;
+        EXPECT_EQ(0u, target.BufferLength()) << call;
+
+        FaultStream shortened(file);
+        shortened.InjectAt(call, FaultStream::kShort);
+        ICO::IconSet again;
+        ASSERT_EQ(B_OK, again.Read(shortened)) << call;
+        BMallocIO whole;
+        ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(shortened, again, 1, whole)) << call;
+        EXPECT_EQ(clean.raw, Bytes(static_cast<const uint8*>(whole.Buffer()),
+                                 static_cast<const uint8*>(whole.Buffer()) + whole.BufferLength()));
+    }
+}
+
+TEST(IconSetFaults, ATargetThatFailsOrTakesPartOfARow)
+{
+    Bytes file = set_file(mixed_entries());
+    for (int32 index : {1, 2}) {
+        for (int call : {0, 1, 5}) {
+            BMemoryIO source(file.data(), file.size());
+            ICO::IconSet set;
+            ASSERT_EQ(B_OK, set.Read(source));
+            FaultStream failing;
+            failing.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
+            EXPECT_EQ(B_DEVICE_FULL, ICO::convert_set_image_to_bits(source, set, index, failing));
+            FaultStream partial;
+            partial.InjectAt(call, FaultStream::kShort);
+            EXPECT_EQ(B_BAD_DATA, ICO::convert_set_image_to_bits(source, set, index, partial));
+        }
+    }
+}
