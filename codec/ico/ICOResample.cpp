@@ -1,7 +1,9 @@
-// Downscaling for icon sets, on pixman: a box reconstruction of the source and a Lanczos-3
-// sample filter (pixman's separable convolution), in premultiplied alpha so that
-// transparent pixels lend no colour to their neighbours, and edges padded so that they do
-// not fade.
+// Downscaling for icon sets, on pixman's separable convolution: box filters for both the
+// reconstruction of the source and the sampling, so that each image pixel averages the
+// source pixels under it. Unlike Lanczos or cubic filters a box does not ring, so the hard
+// edges of transparency that icons are full of gain no halo. In premultiplied alpha, so that
+// transparent pixels lend no colour to their neighbours, and with the edges padded, so that
+// they do not fade.
 #include <pixman.h>
 
 #include <string.h>
@@ -36,8 +38,8 @@ uint32 premultiplied(uint32 color)
     return result;
 }
 
-// The colour of a premultiplied word; a channel the filter's negative lobes took above its
-// alpha becomes full.
+// The colour of a premultiplied word; a channel that rounding took above its alpha becomes
+// full.
 uint32 straight(uint32 color)
 {
     uint32 alpha = color >> 24;
@@ -78,7 +80,7 @@ status_t downscale_colors(const uint32* colors, uint32 width, uint32 height, uin
     int paramCount = 0;
     std::unique_ptr<pixman_fixed_t, ParamsFree> params(
         pixman_filter_create_separable_convolution(&paramCount, scaleX, scaleY,
-            PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_LANCZOS3, PIXMAN_KERNEL_LANCZOS3,
+            PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
             kSubsampleBits, kSubsampleBits));
     if (!from || !to || !params)
         return B_NO_MEMORY;

@@ -103,8 +103,9 @@ const uint16 kMaxBitmapSide = 48;
 // Sizes larger than the bitmap's longer side are left out; when none of the default sizes
 // remains the bitmap is written at its own size, and when none of the sizes asked for
 // remains the bitmap is refused. Images are downscaled with pixman's separable convolution
-// filters; up to kMaxBitmapSide as bitmaps at the depth the one-image encoder's rules give,
-// larger ones as PNG. Every refusal comes before the first byte is written.
+// filters (box filters: each pixel the average of the source pixels under it); up to
+// kMaxBitmapSide as bitmaps at the depth the one-image encoder's rules give, larger ones
+// as PNG. Every refusal comes before the first byte is written.
 [[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source,
     const TranslatorBitmap& header, const uint16* sizes, int32 count, BPositionIO& target);
 
