@@ -1,0 +1,417 @@
+// Writing icon sets: the sizes chosen, the depth each image gets (the one-image encoder's
+// rules, byte for byte), PNG above 48 pixels, the downscaling, the directory, and every
+// refusal before the first byte.
+#include <gtest/gtest.h>
+
+#include <ICO.h>
+#include <ICOSet.h>
+
+#include <ByteOrder.h>
+
+#include <math.h>
+
+#include "FaultStream.h"
+#include "IconSetFixtures.h"
+
+using namespace test;
+
+namespace {
+
+struct Source {
+    uint32 width;
+    uint32 height;
+    color_space space;
+    uint32 rowBytes;
+    Bytes data;
+};
+
+Source rgba_source(uint32 width, uint32 height, const std::vector<uint32>& colors)
+{
+    return Source{width, height, B_RGBA32, width * 4, rgba32_data(colors)};
+}
+
+TranslatorBitmap header_of(const Source& source)
+{
+    TranslatorBitmap header;
+    header.magic = B_TRANSLATOR_BITMAP;
+    header.bounds.Set(0, 0, (float)source.width - 1, (float)source.height - 1);
+    header.rowBytes = source.rowBytes;
+    header.colorSpace = source.space;
+    header.dataSize = source.rowBytes * source.height;
+    return header;
+}
+
+struct Written {
+    status_t status = B_ERROR;
+    Bytes icon;
+};
+
+Written write_set(const Source& source, const std::vector<uint16>& sizes = {})
+{
+    BMemoryIO in(source.data.data(), source.data.size());
+    BMallocIO out;
+    TranslatorBitmap header = header_of(source);
+    Written written;
+    written.status = ICO::convert_bits_to_icon_set(in, header, sizes.data(),
+        (int32)sizes.size(), out);
+    const uint8* bytes = static_cast<const uint8*>(out.Buffer());
+    written.icon.assign(bytes, bytes + out.BufferLength());
+    return written;
+}
+
+// What Quorven's encoder writes for the same bitmap.
+Bytes one_image_icon(const Source& source)
+{
+    BMemoryIO in(source.data.data(), source.data.size());
+    BMallocIO out;
+    TranslatorBitmap header = header_of(source);
+    EXPECT_EQ(B_OK, ICO::convert_bits_to_ico(in, header, out));
+    const uint8* bytes = static_cast<const uint8*>(out.Buffer());
+    return Bytes(bytes, bytes + out.BufferLength());
+}
+
+uint16 u16_at(const Bytes& bytes, size_t offset)
+{
+    return (uint16)(bytes.at(offset) | bytes.at(offset + 1) << 8);
+}
+
+uint32 u32_at(const Bytes& bytes, size_t offset)
+{
+    return (uint32)u16_at(bytes, offset) | (uint32)u16_at(bytes, offset + 2) << 16;
+}
+
+// One directory entry of a written icon.
+struct Entry {
+    uint8 width, height, colorCount, reserved;
+    uint16 planes, depth;
+    uint32 size, offset;
+    Bytes data;
+    bool png;
+};
+
+std::vector<Entry> entries_of(const Bytes& icon)
+{
+    std::vector<Entry> entries;
+    if (icon.size() < 6 || u16_at(icon, 0) != 0 || u16_at(icon, 2) != 1)
+        return entries;
+    for (uint16 i = 0; i < u16_at(icon, 4); i++) {
+        size_t at = 6 + 16 * i;
+        Entry entry = {icon.at(at), icon.at(at + 1), icon.at(at + 2), icon.at(at + 3),
+            u16_at(icon, at + 4), u16_at(icon, at + 6), u32_at(icon, at + 8),
+            u32_at(icon, at + 12), {}, false};
+        entry.data.assign(icon.begin() + entry.offset, icon.begin() + entry.offset + entry.size);
+        entry.png = entry.data.size() > 8 && entry.data[1] == 'P' && entry.data[2] == 'N';
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// A picture of the given size with a transparent border and `colors` colours inside.
+std::vector<uint32> picture(uint32 width, uint32 height, uint32 colors, bool partialAlpha = false)
+{
+    std::vector<uint32> out;
+    for (uint32 y = 0; y < height; y++) {
+        for (uint32 x = 0; x < width; x++) {
+            uint32 i = (y * width + x) * 7919 % colors;
+            uint8 alpha = x == 0 || y == 0 ? 0 : partialAlpha && (x + y) % 5 == 0 ? 100 : 255;
+            // Distinct colours for up to 65536 indices.
+            out.push_back(argb(alpha, (uint8)i, (uint8)(i >> 8), (uint8)(i * 13)));
+        }
+    }
+    return out;
+}
+
+std::string size_list(const std::vector<Entry>& entries)
+{
+    std::string list;
+    for (const Entry& entry : entries) {
+        if (!list.empty())
+            list += ",";
+        list += std::to_string(entry.width == 0 ? 256 : entry.width) + "x" +
+            std::to_string(entry.height == 0 ? 256 : entry.height);
+    }
+    return list;
+}
+
+} // namespace
+
+struct SizesCase {
+    uint32 width, height;
+    std::vector<uint16> asked;
+    status_t status;
+    const char* written;
+};
+
+TEST(IconSetWrite, TheSizesWritten)
+{
+    const SizesCase cases[] = {
+        {256, 256, {}, B_OK, "16x16,32x32,48x48,256x256"},
+        {1024, 1024, {}, B_OK, "16x16,32x32,48x48,256x256"},
+        {100, 100, {}, B_OK, "16x16,32x32,48x48"},
+        {16, 16, {}, B_OK, "16x16"},
+        {10, 10, {}, B_OK, "10x10"},
+        {1, 1, {}, B_OK, "1x1"},
+        {300, 150, {}, B_OK, "16x8,32x16,48x24,256x128"},
+        {20, 60, {}, B_OK, "5x16,11x32,16x48"},
+        {64, 64, {48, 16, 16, 64, 20}, B_OK, "16x16,20x20,48x48,64x64"},
+        {64, 64, {16, 256}, B_OK, "16x16"},
+        {64, 64, {256}, B_BAD_VALUE, ""},
+        {64, 64, {0}, B_BAD_VALUE, ""},
+        {64, 64, {257}, B_BAD_VALUE, ""},
+        {1025, 16, {}, B_BAD_VALUE, ""},
+        {16, 1025, {16}, B_BAD_VALUE, ""},
+    };
+    for (const SizesCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Written written = write_set(rgba_source(c.width, c.height,
+            std::vector<uint32>((size_t)c.width * c.height, argb(255, 9, 8, 7))), c.asked);
+        ASSERT_EQ(c.status, written.status);
+        if (c.status != B_OK) {
+            EXPECT_TRUE(written.icon.empty());
+            continue;
+        }
+        EXPECT_EQ(c.written, size_list(entries_of(written.icon)));
+    }
+}
+
+// At the bitmap's own size, an image up to 48 pixels is the one the one-image encoder
+// writes, byte for byte: the same depth, palette, rows and mask.
+TEST(IconSetWrite, ImagesAtTheirOwnSizeAreTheOneImageEncodersImage)
+{
+    const struct {
+        const char* name;
+        uint32 side;
+        color_space space;
+        uint32 colors;
+        bool partialAlpha;
+        uint16 depth;
+    } cases[] = {
+        {"2 colours", 16, B_RGBA32, 2, false, 1},
+        {"12 colours", 32, B_RGBA32, 12, false, 4},
+        {"200 colours", 48, B_RGBA32, 200, false, 8},
+        {"900 colours", 48, B_RGBA32, 900, false, 32},
+        {"partial alpha", 16, B_RGBA32, 3, true, 32},
+        {"B_RGB32, 900 colours", 48, B_RGB32, 900, false, 24},
+        {"B_RGB32, 5 colours", 32, B_RGB32, 5, false, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source = rgba_source(c.side, c.side, picture(c.side, c.side, c.colors,
+            c.partialAlpha));
+        source.space = c.space;
+        Written written = write_set(source, {(uint16)c.side});
+        ASSERT_EQ(B_OK, written.status);
+        std::vector<Entry> entries = entries_of(written.icon);
+        ASSERT_EQ(1u, entries.size());
+        EXPECT_EQ(c.depth, entries[0].depth);
+        Bytes quorven = one_image_icon(source);
+        EXPECT_EQ(Bytes(quorven.begin() + 22, quorven.end()), entries[0].data);
+        EXPECT_EQ(Bytes(quorven.begin() + 6, quorven.begin() + 18),
+            Bytes(written.icon.begin() + 6, written.icon.begin() + 18));
+    }
+}
+
+TEST(IconSetWrite, SixteenBitColourStartsAtSixteenBits)
+{
+    Source source{32, 32, B_RGB16, 64, {}};
+    for (uint32 i = 0; i < 1024; i++)
+        append_u16le(source.data, (uint16)(i * 40503u));
+    Written written = write_set(source, {32});
+    ASSERT_EQ(B_OK, written.status);
+    std::vector<Entry> entries = entries_of(written.icon);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(16, entries[0].depth);
+    Bytes quorven = one_image_icon(source);
+    EXPECT_EQ(Bytes(quorven.begin() + 22, quorven.end()), entries[0].data);
+}
+
+// Every image reads back; at the bitmap's own size exactly, smaller ones as downscaled.
+TEST(IconSetWrite, EveryImageReadsBack)
+{
+    std::vector<uint32> colors = picture(96, 96, 5000, true);
+    Written written = write_set(rgba_source(96, 96, colors), {16, 48, 64, 96});
+    ASSERT_EQ(B_OK, written.status);
+    std::vector<Entry> entries = entries_of(written.icon);
+    ASSERT_EQ(4u, entries.size());
+    const bool png[] = {false, false, true, true};
+    for (size_t i = 0; i < entries.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(png[i], entries[i].png);
+        EXPECT_EQ(32, entries[i].depth);
+        EXPECT_EQ(0, entries[i].colorCount);
+        EXPECT_EQ(1, entries[i].planes);
+        SetResult read = read_set(written.icon, (int32)i);
+        ASSERT_EQ(B_OK, read.decodeStatus);
+        EXPECT_EQ(entries[i].width, read.bitmap.width);
+    }
+    EXPECT_EQ(keyed(colors), read_set(written.icon, 3).bitmap.colors);
+    EXPECT_EQ(3, read_set(written.icon).preferred);
+}
+
+TEST(IconSetWrite, TheDirectoryAccountsForEveryByte)
+{
+    // One flat colour, which downscaling keeps: 1 bit up to 48 pixels.
+    Written written = write_set(rgba_source(256, 256,
+        std::vector<uint32>(256 * 256, argb(255, 1, 2, 3))));
+    ASSERT_EQ(B_OK, written.status);
+    std::vector<Entry> entries = entries_of(written.icon);
+    ASSERT_EQ(4u, entries.size());
+    size_t offset = 6 + 16 * 4;
+    for (const Entry& entry : entries) {
+        EXPECT_EQ(offset, entry.offset);
+        EXPECT_EQ(0, entry.reserved);
+        offset += entry.size;
+    }
+    EXPECT_EQ(written.icon.size(), offset);
+    // The 256-pixel image's side is stored as 0.
+    EXPECT_EQ(0, entries[3].width);
+    EXPECT_EQ(0, entries[3].height);
+    EXPECT_TRUE(entries[3].png);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(1, entries[i].depth);
+        EXPECT_EQ(2, entries[i].colorCount);
+        EXPECT_EQ(2u, u32_at(entries[i].data, 32)); // colors_used
+        EXPECT_EQ(2u * entries[i].height, u32_at(entries[i].data, 8)); // colour and mask rows
+        EXPECT_EQ(argb(0, 1, 2, 3), u32_at(entries[i].data, 40));     // palette entry 0
+    }
+}
+
+// A flat colour stays that colour when downscaled; transparent parts stay transparent and
+// lend their neighbours no colour.
+TEST(IconSetWrite, DownscalingKeepsColoursAndTransparency)
+{
+    std::vector<uint32> colors;
+    for (uint32 y = 0; y < 200; y++) {
+        for (uint32 x = 0; x < 200; x++)
+            colors.push_back(x < 100 ? kMagic : argb(255, 200, 30, 60));
+    }
+    Written written = write_set(rgba_source(200, 200, colors), {16, 48, 100});
+    ASSERT_EQ(B_OK, written.status);
+    for (int32 index = 0; index < 3; index++) {
+        SetResult read = read_set(written.icon, index);
+        ASSERT_EQ(B_OK, read.decodeStatus);
+        uint32 side = read.bitmap.width;
+        for (uint32 y = 0; y < side; y++) {
+            for (uint32 x = 0; x < side; x++) {
+                uint32 color = read.bitmap.colors[y * side + x];
+                if (x < side / 2 - 1) {
+                    EXPECT_EQ(kMagic, color) << index << ": " << x << "," << y;
+                } else if (x > side / 2) {
+                    EXPECT_EQ(argb(255, 200, 30, 60), color) << index << ": " << x << "," << y;
+                } else if (color != kMagic) {
+                    // The edge: part covered, never another hue, within what rounding at
+                    // low alpha allows.
+                    uint32 alpha = color >> 24, slack = 255 / alpha + 1;
+                    EXPECT_NEAR(200, (int)(color >> 16 & 0xFF), slack) << x << "," << y;
+                    EXPECT_NEAR(30, (int)(color >> 8 & 0xFF), slack) << x << "," << y;
+                    EXPECT_NEAR(60, (int)(color & 0xFF), slack) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// A bitmap without an alpha channel of its own gives images that are opaque or
+// transparent, never in between.
+TEST(IconSetWrite, WithoutAnAlphaChannelImagesStayOpaqueOrTransparent)
+{
+    Source source{100, 100, B_CMAP8, 100, {}};
+    for (uint32 i = 0; i < 10000; i++)
+        source.data.push_back((uint8)(i % 3 == 0 ? 255 : i % 216)); // 255: transparent
+    Written written = write_set(source, {64, 32});
+    ASSERT_EQ(B_OK, written.status);
+    for (int32 index = 0; index < 2; index++) {
+        SetResult read = read_set(written.icon, index);
+        ASSERT_EQ(B_OK, read.decodeStatus);
+        for (uint32 color : read.bitmap.colors)
+            EXPECT_TRUE(color == kMagic || color >> 24 == 255) << std::hex << color;
+    }
+    EXPECT_EQ(24, entries_of(written.icon)[0].depth);
+}
+
+TEST(IconSetWrite, RefusalsComeBeforeAnyByte)
+{
+    Source rgb24{16, 16, B_RGB24, 48, Bytes(48 * 16, 1)};
+    Source narrow = rgba_source(64, 64, std::vector<uint32>(64 * 64, 1));
+    narrow.rowBytes = 64 * 4 - 1;
+    Source cut = rgba_source(64, 64, std::vector<uint32>(64 * 64, 1));
+    cut.data.resize(cut.data.size() - 1);
+    Source none = rgba_source(64, 64, {});
+    const struct {
+        const char* name;
+        Source source;
+        status_t status;
+    } cases[] = {
+        {"a colour space it does not read", rgb24, B_BAD_VALUE},
+        {"rows narrower than the width", narrow, B_BAD_VALUE},
+        {"pixel data one byte short", cut, B_BAD_DATA},
+        {"no pixel data", none, B_BAD_DATA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Written written = write_set(c.source);
+        EXPECT_EQ(c.status, written.status);
+        EXPECT_TRUE(written.icon.empty());
+    }
+    // Bounds that give no size.
+    Source nan = rgba_source(16, 16, std::vector<uint32>(256, 1));
+    BMemoryIO in(nan.data.data(), nan.data.size());
+    BMallocIO out;
+    TranslatorBitmap header = header_of(nan);
+    header.bounds.right = NAN;
+    EXPECT_EQ(B_BAD_VALUE, ICO::convert_bits_to_icon_set(in, header, NULL, 0, out));
+    EXPECT_EQ(0u, out.BufferLength());
+}
+
+TEST(IconSetWrite, ATargetThatFailsOrTakesPart)
+{
+    Source source = rgba_source(64, 64, picture(64, 64, 30));
+    Bytes whole = write_set(source).icon;
+    for (int call = 0; call < 5; call++) {
+        SCOPED_TRACE(call);
+        BMemoryIO in(source.data.data(), source.data.size());
+        TranslatorBitmap header = header_of(source);
+        FaultStream failing;
+        failing.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
+        status_t status = ICO::convert_bits_to_icon_set(in, header, NULL, 0, failing);
+        if (failing.Calls() <= call) {
+            EXPECT_EQ(B_OK, status);
+            break;
+        }
+        EXPECT_EQ(B_DEVICE_FULL, status);
+        Bytes written = failing.Contents();
+        EXPECT_EQ(Bytes(whole.begin(), whole.begin() + written.size()), written);
+
+        FaultStream partial;
+        partial.InjectAt(call, FaultStream::kShort);
+        EXPECT_EQ(B_IO_ERROR, ICO::convert_bits_to_icon_set(in, header, NULL, 0, partial));
+    }
+}
+
+// The source is read row by row where each lies, so a source whose reads fail gives their
+// status and one whose reads move part gives the same icon.
+TEST(IconSetWrite, SourceReadsThatFailOrMovePart)
+{
+    Source source = rgba_source(20, 20, picture(20, 20, 30));
+    Bytes whole = write_set(source).icon;
+    for (int call = 0; call < 25; call++) {
+        SCOPED_TRACE(call);
+        TranslatorBitmap header = header_of(source);
+        FaultStream failing(source.data);
+        failing.InjectAt(call, FaultStream::kFail, B_IO_ERROR);
+        BMallocIO out;
+        status_t status = ICO::convert_bits_to_icon_set(failing, header, NULL, 0, out);
+        if (failing.Calls() <= call) {
+            EXPECT_EQ(B_OK, status);
+            break;
+        }
+        EXPECT_EQ(B_IO_ERROR, status);
+        EXPECT_EQ(0u, out.BufferLength());
+        FaultStream shortened(source.data);
+        shortened.InjectAt(call, FaultStream::kShort);
+        BMallocIO again;
+        ASSERT_EQ(B_OK, ICO::convert_bits_to_icon_set(shortened, header, NULL, 0, again));
+        EXPECT_EQ(whole, Bytes(static_cast<const uint8*>(again.Buffer()),
+                             static_cast<const uint8*>(again.Buffer()) + again.BufferLength()));
+    }
+}
