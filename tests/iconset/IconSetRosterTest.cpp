@@ -1,0 +1,194 @@
+// The roster with the add-ons as they are installed (the one-image icon translator, the
+// icon set translator and the PNG translator): it keeps choosing the one-image translator
+// for every icon and bitmap that one takes, and turns to the icon set translator when that
+// one refuses or when the caller names an image.
+#include <DataIO.h>
+#include <Message.h>
+#include <Translator.h>
+#include <TranslatorFormats.h>
+#include <TranslatorRoster.h>
+
+#include <gtest/gtest.h>
+
+#include <ICO.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "IconSetFixtures.h"
+
+using namespace test;
+
+namespace {
+
+const char* const kOneImage = "Windows Icon Images";
+const char* const kIconSet = "Windows Icon Sets";
+
+class IconSetRoster : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        roster.SetWarningStream(NULL);
+        for (const char* addOn : {ICON_SET_ADDON, QUORVEN_ADDON, PNG_ADDON})
+            ASSERT_EQ(1, roster.AddTranslators(addOn)) << addOn;
+    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+    // The name of the translator the roster picks for the file, or "" when none.
+    std::string Chosen(const Bytes& file, uint32 type, BMessage* message = NULL)
+    {
+        BMemoryIO source(file.data(), file.size());
+        translator_info info;
+        memset(&info, 0, sizeof(info));
+        if (roster.Identify(&source, message, &info, 0, NULL, type) != B_OK)
+            return "";
+        return roster.TranslatorFor(info.translator)->TranslatorName();
+    }
+
+    status_t Translate(const Bytes& file, uint32 type, Bytes& out, BMessage* message = NULL)
+    {
+        BMemoryIO source(file.data(), file.size());
+        BMallocIO target;
+        status_t status = roster.Translate(&source, NULL, message, &target, type);
+        const uint8* bytes = static_cast<const uint8*>(target.Buffer());
+        out.assign(bytes, bytes + target.BufferLength());
+        return status;
+    }
+
+    TempDir dir;
+    BTranslatorRoster roster;
+};
+
+// What the one-image translator's decoder makes of the file.
+Bytes first_image(const Bytes& file)
+{
+    BMemoryIO source(file.data(), file.size());
+    BMallocIO target;
+    EXPECT_EQ(B_OK, ICO::convert_ico_to_bits(source, target));
+    const uint8* bytes = static_cast<const uint8*>(target.Buffer());
+    return Bytes(bytes, bytes + target.BufferLength());
+}
+
+Bytes bitmap_stream(uint32 width, uint32 height)
+{
+    std::vector<uint32> colors;
+    for (uint32 i = 0; i < width * height; i++)
+        colors.push_back(argb(255, (uint8)(i % 2 * 200), 10, 20));
+    return bits_stream(width, height, width * 4, B_RGBA32, rgba32_data(colors));
+}
+
+std::vector<uint32> sides_of(const Bytes& icon)
+{
+    std::vector<uint32> sides;
+    for (size_t i = 0; icon.size() >= 6 && i < (size_t)(icon[4] | icon[5] << 8); i++)
+        sides.push_back(icon.at(6 + 16 * i) == 0 ? 256 : icon.at(6 + 16 * i));
+    return sides;
+}
+
+SetEntry v4_entry(uint32 side)
+{
+    SetBitmap bitmap = patterned_bitmap(side, side, 32);
+    bitmap.headerSize = 108;
+    return bitmap_entry(bitmap);
+}
+
+} // namespace
+
+struct ReadCase {
+    const char* name;
+    Bytes file;
+    const char* chosen;
+    int32 image; // the image decoded: -1 the first (one-image translator), else its index
+};
+
+TEST_F(IconSetRoster, IconsGoToTheOneImageTranslatorWhenItTakesThem)
+{
+    std::vector<SetEntry> plain = {bitmap_entry(patterned_bitmap(16, 16, 8)),
+        bitmap_entry(patterned_bitmap(32, 32, 4)), bitmap_entry(patterned_bitmap(48, 48, 24))};
+    std::vector<uint32> colors(256 * 256, argb(255, 1, 2, 3));
+    const ReadCase cases[] = {
+        {"bitmap images only", set_file(plain), kOneImage, -1},
+        {"one 256-pixel bitmap image", set_file({bitmap_entry(patterned_bitmap(256, 256, 32))}),
+            kOneImage, -1},
+        {"a PNG image after a bitmap one", set_file({plain[0], png_entry(256, 256, colors)}),
+            kIconSet, 1},
+        {"a 108-byte header", set_file({plain[1], v4_entry(24)}), kIconSet, 0},
+        {"a cursor", set_file(plain, 2), kIconSet, 2},
+        {"32 entries", set_file(std::vector<SetEntry>(32, plain[0])), kIconSet, 0},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.chosen, Chosen(c.file, B_TRANSLATOR_BITMAP));
+        Bytes out;
+        ASSERT_EQ(B_OK, Translate(c.file, B_TRANSLATOR_BITMAP, out));
+        EXPECT_EQ(c.image < 0 ? first_image(c.file) : read_set(c.file, c.image).raw, out);
+    }
+}
+
+TEST_F(IconSetRoster, ANamedImageGoesToTheIconSetTranslator)
+{
+    std::vector<SetEntry> plain = {bitmap_entry(patterned_bitmap(16, 16, 8)),
+        bitmap_entry(patterned_bitmap(32, 32, 4)), bitmap_entry(patterned_bitmap(48, 48, 24))};
+    Bytes file = set_file(plain);
+    for (int32 index = 0; index < 3; index++) {
+        BMessage message;
+        message.AddInt32(B_TRANSLATOR_EXT_IMAGE_INDEX, index);
+        EXPECT_EQ(kIconSet, Chosen(file, B_TRANSLATOR_BITMAP, &message));
+        Bytes out;
+        ASSERT_EQ(B_OK, Translate(file, B_TRANSLATOR_BITMAP, out, &message));
+        EXPECT_EQ(read_set(file, index).raw, out) << index;
+    }
+    // An image the file does not have is an error, not a reason to decode another one.
+    BMessage beyond;
+    beyond.AddInt32(B_TRANSLATOR_EXT_IMAGE_INDEX, 3);
+    Bytes out;
+    EXPECT_EQ(B_BAD_INDEX, Translate(file, B_TRANSLATOR_BITMAP, out, &beyond));
+    EXPECT_TRUE(out.empty());
+}
+
+// Identification through the roster leaves the count in the message whichever translator
+// it chooses.
+TEST_F(IconSetRoster, TheCountIsReportedWhenTheOneImageTranslatorIsChosen)
+{
+    Bytes file = set_file({bitmap_entry(patterned_bitmap(16, 16, 8)),
+        bitmap_entry(patterned_bitmap(32, 32, 4))});
+    BMessage message;
+    EXPECT_EQ(kOneImage, Chosen(file, B_TRANSLATOR_BITMAP, &message));
+    int32 count = 0;
+    ASSERT_EQ(B_OK, message.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count));
+    EXPECT_EQ(2, count);
+}
+
+struct WriteCase {
+    const char* name;
+    Bytes source;
+    std::vector<uint32> sides;
+};
+
+TEST_F(IconSetRoster, BitmapsOfIconSizesGoToTheOneImageTranslatorAndOthersToTheIconSet)
+{
+    std::vector<uint32> colors;
+    for (uint32 i = 0; i < 300 * 300; i++)
+        colors.push_back(argb(255, (uint8)i, (uint8)(i >> 8), 3));
+    const WriteCase cases[] = {
+        {"32 x 32", bitmap_stream(32, 32), {32}},
+        {"16 x 48", bitmap_stream(16, 48), {16}},
+        {"64 x 64", bitmap_stream(64, 64), {16, 32, 48}},
+        {"20 x 20", bitmap_stream(20, 20), {16}},
+        {"a 300 x 300 PNG, through the bitmap stream", rgba_png(300, 300, colors),
+            {16, 32, 48, 256}},
+        {"a 48 x 48 PNG", rgba_png(48, 48, std::vector<uint32>(48 * 48, argb(255, 5, 5, 5))),
+            {48}},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes out;
+        ASSERT_EQ(B_OK, Translate(c.source, 'ICO ', out));
+        EXPECT_EQ(c.sides, sides_of(out));
+    }
+    // The one-image translator's icon of a 32 x 32 bitmap of two colours: 326 bytes.
+    Bytes out;
+    ASSERT_EQ(B_OK, Translate(bitmap_stream(32, 32), 'ICO ', out));
+    EXPECT_EQ(326u, out.size());
+}
