@@ -255,15 +255,17 @@ status_t BaseTranslator::translate_from_bits_to_bits(BPositionIO* source, uint32
     uint32 owed = header.dataSize;
     if (swap_data(B_UINT32_TYPE, &header, kBitsHeaderSize, B_SWAP_HOST_TO_BENDIAN) != B_OK)
         return B_ERROR;
-    if (destination->Write(&header, kBitsHeaderSize) != (ssize_t)kBitsHeaderSize)
-        return B_ERROR;
+    // A destination that fails says why (a full disk, say); one that comes up short does not.
+    ssize_t put = destination->Write(&header, kBitsHeaderSize);
+    if (put != (ssize_t)kBitsHeaderSize)
+        return put < 0 ? (status_t)put : B_ERROR;
 
     uint8 buffer[kCopyChunkSize];
     ssize_t got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
     while (got > 0) {
-        ssize_t put = destination->Write(buffer, got);
+        put = destination->Write(buffer, got);
         if (put < 0)
-            break;
+            return (status_t)put;
         // A destination that reports more than it was given cannot take the count below 0.
         owed -= (uint32)put < owed ? (uint32)put : owed;
         got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);

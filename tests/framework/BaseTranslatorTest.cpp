@@ -245,21 +245,22 @@ TEST_F(BaseTranslatorTest, PassThroughFailsOnEveryFaultOfTheDestination)
     struct Case {
         int call;
         test::FaultStream::Fault fault;
-        size_t written; // bytes in the destination afterwards
+        size_t written;  // bytes in the destination afterwards
+        status_t status; // a refused write gives the destination's status, a cut one B_ERROR
     };
     const Case cases[] = {
-        {0, test::FaultStream::kFail, 0},          // header refused
-        {0, test::FaultStream::kShort, 15},        // header cut
-        {1, test::FaultStream::kFail, 32},         // first chunk refused
+        {0, test::FaultStream::kFail, 0, B_DEVICE_FULL},    // header refused
+        {0, test::FaultStream::kShort, 15, B_ERROR},        // header cut
+        {1, test::FaultStream::kFail, 32, B_DEVICE_FULL},   // first chunk refused
         // The second chunk is cut and not retried; the copy goes on and comes up short.
-        {2, test::FaultStream::kShort, 32 + 1024 + 511 + 952},
+        {2, test::FaultStream::kShort, 32 + 1024 + 511 + 952, B_ERROR},
     };
     for (const Case& c : cases) {
         Translator translator;
         BMemoryIO source(stream.data(), stream.size());
         test::FaultStream out;
-        out.InjectAt(c.call, c.fault, B_IO_ERROR);
-        EXPECT_EQ(translator->Translate(&source, NULL, NULL, kBits, &out), B_ERROR)
+        out.InjectAt(c.call, c.fault, B_DEVICE_FULL);
+        EXPECT_EQ(translator->Translate(&source, NULL, NULL, kBits, &out), c.status)
             << "fault at call " << c.call;
         EXPECT_EQ(out.Contents().size(), c.written) << "fault at call " << c.call;
     }

@@ -50,6 +50,8 @@ constexpr int32_t B_LINK_LIMIT = B_FILE_ERROR + 12;
 constexpr int32_t B_BUSTED_PIPE = B_FILE_ERROR + 13;
 constexpr int32_t B_UNSUPPORTED = B_FILE_ERROR + 14;
 constexpr int32_t B_PARTITION_TOO_SMALL = B_FILE_ERROR + 15;
+// This stand-in's own storage codes, apart from the platform's numbering.
+constexpr int32_t B_NO_FREE_INODES = B_FILE_ERROR + 0x40;
 
 constexpr int32_t B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE;
 constexpr int32_t B_ILLEGAL_DATA = B_NO_TRANSLATOR + 1;
