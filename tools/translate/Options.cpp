@@ -38,7 +38,10 @@ std::string parse_jobs(Options& options, const std::string& value)
 
 const OptionRule kOptionRules[] = {
     {"to", 0, "TYPE",
-        [](Options& o, const std::string& v) { o.toType = v; return std::string(); },
+        [](Options& o, const std::string& v) {
+            o.toType = v;
+            return v.empty() ? std::string("--to needs a format name") : std::string();
+        },
         "the output format, in any case: a type code (ico,\n"
         "'ICO ', bits), a file extension, a MIME type\n"
         "(image/x-icon, image/x-ico, image/x-be-bitmap) or a\n"

@@ -83,11 +83,29 @@ std::string temporary_name()
     return name;
 }
 
+std::string descriptor_path(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 int link_unnamed(int fd, int directory, const std::string& name)
 {
-    char path[64];
-    snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
-    return linkat(AT_FDCWD, path, directory, name.c_str(), AT_SYMLINK_FOLLOW);
+    return linkat(AT_FDCWD, descriptor_path(fd).c_str(), directory, name.c_str(),
+        AT_SYMLINK_FOLLOW);
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An unnamed file can be linked in only through its descriptor's path, which a /proc that
+// is missing, or is not this process's, does not give.
+bool reachable_by_path(int fd)
+{
+    struct stat byPath, byDescriptor;
+    return stat(descriptor_path(fd).c_str(), &byPath) == 0 && fstat(fd, &byDescriptor) == 0 &&
+        same_file(byPath, byDescriptor);
 }
 
 int open_directory(const std::string& path)
@@ -97,11 +115,6 @@ int open_directory(const std::string& path)
     if (fd < 0 && errno == EACCES)
         fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return fd;
-}
-
-bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool is_standard_output(const struct stat& info)
@@ -119,7 +132,6 @@ OutputSettings output_settings(bool force)
     mode_t mask = umask(0);
     umask(mask);
     settings.newFileMode = 0666 & ~mask;
-    settings.unnamedFiles = access("/proc/self/fd", X_OK) == 0;
     return settings;
 }
 
@@ -204,7 +216,7 @@ status_t Output::OpenReplacement(const std::string& path, Failure& failure)
     if (status != B_OK)
         return status;
     failure.Set("cannot create");
-    return settings.unnamedFiles ? CreateUnnamed() : CreateNamed();
+    return CreateUnnamed();
 }
 
 // An existing file is replaced only when it could be written, or with --force.
@@ -242,6 +254,10 @@ status_t Output::CreateUnnamed()
         return CreateNamed();
     if (fd < 0)
         return status_for_create_errno(errno, directory);
+    if (!reachable_by_path(fd)) {
+        close(fd);
+        return CreateNamed();
+    }
     unnamed = true;
     file.reset(new DescriptorIO(fd, true));
     return B_OK;

@@ -18,9 +18,8 @@ class SequentialOutput;
 
 // Settings that every output of one run shares; read once before any worker starts.
 struct OutputSettings {
-    bool force = false;      // replace a read-only file
+    bool force = false;        // replace a read-only file
     mode_t newFileMode = 0644; // for a file that did not exist: 0666 less the umask
-    bool unnamedFiles = true;  // O_TMPFILE may be linked in through /proc/self/fd
 };
 
 OutputSettings output_settings(bool force);
