@@ -314,12 +314,12 @@ status_t Output::Commit(Failure& failure)
     if (status != B_OK)
         return status;
     int fd = file->Descriptor();
-    if (fchmod(fd, exists ? mode & 0777 : settings.newFileMode) != 0)
-        return status_for_errno(errno);
-    // Root gives the file back to its owner; anyone may keep a group they belong to.
-    if (exists && fchown(fd, geteuid() == 0 ? owner : (uid_t)-1, group) != 0 &&
-        geteuid() == 0)
-        return status_for_errno(errno);
+    // Root gives the file back to its owner, anyone may keep a group they belong to; a file
+    // system that keeps no owners or modes leaves the file as it was made (0600), which is
+    // no loss.
+    if (exists)
+        (void)!fchown(fd, geteuid() == 0 ? owner : (uid_t)-1, group);
+    (void)!fchmod(fd, exists ? mode & 0777 : settings.newFileMode);
     if (fsync(fd) != 0)
         return status_for_errno(errno);
     failure.Set("cannot put the output in place");
