@@ -268,6 +268,7 @@ TEST_F(TranslateBatch, OptionsThatDoNotGoTogetherAreUsageErrors)
         {{"-o", out}, "-o needs at least one IN"},
         {{"-o", out, "-"}, "standard input cannot be an IN of a run with -o"},
         {{"-o"}, "-o needs an argument"},
+        {{"-o", "", in}, "-o needs a folder"},
         {{"-j", "0", "-o", out, in}, "-j takes a number of workers from 1 to 256"},
         {{"-j", "257", "-o", out, in}, "-j takes a number of workers from 1 to 256"},
         {{"-jx", "-o", out, in}, "-j takes a number of workers from 1 to 256"},

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <regex>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -118,7 +119,79 @@ std::vector<std::string> without_proc_fd(const std::string& empty,
     return argv;
 }
 
+// The system calls that put a file in place, as strace logs them: for each, whether the
+// temporary file's descriptor was flushed before the output got its name.
+struct PlacementLog {
+    bool traced = false;
+    bool created = false;     // a temporary file was opened
+    bool flushedFirst = false; // and flushed before it took the output's name
+    bool placed = false;
+};
+
+PlacementLog placement_of(const std::string& log, const std::string& leaf)
+{
+    PlacementLog result;
+    result.traced = !log.empty();
+    static const std::regex kCreate(
+        "(?:\\d+ +)?openat\\(.*(O_TMPFILE|\\.translate-).*\\) = (\\d+)");
+    std::string fd;
+    bool flushed = false;
+    for (const std::string& line : lines_of(log)) {
+        std::smatch match;
+        if (fd.empty() && std::regex_match(line, match, kCreate)) {
+            fd = match[2];
+            result.created = true;
+        } else if (!fd.empty() && contains(line, "fsync(" + fd + ")") && contains(line, "= 0")) {
+            flushed = true;
+        } else if (!fd.empty() && (contains(line, "linkat(") || contains(line, "rename")) &&
+            contains(line, "\"" + leaf + "\"") && contains(line, "= 0")) {
+            result.placed = true;
+            result.flushedFirst = flushed;
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> traced(const std::string& log, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> wrapped = {"strace", "-f", "-o", log, "-e",
+        "trace=openat,fsync,fdatasync,linkat,renameat,renameat2"};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
 } // namespace
+
+TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutput)
+{
+    std::string log = dir.File("strace.log");
+    if (test::run_process({"strace", "-o", log, "true"}).exitStatus != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    mkdir(dir.File("empty").c_str(), 0755);
+    std::string out = dir.File("out.ico");
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Case> cases = {
+        {"a new file", translate_argv({"--to", "ico", bits, out})},
+        {"over an old file", translate_argv({"--to", "ico", bits, out})},
+    };
+    if (geteuid() == 0)
+        cases.push_back({"a named temporary file",
+            without_proc_fd(dir.File("empty"), {"--to", "ico", bits, out})});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result = test::run_process(traced(log, c.argv), "", kCleanEnvironment);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        Bytes bytes = test::read_file(log);
+        PlacementLog placement = placement_of(std::string(bytes.begin(), bytes.end()), "out.ico");
+        EXPECT_TRUE(placement.created);
+        EXPECT_TRUE(placement.placed);
+        EXPECT_TRUE(placement.flushedFirst);
+        EXPECT_EQ(test::read_file(out), icon);
+    }
+}
 
 TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
 {

@@ -49,7 +49,10 @@ const OptionRule kOptionRules[] = {
         "it, OUT's extension decides (.bits, .ico, .png), and\n"
         "a run with -o writes bitmap streams (.bits)."},
     {"output-dir", 'o', "DIR",
-        [](Options& o, const std::string& v) { o.outputDir = v; return std::string(); },
+        [](Options& o, const std::string& v) {
+            o.outputDir = v;
+            return v.empty() ? std::string("-o needs a folder") : std::string();
+        },
         "translates every IN into the existing folder DIR,\n"
         "each named after its IN with the extension of the\n"
         "output format"},
