@@ -40,6 +40,24 @@ ProcessResult translate_in_shell(const std::string& script)
     return test::run_process({"/bin/sh", "-c", script}, "", environment);
 }
 
+ProcessResult translate_in_shell_with_scratch_dev(const std::string& script)
+{
+    const std::string check = "status=$?; test -c /dev/null -a -L /dev/stdout || exit 98; "
+                              "exit $status";
+    if (geteuid() != 0)
+        return translate_in_shell(script + "; " + check);
+    const std::string scratchDev =
+        "mount -t tmpfs -o size=64k,mode=755 scratch-dev /dev && "
+        "mknod -m 666 /dev/null c 1 3 && ln -s /proc/self/fd/1 /dev/stdout && "
+        "ln -s /proc/self/fd/2 /dev/stderr || exit 97; ";
+    std::vector<std::string> environment = kCleanEnvironment;
+    environment.push_back(std::string("T=") + TRANSLATE_COMMAND);
+    environment.push_back(std::string("A=") + ADDON_DIR);
+    return test::run_process({"unshare", "--mount", "--propagation", "private", "--", "/bin/sh",
+                                 "-c", scratchDev + script + "; " + check},
+        "", environment);
+}
+
 std::vector<std::string> as_nobody(const std::vector<std::string>& argv)
 {
     std::vector<std::string> wrapped = {"setpriv", "--reuid=" + std::to_string(kNobody),

@@ -23,8 +23,13 @@ extern const std::vector<std::string> kCleanEnvironment;
 // translate with the built add-ons: --addons ADDON_DIR comes first.
 std::vector<std::string> translate_argv(const std::vector<std::string>& args);
 ProcessResult translate(const std::vector<std::string>& args, const std::string& input = "");
-// translate through sh -c, for redirections: the script sees the command as "$T".
+// translate through sh -c, for redirections: the script sees the command as "$T" and the
+// add-on folder as "$A".
 ProcessResult translate_in_shell(const std::string& script);
+// The same with a /dev of its own when run as root (a tmpfs in a mount namespace, holding
+// null, stdout and stderr), so that a translate that went wrong cannot harm the system's.
+// The script fails with 98 when /dev/null or /dev/stdout is no longer what it was.
+ProcessResult translate_in_shell_with_scratch_dev(const std::string& script);
 
 // The user that unprivileged runs use (nobody), and whether such runs can happen here:
 // they need root, setpriv and a build tree that user can reach. Sets why when not.

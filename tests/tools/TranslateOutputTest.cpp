@@ -220,14 +220,11 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(got.c_str());
-        ProcessResult result = translate_in_shell(c.script);
+        ProcessResult result = translate_in_shell_with_scratch_dev(c.script);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(c.arrives.empty() ? result.out : text_of(test::read_file(c.arrives)), c.expected);
     }
-    EXPECT_TRUE(S_ISCHR(stat_of("/dev/null").st_mode));
-    EXPECT_EQ(stat_of("/dev/null").st_rdev, makedev(1, 3));
-    EXPECT_TRUE(S_ISLNK(stat_of("/dev/stdout").st_mode));
     EXPECT_TRUE(is_fifo(fifo));
     EXPECT_TRUE(S_ISLNK(stat_of(fifoLink).st_mode));
     unlink(got.c_str());
