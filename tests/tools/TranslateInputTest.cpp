@@ -101,7 +101,9 @@ TEST(TranslateInput, APipeAFifoAndARedirectedFileConvertLikeTheFile)
     const std::string scripts[] = {
         "cat " + bits + " | " + run + "- " + out,
         run + "- " + out + " < " + bits,
-        "cat " + bits + " > " + fifo + " & " + run + fifo + " " + out + "; wait",
+        // A writer that gives up, should the FIFO never be opened for reading.
+        "timeout 20 cat " + bits + " > " + fifo + " & " + run + fifo + " " + out +
+            "; status=$?; wait; exit $status",
     };
     for (const std::string& script : scripts) {
         SCOPED_TRACE(script);

@@ -201,6 +201,8 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
     ASSERT_EQ(symlink("fifo", fifoLink.c_str()), 0);
     std::string got = dir.File("got");
     const std::string run = "\"$T\" --addons \"$A\" --to ico " + bits + " ";
+    // A reader that gives up, should the FIFO be replaced and never opened for writing.
+    const std::string reader = "timeout 20 cat " + fifo + " > " + got + " & ";
     struct Case {
         const char* name;
         std::string script;
@@ -213,8 +215,8 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
         {"standard output, a file, shared with what follows",
             "{ " + run + "/dev/stdout; echo tail; } > " + got, text_of(icon) + "tail\n", got},
         {"-", run + "-", text_of(icon), ""},
-        {"a FIFO", "cat " + fifo + " > " + got + " & " + run + fifo + "; wait", text_of(icon), got},
-        {"a link to a FIFO", "cat " + fifo + " > " + got + " & " + run + fifoLink + "; wait",
+        {"a FIFO", reader + run + fifo + "; status=$?; wait; (exit $status)", text_of(icon), got},
+        {"a link to a FIFO", reader + run + fifoLink + "; status=$?; wait; (exit $status)",
             text_of(icon), got},
     };
     for (const Case& c : cases) {
