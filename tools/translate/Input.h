@@ -17,9 +17,10 @@ const size_t kStreamInputLimit = 256 * 1024 * 1024;
 struct Input {
     std::unique_ptr<BPositionIO> stream;
     off_t size = 0;
+    bool inPlace = false; // a file read at its positions, not a copy in memory
+
     // A read failure of the system met during the conversion, when the input is a file.
     status_t ReadError() const;
-    bool inPlace = false;
 };
 
 // Opens name ("-" for standard input). On failure, failure says what failed and the status

@@ -117,6 +117,16 @@ int open_directory(const std::string& path)
     return fd;
 }
 
+// A pipe, a device or a terminal, opened as it is: nothing is created or truncated.
+int open_for_writing(const std::string& path)
+{
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 bool is_standard_output(const struct stat& info)
 {
     struct stat output;
@@ -166,22 +176,17 @@ status_t Output::Open(Failure& failure)
 {
     failure.Set("cannot create");
     if (name == "-")
-        return OpenDirect(STDOUT_FILENO, false, failure);
+        return OpenDirect(STDOUT_FILENO, false);
     struct stat info;
     if (stat(name.c_str(), &info) == 0) {
         if (is_standard_output(info))
-            return OpenDirect(STDOUT_FILENO, false, failure);
+            return OpenDirect(STDOUT_FILENO, false);
         if (S_ISDIR(info.st_mode))
             return B_IS_A_DIRECTORY;
         if (!S_ISREG(info.st_mode)) {
             failure.Set("cannot open");
-            int fd;
-            do {
-                fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            } while (fd < 0 && errno == EINTR);
-            if (fd < 0)
-                return status_for_errno(errno);
-            return OpenDirect(fd, true, failure);
+            int fd = open_for_writing(name);
+            return fd < 0 ? status_for_errno(errno) : OpenDirect(fd, true);
         }
     } else if (errno != ENOENT) {
         return status_for_errno(errno);
@@ -193,7 +198,7 @@ status_t Output::Open(Failure& failure)
     return OpenReplacement(path, failure);
 }
 
-status_t Output::OpenDirect(int fd, bool owned, Failure&)
+status_t Output::OpenDirect(int fd, bool owned)
 {
     directFd = fd;
     ownsDirectFd = owned;

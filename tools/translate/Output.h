@@ -42,7 +42,7 @@ private:
     Output(const Output&);
     Output& operator=(const Output&);
 
-    status_t OpenDirect(int fd, bool owned, Failure& failure);
+    status_t OpenDirect(int fd, bool owned);
     status_t OpenReplacement(const std::string& path, Failure& failure);
     status_t CheckReplaceable(Failure& failure);
     status_t CreateUnnamed();
