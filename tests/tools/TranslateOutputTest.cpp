@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <regex>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -180,9 +181,14 @@ TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutpu
     if (geteuid() == 0)
         cases.push_back({"a named temporary file",
             without_proc_fd(dir.File("empty"), {"--to", "ico", bits, out})});
+    // The leak checker cannot run under ptrace; the other tests check the same paths for leaks.
+    std::vector<std::string> environment = kCleanEnvironment;
+    const char* asan = getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != NULL ? asan : "") +
+        ":detect_leaks=0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProcessResult result = test::run_process(traced(log, c.argv), "", kCleanEnvironment);
+        ProcessResult result = test::run_process(traced(log, c.argv), "", environment);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         Bytes bytes = test::read_file(log);
         PlacementLog placement = placement_of(std::string(bytes.begin(), bytes.end()), "out.ico");
