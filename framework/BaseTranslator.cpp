@@ -82,7 +82,9 @@ BaseTranslator::BaseTranslator(const char* name, const char* info, int32 version
       groupCode(0), typeCode(0)
 {
     settingsStore = new TranslatorSettings(settingsFile, defaultSettings, defaultCount);
-    settingsStore->LoadSettings(); // a missing or unreadable file leaves the defaults
+    // A missing or unreadable file leaves the defaults in force, which is all a translator
+    // needs; nothing here could do better with the status.
+    (void)settingsStore->LoadSettings();
 
     version = versionNumber;
     nameText = copy_text(name);

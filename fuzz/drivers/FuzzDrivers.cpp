@@ -234,7 +234,8 @@ void drive_bits_to_ico(const uint8_t* data, size_t size)
 void drive_settings(const uint8_t* data, size_t size)
 {
     BMessage fromBuffer;
-    if (fromBuffer.Unflatten(data, size) == B_OK) {
+    status_t bufferStatus = fromBuffer.Unflatten(data, size);
+    if (bufferStatus == B_OK) {
         // Whatever was read must flatten again and read back the same.
         BMallocIO again;
         if (fromBuffer.Flatten(&again) != B_OK)
@@ -243,9 +244,11 @@ void drive_settings(const uint8_t* data, size_t size)
         if (copy.Unflatten(again.Buffer(), again.BufferLength()) != B_OK)
             abort();
     }
+    // The same bytes read from a stream are taken or refused alike.
     BMemoryIO stream(data, size);
     BMessage fromStream;
-    fromStream.Unflatten(&stream);
+    if ((fromStream.Unflatten(&stream) == B_OK) != (bufferStatus == B_OK))
+        abort();
 
     static const TranSetting kRows[] = {
         {B_TRANSLATOR_EXT_HEADER_ONLY, kSettingTypeBool, 0},
@@ -259,7 +262,7 @@ void drive_settings(const uint8_t* data, size_t size)
     fwrite(data, 1, size, out);
     fclose(out);
     TranslatorSettings* settings = new TranslatorSettings("Fuzz_Settings", kRows, 3);
-    settings->LoadSettings();
+    (void)settings->LoadSettings();
     BMessage message;
     if (settings->GetConfigurationMessage(&message) != B_OK ||
         message.CountNames(B_ANY_TYPE) != 3)

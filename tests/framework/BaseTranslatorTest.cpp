@@ -339,7 +339,8 @@ TEST_F(BaseTranslatorTest, ASettingsMessageIsLoadedOnlyWithAnAcceptedTypeAndFour
         settings.AddInt32("probe/count", 99);
         BMemoryIO source(c.stream.data(), c.stream.size());
         translator_info info;
-        translator->Identify(&source, NULL, &settings, &info, c.outputType);
+        // Whatever the answer, only whether the message was loaded counts here.
+        (void)translator->Identify(&source, NULL, &settings, &info, c.outputType);
         EXPECT_EQ(translator->Settings()->SetGetInt32("probe/count"), c.loaded ? 99 : 7)
             << c.what;
     }
@@ -369,7 +370,8 @@ TEST_F(BaseTranslatorTest, TheSettingsStoreOutlivesTheTranslatorWhileAViewHoldsI
     translator->keepSettings = true;
     BView* view = NULL;
     BRect extent;
-    translator->MakeConfigurationView(NULL, &view, &extent);
+    // The probe's hook keeps the reference and makes no view, so the base answers B_ERROR.
+    EXPECT_EQ(translator->MakeConfigurationView(NULL, &view, &extent), B_ERROR);
     TranslatorSettings* kept = translator->keptSettings;
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(translator->Release(), nullptr);
