@@ -160,6 +160,11 @@ TEST_F(BaseTranslatorTest, AcceptsAHeaderOnlyWhenItsColorSpaceAndDataSizeHold)
         {"one row too many", 0, 15, 64, B_RGBA32, 1088, false},
         {"no rows", 0, -1, 64, B_RGBA32, 0, true},
         {"half a row more", 0, 0.5f, 4, B_RGBA32, 6, true},
+        // Rows that separate double precision from float: in float, 1.1f - 0.1f is exactly 1
+        // and 16777217 is 16777216, so both would be taken for whole rows.
+        {"1.1 - 0.1 is not 1 in double", 0.1f, 1.1f, 4, B_RGBA32, 8, false},
+        {"16777217 bytes a row, one byte short", 0, 1, 16777217, B_RGBA32, 33554433, false},
+        {"16777217 bytes a row, two rows", 0, 1, 16777217, B_RGBA32, 33554434, true},
         {"color space 0", 0, 15, 64, 0, 1024, false},
         {"B_CMYA32", 0, 15, 64, B_CMYA32, 1024, true},
         {"B_GRAY1", 0, 15, 4, B_GRAY1, 64, true},
