@@ -261,16 +261,21 @@ status_t BaseTranslator::translate_from_bits_to_bits(BPositionIO* source, uint32
         return B_ERROR;
 
     uint8 buffer[kCopyChunkSize];
+    // A short write is not tried again, and the copy goes on behind it; but bytes that the
+    // destination did not take are lost, so the copy can no longer succeed, even when
+    // bytes behind the data make up the count.
+    bool lostBytes = false;
     ssize_t got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
     while (got > 0) {
         ssize_t put = destination->Write(buffer, got);
         if (put < 0)
             break;
+        lostBytes = lostBytes || put < got;
         // A destination that reports more than it was given cannot take the count below 0.
         owed -= (uint32)put < owed ? (uint32)put : owed;
         got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
     }
-    return owed == 0 ? B_OK : B_ERROR;
+    return owed == 0 && !lostBytes ? B_OK : B_ERROR;
 }
 
 status_t BaseTranslator::MakeConfigurationView(BMessage* settingsMessage, BView** view,

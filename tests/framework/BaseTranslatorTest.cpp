@@ -270,6 +270,22 @@ TEST_F(BaseTranslatorTest, PassThroughFailsOnEveryFaultOfTheDestination)
     }
 }
 
+TEST_F(BaseTranslatorTest, PassThroughFailsWhenBytesBehindTheDataMakeUpForAShortWrite)
+{
+    // The first chunk is cut to 512 bytes; the copy reads on into the 1024 bytes behind the
+    // data until the count is made up, but what the destination holds is not the stream.
+    Bytes stream = bitmap_stream(1024);
+    Translator translator;
+    BMemoryIO source(stream.data(), stream.size());
+    test::FaultStream out;
+    out.InjectAt(1, test::FaultStream::kShort); // call 0 is the header
+    EXPECT_EQ(translator->Translate(&source, NULL, NULL, kBits, &out), B_ERROR);
+    // Half the first chunk, then 512 bytes from behind the data.
+    Bytes copied = out.Contents();
+    ASSERT_EQ(copied.size(), 32u + 512 + 512) << "the copy went on behind the cut";
+    EXPECT_EQ(copied.back(), 0xEE);
+}
+
 TEST_F(BaseTranslatorTest, PassThroughReadsInChunksOfAtMost1024Bytes)
 {
     Bytes stream = test::bits_header(0, 0, 0, 2999, 1, B_GRAY8, 3000);
