@@ -1,3 +1,4 @@
+// A file on disk as a positioned stream, over one descriptor.
 #include <File.h>
 
 #include "StorageErrors.h"
