@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <errno.h>
+#include <link.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -143,6 +145,41 @@ TEST(AddOnLoading, AnAddOnCutShortAnywhereIsSkippedWithOneWarningEach)
         const char* what = sizes[i] < 16 ? "too short for an ELF file" : "cut short";
         expect_warning(result.warnings[i], "host", dir.File(name), what, "B_BAD_DATA");
     }
+}
+
+namespace {
+
+// Where the add-on's last segment ends, read from its program headers here.
+size_t end_of_segments(const Bytes& file)
+{
+    ElfW(Ehdr) header;
+    memcpy(&header, file.data(), sizeof(header));
+    size_t end = 0;
+    for (int i = 0; i < header.e_phnum; i++) {
+        ElfW(Phdr) segment;
+        memcpy(&segment, file.data() + header.e_phoff + i * sizeof(segment), sizeof(segment));
+        end = std::max(end, (size_t)(segment.p_offset + segment.p_filesz));
+    }
+    return end;
+}
+
+} // namespace
+
+TEST(AddOnLoading, AnAddOnCutRightBehindItsLastSegmentStillLoads)
+{
+    // What follows the segments (section headers, debugging information) the system's
+    // loader never reads; one byte less is one too few.
+    Bytes addOn = test::read_file(QUORVEN_ADDON);
+    size_t end = end_of_segments(addOn);
+    ASSERT_LT(end, addOn.size());
+    test::TempDir dir;
+    test::write_file(dir.File("a-whole-segments.so"), cut(addOn, end));
+    test::write_file(dir.File("b-one-byte-short.so"), cut(addOn, end - 1));
+    LoadResult result = load(dir.Path());
+    EXPECT_EQ(result.added, 1);
+    ASSERT_EQ(result.warnings.size(), 1u) << joined(result.warnings);
+    expect_warning(result.warnings[0], "host", dir.File("b-one-byte-short.so"), "cut short",
+        "B_BAD_DATA");
 }
 
 TEST(AddOnLoading, ACutShortAddOnNamedAloneIsSkippedToo)

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,11 +44,19 @@ TEST(FileOpening, AFifoOrADeviceOpensReadOnlyWithoutWaitingAndReadsBlockAgainAft
             struct stat info;
             if (file.GetStat(&info) != B_OK || !S_ISFIFO(info.st_mode))
                 _exit(3);
-            // Once open the descriptor waits as any other does.
+            // Once open the descriptor waits as any other does: with a writer on the FIFO,
+            // a read waits for the byte that the writer sends a little later.
             int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer < 0 || write(writer, "x", 1) != 1)
+            if (writer < 0)
                 _exit(4);
-            if (file.Read(&byte, 1) != 1 || byte != 'x')
+            std::thread late([writer] {
+                usleep(100 * 1000);
+                if (write(writer, "x", 1) != 1)
+                    _exit(7);
+            });
+            ssize_t got = file.Read(&byte, 1);
+            late.join();
+            if (got != 1 || byte != 'x')
                 _exit(5);
             BFile device("/dev/null", B_READ_ONLY);
             if (device.InitCheck() != B_OK || device.GetStat(&info) != B_OK ||
