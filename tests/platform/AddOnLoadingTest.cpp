@@ -464,7 +464,9 @@ TEST(AddOnLoading, ProperScoresStillRankByQualityTimesCapability)
         int winner;
     } const cases[] = {
         {{0.0f, 0.1f}, {1.0f, 0.1f}, 1},   // 0 against 0.01
-        {{1.0f, 0.9f}, {1.0f, 1.0f}, 0},   // the edges of the range count
+        {{1.0f, 0.9f}, {1.0f, 0.9f}, 0},   // a quality of 1 is in range
+        {{0.9f, 0.9f}, {1.0f, 0.8f}, 0},   // and so is a capability of 1
+        {{NAN, 0.0f}, {0.5f, 0.0f}, 1},    // and 0, which beats an improper answer
         {{0.5f, 0.5f}, {0.5f, 0.5f}, 0},   // a tie keeps the first
         {{0.0f, 0.0f}, {0.0f, 0.0f}, 0},   // so does a tie at 0
         {{0.3f, 0.6f}, {0.5f, 0.5f}, 1},
