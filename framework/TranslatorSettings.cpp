@@ -107,13 +107,15 @@ status_t create_temporary(const std::string& target, BFile& file, std::string& n
     return status;
 }
 
-// Writes the flattened values into the new file and flushes it to the disk; the file gets
-// the old file's permission bits when there is one.
+// Writes the flattened values into the new file and flushes it to the disk. In the user's
+// own folder the file gets the old file's permission bits; in the shared folder whatever is
+// there under the name may be anyone's, so the new file keeps the bits it was made with.
 status_t fill_temporary(BFile& file, const std::string& name, const std::string& target,
-    const BMessage& values)
+    bool sharedFolder, const BMessage& values)
 {
     struct stat old;
-    if (stat(target.c_str(), &old) == 0 && chmod(name.c_str(), old.st_mode & 07777) != 0)
+    if (!sharedFolder && stat(target.c_str(), &old) == 0 &&
+        chmod(name.c_str(), old.st_mode & 0777) != 0)
         return status_from_errno(errno);
     status_t status = values.Flatten(&file);
     if (status == B_OK)
@@ -140,7 +142,7 @@ status_t replace_file(const char* path, bool sharedFolder, const BMessage& value
     status_t status = create_temporary(target, file, temporary);
     if (status != B_OK)
         return status;
-    status = fill_temporary(file, temporary, target, values);
+    status = fill_temporary(file, temporary, target, sharedFolder, values);
     file.Unset();
     if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0)
         status = status_from_errno(errno);

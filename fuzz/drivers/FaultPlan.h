@@ -25,12 +25,6 @@ struct FaultPlan {
     };
     Kind kind = kNone;
     uint16_t parameter = 0;
-
-    bool FaultsReads() const { return kind == kLimitReads || kind == kFailRead || kind == kShortRead; }
-    bool FaultsWrites() const
-    {
-        return kind == kLimitWrites || kind == kFailWrite || kind == kShortWrite;
-    }
 };
 
 // The plan at the end of the input; size then no longer counts the six bytes of the plan.

@@ -409,7 +409,8 @@ void drive_settings(const uint8_t* data, size_t size)
     // The store reads the file as the message was read from memory, and keeps the value of
     // a row the file holds with the right type.
     status_t loaded = settings->LoadSettings();
-    if ((loaded == B_OK) != (bufferStatus == B_OK && (off_t)size <= TranslatorSettings::kMaxFileSize))
+    bool loadable = bufferStatus == B_OK && (off_t)size <= TranslatorSettings::kMaxFileSize;
+    if ((loaded == B_OK) != loadable)
         abort();
     int32 number;
     if (loaded == B_OK && fromBuffer.FindInt32("fuzz/number", &number) == B_OK &&

@@ -427,6 +427,7 @@ TEST(SettingsInTmp, ASaveReplacesALinkThereInsteadOfWritingThroughIt)
     SharedFile shared;
     std::string target = shared.path + "-target";
     test::write_file(target, {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
     ASSERT_EQ(symlink(target.c_str(), shared.path.c_str()), 0);
     std::string name = shared.name;
     EXPECT_EXIT(
@@ -441,5 +442,6 @@ TEST(SettingsInTmp, ASaveReplacesALinkThereInsteadOfWritingThroughIt)
     struct stat info;
     ASSERT_EQ(lstat(shared.path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0022, 0u) << "no bits taken from the link or its target";
     EXPECT_EQ(test::read_file(shared.path), flat_settings(false, 7));
 }

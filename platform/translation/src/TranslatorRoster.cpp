@@ -9,9 +9,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
-#include <math.h>
 #include <new>
-#include <stdexcept>
+#include <exception>
 #include <string.h>
 #include <string>
 #include <sys/stat.h>
