@@ -103,7 +103,7 @@ TEST(TranslateErrors, AddOnFoldersThatGiveNoTranslatorsAreNamed)
         kCleanEnvironment);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
-        "translate: " + missing + ": cannot read add-on directory: No such file or directory "
+        "translate: " + missing + ": cannot be read: No such file or directory "
                                   "(B_ENTRY_NOT_FOUND)\n"
         "translate: " + missing + ":" + dir.Path() + ": no translators found "
                                                      "(B_NO_TRANSLATOR)\n");

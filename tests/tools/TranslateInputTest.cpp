@@ -13,7 +13,7 @@ using namespace command;
 namespace {
 
 const char kTooLarge[] = ": input too large: a pipe or standard input is read up to 256 MiB "
-                         "(B_NO_MEMORY)\n";
+                         "(B_FILE_TOO_LARGE)\n";
 
 std::string char_device_line(const std::string& file)
 {

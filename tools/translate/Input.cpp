@@ -34,7 +34,7 @@ status_t read_stream(int fd, Input& input, Failure& failure)
         if ((size_t)got > kStreamInputLimit - total) {
             failure.Explain("input too large: a pipe or standard input is read up to "
                 STREAM_INPUT_LIMIT_TEXT);
-            return B_NO_MEMORY;
+            return B_FILE_TOO_LARGE;
         }
         ssize_t put = memory->Write(buffer, (size_t)got);
         if (put != got) {

@@ -38,6 +38,7 @@ const ErrnoStatus kErrnoStatuses[] = {
     {EBADF, B_FILE_ERROR},
     {EOPNOTSUPP, B_UNSUPPORTED},
     {EBUSY, B_BUSY},
+    {EFBIG, B_FILE_TOO_LARGE},
 };
 
 } // namespace

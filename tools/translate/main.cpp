@@ -70,14 +70,13 @@ std::vector<std::string> addon_dirs(const Options& options)
     return dirs;
 }
 
+// The roster itself warns of every path it cannot read and every file it skips.
 bool load_translators(BTranslatorRoster& roster, const Options& options, Reporter& reporter)
 {
     std::vector<std::string> dirs = addon_dirs(options);
-    for (const std::string& dir : dirs) {
-        int32 result = roster.AddTranslators(dir.c_str());
-        if (result < 0)
-            reporter.Error(dir, "cannot read add-on directory", result);
-    }
+    roster.SetProgramName("translate");
+    for (const std::string& dir : dirs)
+        (void)roster.AddTranslators(dir.c_str());
     if (roster.CountTranslators() > 0)
         return true;
     std::string joined;
