@@ -10,7 +10,7 @@
 class BView;
 
 namespace BPrivate {
-struct WindowPeer;
+class WindowPeer;
 }
 
 enum window_type {

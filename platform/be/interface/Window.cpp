@@ -51,12 +51,13 @@ void BWindow::Show()
     BPrivate::Display::Require("show a window");
     shown = true;
     hideLevel = 0;
-    peer = new BPrivate::WindowPeer(this);
+    peer = BPrivate::Toolkit::Get()->NewWindowPeer(this);
     BPrivate::WindowAttributes attributes;
     attributes.frame = frame;
     attributes.title = title;
     attributes.modal = type == B_MODAL_WINDOW;
-    attributes.resizable = (flags & B_NOT_RESIZABLE) == 0;
+    attributes.fixedWidth = (flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0;
+    attributes.fixedHeight = (flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0;
     peer->Create(attributes);
     // The first picture is ready before the window appears.
     UpdateContent();
