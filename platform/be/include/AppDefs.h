@@ -12,6 +12,7 @@ enum {
     B_KEY_DOWN = '_KYD',
     B_KEY_UP = '_KYU',
     B_WINDOW_ACTIVATED = '_ACT',
+    B_WINDOW_RESIZED = '_WRS',
 };
 
 #endif

@@ -230,6 +230,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         case B_MOUSE_UP:
             RouteMouse(message);
             return;
+        case B_WINDOW_RESIZED:
+            FollowToolkitSize(message);
+            return;
         case B_KEY_DOWN: {
             const char* bytes = NULL;
             if (message->FindString("bytes", &bytes) == B_OK)
@@ -258,6 +261,23 @@ void BWindow::UpdateContent()
     BPrivate::DisplayList list;
     topView->DrawTree(list, BPoint(0, 0));
     peer->SetContent(std::move(list));
+}
+
+// The toolkit window was given a new size from outside: frame and views follow it, and
+// nothing goes back to the toolkit.
+void BWindow::FollowToolkitSize(BMessage* message)
+{
+    float width, height;
+    if (message->FindFloat("width", &width) != B_OK ||
+        message->FindFloat("height", &height) != B_OK)
+        return;
+    if (width == frame.Width() && height == frame.Height())
+        return;
+    frame.right = frame.left + width;
+    frame.bottom = frame.top + height;
+    topView->ResizeTo(width, height);
+    FrameResized(width, height);
+    UpdateContent();
 }
 
 BPoint BWindow::ViewOrigin(const BView* view)

@@ -168,6 +168,8 @@ struct PeerState {
     int y = 0;
     bool fixedWidth = false;
     bool fixedHeight = false;
+    // Set while the platform itself sizes the window: no resize message goes back then.
+    bool sizing = false;
 };
 
 // A toolkit window that paints a display list and forwards its events.
@@ -188,6 +190,20 @@ public:
         std::lock_guard<std::mutex> lock(state->contentMutex);
         for (const DrawCommand& command : state->content.Commands())
             replay(command);
+    }
+
+    // The window manager (or anybody else) gave the window a new size: the platform
+    // window follows, its width and height being the new size less one.
+    void resize(int x, int y, int w, int h) override
+    {
+        bool resized = !state->sizing && (w != this->w() || h != this->h());
+        Fl_Double_Window::resize(x, y, w, h);
+        if (!resized)
+            return;
+        BMessage* message = new BMessage(B_WINDOW_RESIZED);
+        message->AddFloat("width", w - 1);
+        message->AddFloat("height", h - 1);
+        state->target->Post(message);
     }
 
     int handle(int event) override
@@ -308,7 +324,9 @@ public:
             int width = pixel_width(frame);
             int height = pixel_height(frame);
             if (width != peer->window->w() || height != peer->window->h()) {
+                peer->sizing = true;
                 peer->window->size(width, height);
+                peer->sizing = false;
                 set_size_hints(*peer);
             }
             peer->x = x;
