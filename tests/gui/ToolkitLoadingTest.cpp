@@ -107,7 +107,7 @@ TEST(ToolkitLoading, OnlyProgramsThatMeasureTextOrShowWindowsMapTheToolkit)
         std::vector<std::string> names = loaded_objects(result.err);
         std::set<std::string> mapped(names.begin(), names.end());
         // Every run maps the platform library, which the log must show.
-        test.mapped.push_back(fs::path(QUORVEN_BE_LIBRARY).filename());
+        test.mapped.push_back(QUORVEN_BE_SONAME);
         for (const std::string& expected : test.mapped)
             EXPECT_EQ(mapped.count(expected), 1u) << expected << " in: " << joined(names);
         if (!test.toolkit) {

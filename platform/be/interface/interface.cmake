@@ -28,5 +28,7 @@ if(NOT (QUORVEN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(be_toolkit PRIVATE -Wl,--no-undefined)
 endif()
 
+install(TARGETS be_toolkit LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${be_toolkit_folder})
+
 target_compile_definitions(be PRIVATE BE_TOOLKIT_MODULE="${BE_TOOLKIT_MODULE}")
 target_link_libraries(be PRIVATE ${CMAKE_DL_LIBS})
