@@ -161,11 +161,12 @@ TEST(ToolkitLoading, WithoutTheModuleTextIsMeasuredByProportionsAndNoWindowShows
     for (const MissingCase& test : kMissing) {
         SCOPED_TRACE(test.name);
         WithoutModule copy(test.module);
-        // The fixed proportions of a 10-pixel font: ascent 8, descent 3, no leading, each of
-        // the 19 characters 6 wide; said once on standard error.
+        // The fixed proportions, ascent 0.8, descent 0.25 and each character 0.6 of the
+        // size, rounded up: 8, 3 and 6 at 10 pixels, 11, 4 and 8 at 13 (for 19
+        // characters); no leading. Said once on standard error.
         test::ProcessResult measured = test::run_process({copy.Probe(), "measure"});
         EXPECT_EQ(measured.exitStatus, 0);
-        EXPECT_EQ(measured.out, "plain 8 3 0 114\nbold 8 3 0 114\n");
+        EXPECT_EQ(measured.out, "plain 8 3 0 114\nbold 8 3 0 114\nplain13 11 4 0 152\n");
         EXPECT_EQ(std::count(measured.err.begin(), measured.err.end(), '\n'), 1) << measured.err;
         EXPECT_NE(measured.err.find("launch_probe: fonts are measured by fixed proportions: "),
             std::string::npos) << measured.err;

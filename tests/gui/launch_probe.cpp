@@ -7,7 +7,8 @@
 //   launch_probe alert TITLE TEXT BUTTON WIDTH TYPE
 //                                  an alert of one button; WIDTH and TYPE are numbers;
 //                                  exits with the index of the button pressed
-//   launch_probe measure           prints the plain and bold fonts' heights and widths
+//   launch_probe measure           prints the heights and a width of the plain and bold
+//                                  fonts and of the plain one at 13 pixels
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Application.h>
@@ -129,6 +130,9 @@ int main(int argc, char** argv)
     if (argc == 2 && strcmp(argv[1], "measure") == 0) {
         print_font("plain", be_plain_font);
         print_font("bold", be_bold_font);
+        BFont larger(be_plain_font);
+        larger.SetSize(13);
+        print_font("plain13", &larger);
         return 0;
     }
     return usage();
