@@ -160,6 +160,11 @@ TEST_F(BaseTranslatorTest, AcceptsAHeaderOnlyWhenItsColorSpaceAndDataSizeHold)
         {"one row too many", 0, 15, 64, B_RGBA32, 1088, false},
         {"no rows", 0, -1, 64, B_RGBA32, 0, true},
         {"half a row more", 0, 0.5f, 4, B_RGBA32, 6, true},
+        // Rows that separate double precision from float: in float, 1.1f - 0.1f is exactly 1
+        // and 16777217 is 16777216, so both would be taken for whole rows.
+        {"1.1 - 0.1 is not 1 in double", 0.1f, 1.1f, 4, B_RGBA32, 8, false},
+        {"16777217 bytes a row, one byte short", 0, 1, 16777217, B_RGBA32, 33554433, false},
+        {"16777217 bytes a row, two rows", 0, 1, 16777217, B_RGBA32, 33554434, true},
         {"color space 0", 0, 15, 64, 0, 1024, false},
         {"B_CMYA32", 0, 15, 64, B_CMYA32, 1024, true},
         {"B_GRAY1", 0, 15, 4, B_GRAY1, 64, true},
@@ -265,6 +270,22 @@ TEST_F(BaseTranslatorTest, PassThroughFailsOnEveryFaultOfTheDestination)
     }
 }
 
+TEST_F(BaseTranslatorTest, PassThroughFailsWhenBytesBehindTheDataMakeUpForAShortWrite)
+{
+    // The first chunk is cut to 512 bytes; the copy reads on into the 1024 bytes behind the
+    // data until the count is made up, but what the destination holds is not the stream.
+    Bytes stream = bitmap_stream(1024);
+    Translator translator;
+    BMemoryIO source(stream.data(), stream.size());
+    test::FaultStream out;
+    out.InjectAt(1, test::FaultStream::kShort); // call 0 is the header
+    EXPECT_EQ(translator->Translate(&source, NULL, NULL, kBits, &out), B_ERROR);
+    // Half the first chunk, then 512 bytes from behind the data.
+    Bytes copied = out.Contents();
+    ASSERT_EQ(copied.size(), 32u + 512 + 512) << "the copy went on behind the cut";
+    EXPECT_EQ(copied.back(), 0xEE);
+}
+
 TEST_F(BaseTranslatorTest, PassThroughReadsInChunksOfAtMost1024Bytes)
 {
     Bytes stream = test::bits_header(0, 0, 0, 2999, 1, B_GRAY8, 3000);
@@ -339,7 +360,8 @@ TEST_F(BaseTranslatorTest, ASettingsMessageIsLoadedOnlyWithAnAcceptedTypeAndFour
         settings.AddInt32("probe/count", 99);
         BMemoryIO source(c.stream.data(), c.stream.size());
         translator_info info;
-        translator->Identify(&source, NULL, &settings, &info, c.outputType);
+        // Whatever the answer, only whether the message was loaded counts here.
+        (void)translator->Identify(&source, NULL, &settings, &info, c.outputType);
         EXPECT_EQ(translator->Settings()->SetGetInt32("probe/count"), c.loaded ? 99 : 7)
             << c.what;
     }
@@ -369,7 +391,8 @@ TEST_F(BaseTranslatorTest, TheSettingsStoreOutlivesTheTranslatorWhileAViewHoldsI
     translator->keepSettings = true;
     BView* view = NULL;
     BRect extent;
-    translator->MakeConfigurationView(NULL, &view, &extent);
+    // The probe's hook keeps the reference and makes no view, so the base answers B_ERROR.
+    EXPECT_EQ(translator->MakeConfigurationView(NULL, &view, &extent), B_ERROR);
     TranslatorSettings* kept = translator->keptSettings;
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(translator->Release(), nullptr);

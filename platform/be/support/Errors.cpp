@@ -46,6 +46,8 @@ const StatusText kStatusTexts[] = {
     {B_LINK_LIMIT, "B_LINK_LIMIT", "Too many symbolic links"},
     {B_BUSTED_PIPE, "B_BUSTED_PIPE", "Broken pipe"},
     {B_UNSUPPORTED, "B_UNSUPPORTED", "Operation not supported"},
+    {B_PARTITION_TOO_SMALL, "B_PARTITION_TOO_SMALL", "Partition too small"},
+    {B_FILE_TOO_LARGE, "B_FILE_TOO_LARGE", "File too large"},
     {B_NO_TRANSLATOR, "B_NO_TRANSLATOR", "No translator found"},
     {B_ILLEGAL_DATA, "B_ILLEGAL_DATA", "Illegal data"},
     {B_NOT_INITIALIZED, "B_NOT_INITIALIZED", "Not initialized"},
