@@ -21,8 +21,9 @@ ARGS = None
 # The toolkit's libraries, which no platform library may need directly.
 TOOLKIT_LIBRARIES = ("fltk", "libX", "libxcb", "fontconfig", "freetype")
 
+# What the consumer prints, with the number of add-ons installed.
 CONSUMER_OUTPUT = (
-    "translators: 1 installed, 1 own\n"
+    "translators: %d installed, 1 own\n"
     "codec: 4 bit icon\n"
     "roster: Windows Icon 4 bit image, image/x-ico\n"
     "bitmap: 16 x 16, 1024 bytes of rows\n"
@@ -84,6 +85,7 @@ class InstalledPrefix(unittest.TestCase):
             ("lib/quorven/be-toolkit.so", False),
             # The add-on is also the settings program.
             ("lib/quorven/translators/Quorven.so", True),
+            ("lib/quorven/translators/IconSetTranslator.so", True),
             ("bin/translate", True),
             ("bin/resources", True),
             ("include/quorven/be/Window.h", False),
@@ -146,7 +148,8 @@ class InstalledPrefix(unittest.TestCase):
     def run_consumer(self, consumer, addon, prefix=None):
         translators = self.path("lib/quorven/translators", prefix)
         done = self.check([consumer, translators, addon, self.icon])
-        self.assertEqual(done.stdout, CONSUMER_OUTPUT)
+        installed = [name for name in os.listdir(translators) if name.endswith(".so")]
+        self.assertEqual(done.stdout, CONSUMER_OUTPUT % len(installed))
         self.assertEqual(done.stderr, "")
 
     def build_with_pkg_config(self, prefix, into):
