@@ -37,7 +37,7 @@ struct Job {
 };
 
 std::vector<Job> plan_jobs(const std::vector<std::string>& inputs,
-    const std::string& directory, uint32 type)
+    const std::string& directory, uint32 type, const ImageRequest& request)
 {
     std::string extension = extension_for_format(type);
     std::string folder = directory.back() == '/' ? directory : directory + "/";
@@ -45,7 +45,7 @@ std::vector<Job> plan_jobs(const std::vector<std::string>& inputs,
     std::vector<Job> jobs;
     for (const std::string& in : inputs) {
         Job job;
-        job.conversion = Conversion{in, folder + output_name_for(in, extension), type};
+        job.conversion = Conversion{in, folder + output_name_for(in, extension), type, request};
         auto owner = owners.emplace(job.conversion.out, in);
         if (!owner.second)
             job.clash = owner.first->second;
@@ -122,8 +122,8 @@ std::string output_name_for(const std::string& in, const std::string& extension)
 }
 
 int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
-    const std::string& directory, uint32 type, int jobs, const OutputSettings& settings,
-    Reporter& reporter)
+    const std::string& directory, uint32 type, const ImageRequest& request, int jobs,
+    const OutputSettings& settings, Reporter& reporter)
 {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
@@ -134,7 +134,7 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         reporter.Error(directory, "cannot write into", B_NOT_A_DIRECTORY);
         return kExitFailed;
     }
-    std::vector<Job> planned = plan_jobs(inputs, directory, type);
+    std::vector<Job> planned = plan_jobs(inputs, directory, type, request);
     int workers = jobs > 0 ? jobs : processor_count();
     if (workers > kMaxJobs)
         workers = kMaxJobs;

@@ -9,12 +9,17 @@
 
 #include <ByteOrder.h>
 #include <Errors.h>
+#include <Message.h>
+#include <Translator.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
+#include <algorithm>
 #include <math.h>
+#include <memory>
 #include <new>
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -39,10 +44,15 @@ bool is_icon_edge(float side)
     return side == 16 || side == 32 || side == 48;
 }
 
-// For a bitmap stream that the icon encoder refused for its size, the line that says which
-// sizes an icon takes. False when the refusal had another cause.
-bool explain_icon_size(const Input& input, const Conversion& conversion, status_t status,
-    Reporter& reporter)
+// The largest side of a bitmap that an icon of several sizes is made from.
+const float kMaxIconSetSide = 1024;
+
+// For a bitmap stream that every icon writer refused for its size, the line that says which
+// sizes an icon takes: 16, 32 or 48 pixels a side for the one-image icon translator, up to
+// 1024 when a translator that writes several sizes is loaded. False when the refusal had
+// another cause.
+bool explain_icon_size(BTranslatorRoster& roster, const Input& input,
+    const Conversion& conversion, status_t status, Reporter& reporter)
 {
     TranslatorBitmap header;
     if (conversion.type != kIconType || status != B_BAD_VALUE ||
@@ -50,13 +60,92 @@ bool explain_icon_size(const Input& input, const Conversion& conversion, status_
         return false;
     float width = icon_edge(header.bounds.left, header.bounds.right);
     float height = icon_edge(header.bounds.top, header.bounds.bottom);
-    if (is_icon_edge(width) && is_icon_edge(height))
+    uint32 id;
+    char text[200];
+    if (sizes_writer(roster, kIconType, &id) != NULL) {
+        if (width <= kMaxIconSetSide && height <= kMaxIconSetSide)
+            return false;
+        snprintf(text, sizeof(text),
+            "icons are made from bitmaps of at most %g pixels a side, this bitmap is %g x %g",
+            kMaxIconSetSide, width, height);
+    } else {
+        if (is_icon_edge(width) && is_icon_edge(height))
+            return false;
+        snprintf(text, sizeof(text),
+            "icons are 16, 32 or 48 pixels a side, this bitmap is %g x %g", width, height);
+    }
+    reporter.Explained(conversion.in, text, status);
+    return true;
+}
+
+// For a bitmap refused with --sizes whose every size is larger than it, the line that says
+// so. False when the refusal had another cause.
+bool explain_sizes(BPositionIO* bits, const Conversion& conversion, status_t status,
+    Reporter& reporter)
+{
+    TranslatorBitmap header;
+    if (conversion.request.sizes.empty() || status != B_BAD_VALUE || bits == NULL ||
+        !read_bits_header(bits, header))
+        return false;
+    float width = icon_edge(header.bounds.left, header.bounds.right);
+    float height = icon_edge(header.bounds.top, header.bounds.bottom);
+    const std::vector<int32>& sizes = conversion.request.sizes;
+    if (width > kMaxIconSetSide || height > kMaxIconSetSide ||
+        *std::min_element(sizes.begin(), sizes.end()) <= std::max(width, height))
         return false;
     char text[160];
-    snprintf(text, sizeof(text), "icons are 16, 32 or 48 pixels a side, this bitmap is %g x %g",
+    snprintf(text, sizeof(text), "every size of --sizes is larger than this %g x %g bitmap",
         width, height);
     reporter.Explained(conversion.in, text, status);
     return true;
+}
+
+// With --image, the number of images the input holds, as identification reports it: 1 for
+// a file that no translator reports a count of. 0 when no translator recognises the input.
+int32 image_count(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
+{
+    BMessage message;
+    conversion.request.AddTo(message);
+    translator_info info;
+    memset(&info, 0, sizeof(info));
+    if (roster.Identify(input.stream.get(), &message, &info) != B_OK)
+        return 0;
+    int32 count = 1;
+    (void)message.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count);
+    return count;
+}
+
+// With --sizes: the input as a bitmap stream (itself when it is one, else translated into
+// memory), then written by the translator that reads the sizes field. bits is set to the
+// bitmap stream that the writer was given.
+status_t translate_with_sizes(BTranslatorRoster& roster, const Input& input,
+    BMessage& message, const Conversion& conversion, BPositionIO* output,
+    std::unique_ptr<BPositionIO>& converted, BPositionIO*& bits)
+{
+    uint32 id = 0;
+    BTranslator* writer = sizes_writer(roster, conversion.type, &id);
+    if (writer == NULL)
+        return B_NO_TRANSLATOR;
+    TranslatorBitmap header;
+    bits = input.stream.get();
+    if (!read_bits_header(bits, header)) {
+        converted.reset(new BMallocIO());
+        status_t status = roster.Translate(input.stream.get(), NULL, &message, converted.get(),
+            B_TRANSLATOR_BITMAP);
+        if (status != B_OK)
+            return status;
+        bits = converted.get();
+    }
+    bits->Seek(0, SEEK_SET);
+    translator_info info;
+    memset(&info, 0, sizeof(info));
+    status_t status = writer->Identify(bits, NULL, &message, &info, conversion.type);
+    if (status != B_OK)
+        return status;
+    info.translator = id;
+    bits->Seek(0, SEEK_SET);
+    // The writer itself, not the roster, which would hand a refused bitmap to the others.
+    return writer->Translate(bits, &info, &message, conversion.type, output);
 }
 
 // A bitmap stream whose pixel data ends before its header says converts all the same; its
@@ -78,8 +167,9 @@ void warn_of_missing_pixels(const Input& input, const Conversion& conversion,
     reporter.Warning(conversion.in, text);
 }
 
-void report_translation_failure(const Input& input, const Output& output,
-    const Conversion& conversion, status_t status, Reporter& reporter)
+void report_translation_failure(BTranslatorRoster& roster, const Input& input,
+    BPositionIO* bits, const Output& output, const Conversion& conversion, status_t status,
+    Reporter& reporter)
 {
     // A failure of the system beneath a stream is the cause, whatever the translator made of it.
     if (output.WriteError() != B_OK) {
@@ -90,8 +180,14 @@ void report_translation_failure(const Input& input, const Output& output,
         reporter.Error(conversion.in, "cannot read", input.ReadError());
         return;
     }
-    if (explain_icon_size(input, conversion, status, reporter))
+    if (explain_sizes(bits, conversion, status, reporter) ||
+        explain_icon_size(roster, input, conversion, status, reporter))
         return;
+    if (!conversion.request.sizes.empty() && status == B_NO_TRANSLATOR && bits == NULL) {
+        reporter.Explained(conversion.in, "no translator writes " +
+            type_code_text(conversion.type) + " at the sizes of --sizes", status);
+        return;
+    }
     reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type),
         status);
 }
@@ -112,9 +208,29 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
         reporter.Failed(conversion.out, failure, status);
         return false;
     }
-    status = roster.Translate(input.stream.get(), NULL, NULL, output.Stream(), conversion.type);
+    if (conversion.request.image >= 0) {
+        int32 count = image_count(roster, input, conversion);
+        if (count > 0 && conversion.request.image >= count) {
+            reporter.Explained(conversion.in, "there is no image " +
+                std::to_string(conversion.request.image) + ": it holds " +
+                std::to_string(count) + (count == 1 ? " image" : " images") +
+                ", counted from 0", B_BAD_INDEX);
+            return false;
+        }
+    }
+    BMessage message;
+    conversion.request.AddTo(message);
+    std::unique_ptr<BPositionIO> converted;
+    BPositionIO* bits = NULL;
+    if (conversion.request.sizes.empty()) {
+        status = roster.Translate(input.stream.get(), NULL, &message, output.Stream(),
+            conversion.type);
+    } else {
+        status = translate_with_sizes(roster, input, message, conversion, output.Stream(),
+            converted, bits);
+    }
     if (status != B_OK) {
-        report_translation_failure(input, output, conversion, status, reporter);
+        report_translation_failure(roster, input, bits, output, conversion, status, reporter);
         return false;
     }
     status = output.Commit(failure);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "ImageRequest.h"
+
 class BTranslatorRoster;
 class Reporter;
 struct OutputSettings;
@@ -15,6 +17,7 @@ struct Conversion {
     std::string in;
     std::string out;
     uint32 type;
+    ImageRequest request = ImageRequest();
 };
 
 // Translates conversion.in into conversion.out; false (after reporting why) on failure.

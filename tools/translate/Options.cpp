@@ -5,6 +5,7 @@
 
 #include "Input.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +37,23 @@ std::string parse_jobs(Options& options, const std::string& value)
     return "";
 }
 
+std::string parse_image(Options& options, const std::string& value)
+{
+    char* end = NULL;
+    long image = strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || image < 0 || image > INT32_MAX)
+        return "--image takes the number of an image, counted from 0";
+    options.request.image = (int32)image;
+    return "";
+}
+
+std::string parse_image_sizes(Options& options, const std::string& value)
+{
+    if (!parse_sizes(value, options.request.sizes))
+        return "--sizes takes sizes of 1 to 256 pixels separated by commas, as 16,32,48,256";
+    return "";
+}
+
 const OptionRule kOptionRules[] = {
     {"to", 0, "TYPE",
         [](Options& o, const std::string& v) {
@@ -56,6 +74,20 @@ const OptionRule kOptionRules[] = {
         "translates every IN into the existing folder DIR,\n"
         "each named after its IN with the extension of the\n"
         "output format"},
+    {"image", 0, "N", parse_image,
+        "from a file of several images (an icon or a\n"
+        "cursor), image N, counted from 0 in the file's\n"
+        "order; without it the translator chooses (the\n"
+        "largest, or an icon's first where the one-image\n"
+        "icon translator reads it). With --identify,\n"
+        "describes image N."},
+    {"sizes", 0, "LIST", parse_image_sizes,
+        "the sizes of the images of an icon written from a\n"
+        "bitmap, as 16,32,48,256 (1 to 256 pixels a side;\n"
+        "those larger than the bitmap are left out). Without\n"
+        "it a bitmap of 16, 32 or 48 pixels gets one image\n"
+        "and any other bitmap up to 1024 pixels the sizes\n"
+        "16, 32, 48 and 256."},
     {"jobs", 'j', "N", parse_jobs,
         "with -o, how many files are translated at once\n"
         "(default: one per processor)"},
@@ -229,6 +261,10 @@ std::string check_combination(const Options& options)
         return "--to is only for translating";
     if (query && !options.outputDir.empty())
         return "-o is only for translating";
+    if (query && !options.request.sizes.empty())
+        return "--sizes is only for translating";
+    if (options.list && options.request.image >= 0)
+        return "--image is only for translating and --identify";
     if (options.jobs != 0 && options.outputDir.empty())
         return "-j is only for a run with -o";
     if (query)

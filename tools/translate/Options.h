@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ImageRequest.h"
+
 enum { kExitOK = 0, kExitFailed = 1, kExitUsage = 2 };
 
 // The most workers a run over many files starts.
@@ -23,6 +25,7 @@ struct Options {
     std::string toType;
     std::string outputDir; // set for a run over many files
     int jobs = 0;          // 0: one per processor
+    ImageRequest request;  // --image and --sizes
     std::vector<std::string> files;
 };
 

@@ -12,6 +12,7 @@
 #include "Status.h"
 
 #include <Errors.h>
+#include <Message.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
@@ -133,17 +134,22 @@ int list_translators(BTranslatorRoster& roster)
     return kExitOK;
 }
 
-void print_info(const std::string& file, BTranslator* translator, const translator_info& info)
+// What a translator reports of a file; the number of images when one reports it.
+void print_info(const std::string& file, BTranslator* translator, const translator_info& info,
+    const BMessage& reported)
 {
     printf("%s: %s\n", file.c_str(), translator != NULL ? translator->TranslatorName() : "?");
     printf("  type %s group %s quality %.2f capability %.2f\n", type_code_text(info.type).c_str(),
         type_code_text(info.group).c_str(), info.quality, info.capability);
     printf("  name \"%s\"\n", field_text(info.name).c_str());
     printf("  MIME \"%s\"\n", field_text(info.MIME).c_str());
+    int32 count = 0;
+    if (reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count) == B_OK)
+        printf("  images %d\n", (int)count);
 }
 
 int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& files,
-    Reporter& reporter)
+    const ImageRequest& request, Reporter& reporter)
 {
     int result = kExitOK;
     for (const std::string& file : files) {
@@ -157,14 +163,16 @@ int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& fi
         }
         translator_info info;
         memset(&info, 0, sizeof(info));
-        status = roster.Identify(input.stream.get(), NULL, &info);
+        BMessage message;
+        request.AddTo(message);
+        status = roster.Identify(input.stream.get(), &message, &info);
         if (status != B_OK) {
             reporter.Error(file, input.ReadError() != B_OK ? "cannot read" : "not recognised",
                 input.ReadError() != B_OK ? input.ReadError() : status);
             result = kExitFailed;
             continue;
         }
-        print_info(file, roster.TranslatorFor(info.translator), info);
+        print_info(file, roster.TranslatorFor(info.translator), info, message);
     }
     return result;
 }
@@ -212,7 +220,7 @@ int main(int argc, char** argv)
     if (options.list)
         return list_translators(roster);
     if (options.identify)
-        return identify_files(roster, options.files, reporter);
+        return identify_files(roster, options.files, options.request, reporter);
 
     uint32 type = output_type(roster, options);
     if (type == 0)
@@ -220,9 +228,9 @@ int main(int argc, char** argv)
     install_signal_cleanup();
     OutputSettings settings = output_settings(options.force);
     if (!options.outputDir.empty()) {
-        return run_batch(roster, options.files, options.outputDir, type, options.jobs,
-            settings, reporter);
+        return run_batch(roster, options.files, options.outputDir, type, options.request,
+            options.jobs, settings, reporter);
     }
-    Conversion conversion{options.files[0], options.files[1], type};
+    Conversion conversion{options.files[0], options.files[1], type, options.request};
     return convert_file(roster, conversion, settings, reporter) ? kExitOK : kExitFailed;
 }
