@@ -32,10 +32,12 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
     test::TempDir dir;
     std::string bits = dir.File("in.bits");
     test::write_file(bits, bitmap_stream(16, 16));
-    std::string odd = dir.File("odd.bits"); // 24 pixels a side: no icon size
-    test::write_file(odd, bitmap_stream(24, 24));
-    std::string tall = dir.File("tall.bits"); // 16 wide, 24 high
-    test::write_file(tall, bitmap_stream(16, 24));
+    // Wider or higher than any icon writer takes (the one-image translator's 16, 32 or 48
+    // pixels, the icon set translator's 1024).
+    std::string odd = dir.File("odd.bits"); // 1025 wide, 16 high
+    test::write_file(odd, bitmap_stream(1025, 16));
+    std::string tall = dir.File("tall.bits"); // 16 wide, 2000 high
+    test::write_file(tall, bitmap_stream(16, 2000));
     std::string text = dir.File("notes.txt");
     test::write_file(text, {'h', 'e', 'l', 'l', 'o', '\n'});
     std::string cut = dir.File("cut.bits"); // data ends 10 bytes early
@@ -54,12 +56,12 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
         {"an input no translator knows", {"--to", "ico", text, out},
             "translate: " + text + ": cannot translate to 'ICO ': No translator found "
                                    "(B_NO_TRANSLATOR)\n"},
-        {"a bitmap of no icon size", {"--to", "ico", odd, out},
-            "translate: " + odd + ": icons are 16, 32 or 48 pixels a side, this bitmap is "
-                                  "24 x 24 (B_BAD_VALUE)\n"},
+        {"a bitmap too wide for an icon", {"--to", "ico", odd, out},
+            "translate: " + odd + ": icons are made from bitmaps of at most 1024 pixels a "
+                                  "side, this bitmap is 1025 x 16 (B_BAD_VALUE)\n"},
         {"a bitmap too high", {"--to", "ico", tall, out},
-            "translate: " + tall + ": icons are 16, 32 or 48 pixels a side, this bitmap is "
-                                   "16 x 24 (B_BAD_VALUE)\n"},
+            "translate: " + tall + ": icons are made from bitmaps of at most 1024 pixels a "
+                                   "side, this bitmap is 16 x 2000 (B_BAD_VALUE)\n"},
         {"a pass-through whose data ends early", {"--to", "bits", cut, dir.File("out.bits")},
             "translate: " + cut + ": cannot translate to 'bits': General error (B_ERROR)\n"},
         {"an output folder that does not exist", {"--to", "ico", bits, dir.File("none/out.ico")},

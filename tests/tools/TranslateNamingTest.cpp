@@ -87,8 +87,10 @@ TEST_F(TranslateNaming, TheExtensionOfOutDecidesInAnyCase)
     }
 }
 
+// With the icon translators alone, which write no PNG.
 TEST_F(TranslateNaming, AFormatThatNoTranslatorWritesIsNamedInTheError)
 {
+    const std::string addOns = std::string(ADDON_DIR) + "/Quorven.so";
     struct Case {
         std::vector<std::string> args;
         std::string code;
@@ -100,10 +102,11 @@ TEST_F(TranslateNaming, AFormatThatNoTranslatorWritesIsNamedInTheError)
         {{}, "'PNG '"},              // from the extension of out.png
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
+        std::vector<std::string> args = {TRANSLATE_COMMAND, "--addons", addOns};
+        args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(bits);
         args.push_back(dir.File("out.png"));
-        ProcessResult result = translate(args);
+        ProcessResult result = test::run_process(args, "", kCleanEnvironment);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, "translate: " + bits + ": cannot translate to " + c.code +
             ": No translator found (B_NO_TRANSLATOR)\n");
