@@ -1,0 +1,225 @@
+// The translate command with every built add-on, as a user runs it on icons of several
+// images: --identify's count, --image, --sizes, and what is written without them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "IconSetFixtures.h"
+
+using namespace test;
+
+namespace {
+
+ProcessResult translate(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {TRANSLATE_COMMAND, "--addons", ADDON_DIR});
+    return run_process(args, "", {"-TRANSLATOR_PATH", "-XDG_CONFIG_HOME"});
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<uint32> sides_of(const Bytes& icon)
+{
+    std::vector<uint32> sides;
+    for (size_t i = 0; icon.size() >= 6 && i < (size_t)(icon[4] | icon[5] << 8); i++)
+        sides.push_back(icon.at(6 + 16 * i) == 0 ? 256 : icon.at(6 + 16 * i));
+    return sides;
+}
+
+Bytes picture_png(uint32 side)
+{
+    std::vector<uint32> colors;
+    for (uint32 i = 0; i < side * side; i++)
+        colors.push_back(argb((uint8)(i % 7 == 0 ? 0 : 255), (uint8)i, (uint8)(i / side), 99));
+    return rgba_png(side, side, colors);
+}
+
+class IconSetCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Three bitmap images, which the one-image translator reads, then a PNG one.
+        plain = set_file({bitmap_entry(patterned_bitmap(16, 16, 8)),
+            bitmap_entry(patterned_bitmap(48, 48, 32)), bitmap_entry(patterned_bitmap(32, 32, 4))});
+        write_file(dir.File("plain.ico"), plain);
+        std::vector<SetEntry> withPng = {bitmap_entry(patterned_bitmap(16, 16, 8)),
+            png_entry(64, 64, std::vector<uint32>(64 * 64, argb(200, 1, 2, 3)))};
+        png = set_file(withPng);
+        write_file(dir.File("png.ico"), png);
+    }
+
+    TempDir dir;
+    Bytes plain, png;
+};
+
+} // namespace
+
+TEST_F(IconSetCommand, IdentifyShowsTheCount)
+{
+    const struct {
+        const char* file;
+        const char* translator;
+        const char* name;
+        const char* images;
+    } cases[] = {
+        {"plain.ico", "Windows Icon Images", "Windows Icon 4 bit image", "  images 3\n"},
+        {"png.ico", "Windows Icon Sets", "Windows icon, 2 images, 64 \u00d7 64 32 bit",
+            "  images 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ProcessResult result = translate({"--identify", dir.File(c.file)});
+        ASSERT_EQ(0, result.exitStatus) << result.err;
+        EXPECT_TRUE(contains(result.out, c.translator)) << result.out;
+        EXPECT_TRUE(contains(result.out, std::string("name \"") + c.name + "\"")) << result.out;
+        EXPECT_TRUE(contains(result.out, c.images)) << result.out;
+    }
+    ProcessResult named = translate({"--identify", "--image", "1", dir.File("plain.ico")});
+    ASSERT_EQ(0, named.exitStatus) << named.err;
+    EXPECT_TRUE(contains(named.out, "Windows Icon Sets")) << named.out;
+    EXPECT_TRUE(contains(named.out, "name \"Windows icon, 3 images, 48 \u00d7 48 32 bit\""))
+        << named.out;
+}
+
+TEST_F(IconSetCommand, ImageTakesThatImage)
+{
+    for (const char* file : {"plain.ico", "png.ico"}) {
+        Bytes icon = read_file(dir.File(file));
+        int32 count = read_set(icon).count;
+        for (int32 index = 0; index < count; index++) {
+            SCOPED_TRACE(std::string(file) + " " + std::to_string(index));
+            std::string out = dir.File("out.bits");
+            ProcessResult result = translate({"--image", std::to_string(index), dir.File(file),
+                out});
+            ASSERT_EQ(0, result.exitStatus) << result.err;
+            EXPECT_EQ(read_set(icon, index).raw, read_file(out));
+        }
+    }
+    // Through the bitmap stream into a PNG as well.
+    ProcessResult result = translate({"--image", "2", dir.File("plain.ico"), dir.File("two.png")});
+    ASSERT_EQ(0, result.exitStatus) << result.err;
+    ProcessResult back = translate({dir.File("two.png"), dir.File("two.bits")});
+    ASSERT_EQ(0, back.exitStatus) << back.err;
+    // The PNG keeps transparent pixels as transparent black.
+    std::vector<uint32> expected = read_set(plain, 2).bitmap.colors;
+    for (uint32& color : expected)
+        color = color >> 24 == 0 ? 0 : color;
+    EXPECT_EQ(expected, read_bits(read_file(dir.File("two.bits"))).colors);
+}
+
+TEST_F(IconSetCommand, WithoutImageEachTranslatorChooses)
+{
+    std::string out = dir.File("out.bits");
+    ASSERT_EQ(0, translate({dir.File("plain.ico"), out}).exitStatus);
+    EXPECT_EQ(16u, read_bits(read_file(out)).width) << "the one-image translator: the first";
+    ASSERT_EQ(0, translate({dir.File("png.ico"), out}).exitStatus);
+    EXPECT_EQ(read_set(png, 1).raw, read_file(out)) << "the icon set translator: the largest";
+}
+
+TEST_F(IconSetCommand, AnImageTheFileLacksIsAnError)
+{
+    write_file(dir.File("one.png"), picture_png(8));
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--image", "3", dir.File("plain.ico"), dir.File("x.bits")},
+            "translate: " + dir.File("plain.ico") +
+                ": there is no image 3: it holds 3 images, counted from 0 (B_BAD_INDEX)\n"},
+        {{"--image", "1", dir.File("one.png"), dir.File("x.bits")},
+            "translate: " + dir.File("one.png") +
+                ": there is no image 1: it holds 1 image, counted from 0 (B_BAD_INDEX)\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult result = translate(c.args);
+        EXPECT_EQ(1, result.exitStatus);
+        EXPECT_EQ(c.line, result.err);
+        EXPECT_FALSE(file_exists(dir.File("x.bits")));
+    }
+}
+
+TEST_F(IconSetCommand, SizesAndTheDefaults)
+{
+    write_file(dir.File("p32.png"), picture_png(32));
+    write_file(dir.File("p100.png"), picture_png(100));
+    write_file(dir.File("p300.png"), picture_png(300));
+    const struct {
+        const char* in;
+        std::vector<std::string> options;
+        std::vector<uint32> sides;
+    } cases[] = {
+        {"p32.png", {}, {32}},
+        {"p100.png", {}, {16, 32, 48}},
+        {"p300.png", {}, {16, 32, 48, 256}},
+        {"p32.png", {"--sizes", "16,32"}, {16, 32}},
+        {"p32.png", {"--sizes", "32"}, {32}},
+        {"p300.png", {"--sizes", "256,24,128,16,16"}, {16, 24, 128, 256}},
+        {"p100.png", {"--sizes=20,200"}, {20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.in) + (c.options.empty() ? "" : " " + c.options.back()));
+        std::vector<std::string> args = c.options;
+        args.push_back(dir.File(c.in));
+        args.push_back(dir.File("out.ico"));
+        ProcessResult result = translate(args);
+        ASSERT_EQ(0, result.exitStatus) << result.err;
+        Bytes icon = read_file(dir.File("out.ico"));
+        EXPECT_EQ(c.sides, sides_of(icon));
+        EXPECT_EQ((int32)c.sides.size(), read_set(icon).count);
+    }
+}
+
+TEST_F(IconSetCommand, SizesErrors)
+{
+    write_file(dir.File("p32.png"), picture_png(32));
+    std::string out = dir.File("out.ico");
+    ProcessResult tooLarge = translate({"--sizes", "64,128", dir.File("p32.png"), out});
+    EXPECT_EQ(1, tooLarge.exitStatus);
+    EXPECT_EQ("translate: " + dir.File("p32.png") +
+            ": every size of --sizes is larger than this 32 x 32 bitmap (B_BAD_VALUE)\n",
+        tooLarge.err);
+    EXPECT_FALSE(file_exists(out));
+    ProcessResult toPng = translate({"--sizes", "16", dir.File("p32.png"), dir.File("o.png")});
+    EXPECT_EQ(1, toPng.exitStatus);
+    EXPECT_EQ("translate: " + dir.File("p32.png") +
+            ": no translator writes 'PNG ' at the sizes of --sizes (B_NO_TRANSLATOR)\n",
+        toPng.err);
+    for (const char* list : {"", "0", "257", "16,,32", "16,x", "-16", "16,"}) {
+        SCOPED_TRACE(list);
+        ProcessResult result = translate({"--sizes", list, dir.File("p32.png"), out});
+        EXPECT_EQ(2, result.exitStatus);
+        EXPECT_TRUE(contains(result.err, "--sizes takes sizes of 1 to 256 pixels")) << result.err;
+    }
+    for (const char* image : {"", "-1", "x", "1.5"}) {
+        SCOPED_TRACE(image);
+        ProcessResult result = translate({"--image", image, dir.File("plain.ico"), out});
+        EXPECT_EQ(2, result.exitStatus);
+        EXPECT_TRUE(contains(result.err, "--image takes the number of an image")) << result.err;
+    }
+    EXPECT_EQ(2, translate({"--identify", "--sizes", "16", dir.File("p32.png")}).exitStatus);
+    EXPECT_EQ(2, translate({"--list", "--image", "1"}).exitStatus);
+}
+
+// A run over many files gives every file the same request.
+TEST_F(IconSetCommand, ARunOverManyFilesTakesTheOptions)
+{
+    mkdir(dir.File("out").c_str(), 0755);
+    write_file(dir.File("a.png"), picture_png(64));
+    write_file(dir.File("b.png"), picture_png(40));
+    ProcessResult result = translate({"--sizes", "16,48", "--to", "ico", "-j", "2", "-o",
+        dir.File("out"), dir.File("a.png"), dir.File("b.png")});
+    ASSERT_EQ(0, result.exitStatus) << result.err;
+    EXPECT_EQ((std::vector<uint32>{16, 48}), sides_of(read_file(dir.File("out/a.ico"))));
+    EXPECT_EQ((std::vector<uint32>{16}), sides_of(read_file(dir.File("out/b.ico"))));
+    ProcessResult images = translate({"--image", "1", "-o", dir.File("out"),
+        dir.File("plain.ico"), dir.File("png.ico")});
+    ASSERT_EQ(0, images.exitStatus) << images.err;
+    EXPECT_EQ(read_set(plain, 1).raw, read_file(dir.File("out/plain.bits")));
+    EXPECT_EQ(read_set(png, 1).raw, read_file(dir.File("out/png.bits")));
+}
