@@ -115,7 +115,8 @@ bool place_parts(const ico_bitmap_header& header, uint32 dataSize, BitmapLayout&
 }
 
 // Turns stored rows whose pixels are read through bit-field masks into colour words: each
-// channel's bits, scaled to eight bits so that a full channel is 255. Without an alpha
+// channel's top eight bits, a channel of fewer widened by repeating its bits (as the encoder
+// widens 16-bit colour), so that a full channel is 255 and an empty one 0. Without an alpha
 // mask the pixels are opaque.
 class BitFieldRows {
 public:
@@ -149,13 +150,22 @@ private:
     struct Channel {
         uint32 mask;
         uint32 shift; // to the run's lowest bit, then past all but its top eight bits
-        uint8 scale[256];
+        uint8 widened[256];
     };
+
+    // value's kept bits repeated from the top of a byte down.
+    static uint8 widen(uint32 value, uint32 kept)
+    {
+        uint32 byte = 0;
+        for (int32 shift = 8 - (int32)kept; shift > -(int32)kept; shift -= (int32)kept)
+            byte |= shift >= 0 ? value << shift : value >> -shift;
+        return (uint8)byte;
+    }
 
     static void SetChannel(Channel& channel, uint32 mask)
     {
         channel.mask = mask;
-        memset(channel.scale, 0, sizeof(channel.scale));
+        memset(channel.widened, 0, sizeof(channel.widened));
         if (mask == 0) {
             channel.shift = 0;
             return;
@@ -164,14 +174,13 @@ private:
         uint32 bits = (uint32)__builtin_popcount(mask);
         uint32 kept = std::min<uint32>(bits, 8);
         channel.shift = low + bits - kept;
-        uint32 top = (1u << kept) - 1;
-        for (uint32 value = 0; value <= top; value++)
-            channel.scale[value] = (uint8)((value * 255 + top / 2) / top);
+        for (uint32 value = 0; value < (1u << kept); value++)
+            channel.widened[value] = widen(value, kept);
     }
 
     static uint32 Value(const Channel& channel, uint32 word)
     {
-        return channel.scale[((word & channel.mask) >> channel.shift) & 0xFF];
+        return channel.widened[((word & channel.mask) >> channel.shift) & 0xFF];
     }
 
     uint32 Color(uint32 word) const

@@ -50,8 +50,8 @@ bool masked(const SetBitmap& bitmap, size_t i)
     return !bitmap.transparent.empty() && bitmap.transparent[i];
 }
 
-// A channel of a bit-field pixel scaled to eight bits: its top eight bits when it has
-// more, else value * 255 / its largest value, rounded.
+// A channel of a bit-field pixel as eight bits: its top eight bits when it has more, else
+// its bits repeated from the top down (5 bits abcde give abcdeabc).
 uint32 channel(uint32 word, uint32 mask)
 {
     if (mask == 0)
@@ -67,8 +67,10 @@ uint32 channel(uint32 word, uint32 mask)
         value >>= bits - 8;
         bits = 8;
     }
-    uint32 top = (1u << bits) - 1;
-    return (value * 255 + top / 2) / top;
+    uint32 byte = 0;
+    for (int shift = 8 - (int)bits; shift > -(int)bits; shift -= (int)bits)
+        byte |= shift >= 0 ? value << shift : value >> -shift;
+    return byte & 0xFF;
 }
 
 uint32 alpha_of(const SetBitmap& bitmap, uint32 pixel)

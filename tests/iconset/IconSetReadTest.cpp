@@ -259,10 +259,12 @@ struct FieldCase {
 TEST(IconSetBitmaps, BitFieldMasks)
 {
     const FieldCase cases[] = {
+        // Channels of fewer than eight bits widen by repeating their bits: blue 3 of 31 is
+        // 24, where scaling by 255 / 31 would give 25.
         {"5-6-5", 16, 40, 3, {0xF800, 0x07E0, 0x001F, 0},
-            {0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0821},
+            {0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0821, 0x0003},
             {argb(255, 255, 255, 255), argb(255, 255, 0, 0), argb(255, 0, 255, 0),
-                argb(255, 0, 0, 255), argb(255, 8, 4, 8)}},
+                argb(255, 0, 0, 255), argb(255, 8, 4, 8), argb(255, 0, 0, 24)}},
         {"5-5-5 as fields", 16, 40, 3, {0x7C00, 0x03E0, 0x001F, 0},
             {0x7FFF, 0x4210, 0x8000},
             {argb(255, 255, 255, 255), argb(255, 132, 132, 132), argb(255, 0, 0, 0)}},

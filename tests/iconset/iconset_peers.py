@@ -1,0 +1,397 @@
+#!/usr/bin/python3
+"""Other icon readers and writers as judges of the icon set translator.
+
+ImageMagick's convert, icoutils' icotool and Pillow write icons as current programs do:
+ImageMagick's icon:auto-resize (bitmap images, the 256-pixel one as PNG), Pillow's default
+(every image PNG) and its bitmap_format="bmp", icotool's -r (a PNG stored raw beside bitmap
+images), cursors, and bitmap headers of 108 and 124 bytes with bit-field masks (from
+ImageMagick's BMP writer). For each icon the translator's decoding must equal the image
+Pillow picks (its largest) pixel for pixel, alpha included, and --image N must equal
+ImageMagick's x.ico[N]. In the other direction the translator writes icons of several sizes:
+icotool -l must list the sizes asked for, and Pillow and ImageMagick must read each image as
+the translator itself does.
+
+Pixels that a reader shows fully transparent are the magic transparent colour in the
+translator's bitmap streams.
+
+The survey at the end tells, for every icon made here, whether the one-image translator
+alone reads it and whether it is read with every add-on loaded.
+
+Usage: iconset_peers.py --translate PATH --addons DIR [--keep DIR]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+MAGIC = (0xFF, 0x00, 0xFF, 0x00)  # the magic transparent colour: blue, green, red, alpha
+CONVERT = "/usr/bin/convert"  # ImageMagick itself, not a stand-in earlier on the path
+ICOTOOL = "icotool"
+
+
+class Checks:
+    """Every comparison's outcome, and the first problems of each that failed."""
+
+    def __init__(self):
+        self.rows = []
+        self.messages = []
+
+    def record(self, case, check, problems):
+        self.rows.append((case, check, "ok" if not problems else "FAILED"))
+        for problem in problems[:5]:
+            self.messages.append("%s, %s: %s" % (case, check, problem))
+        if len(problems) > 5:
+            self.messages.append("%s, %s: ... %d more" % (case, check, len(problems) - 5))
+
+
+def run(args):
+    return subprocess.run(args, check=True, capture_output=True)
+
+
+# Pictures -------------------------------------------------------------------------------
+
+def picture(width, height, seed, alpha=True):
+    """Gradients, blocks of flat colour, fully transparent corners and partly transparent
+    rings: what icons are made of."""
+    rng = random.Random(seed)
+    blocks = [(rng.randrange(width), rng.randrange(height), rng.randrange(4, 40),
+               tuple(rng.randrange(256) for _ in range(3))) for _ in range(12)]
+    image = Image.new("RGBA" if alpha else "RGB", (width, height))
+    for y in range(height):
+        for x in range(width):
+            color = (x * 255 // width, y * 255 // height, (x * y) % 256)
+            for bx, by, side, block in blocks:
+                if bx <= x < bx + side and by <= y < by + side:
+                    color = block
+            a = 255
+            distance = ((x - width / 2) ** 2 + (y - height / 2) ** 2) ** 0.5
+            if distance > min(width, height) * 0.6:
+                a = 0
+            elif distance > min(width, height) * 0.45:
+                a = int(255 * (min(width, height) * 0.6 - distance) / (min(width, height) * 0.15))
+            image.putpixel((x, y), color + (a,) if alpha else color)
+    return image
+
+
+# Bitmap streams and readers ------------------------------------------------------------
+
+def read_bits(path):
+    """(width, height, pixels as (blue, green, red, alpha)), top row first."""
+    with open(path, "rb") as source:
+        data = source.read()
+    magic, left, top, right, bottom, row_bytes, space, size = struct.unpack(">I4fIII", data[:32])
+    assert magic == 0x62697473 and space == 0x2008, "not a B_RGBA32 bitmap stream"
+    width, height = int(right - left) + 1, int(bottom - top) + 1
+    assert row_bytes == 4 * width and size == row_bytes * height == len(data) - 32
+    return width, height, [tuple(data[32 + 4 * i:36 + 4 * i]) for i in range(width * height)]
+
+
+def rgba_of(image):
+    return image.size, list(image.convert("RGBA").getdata())
+
+
+def pillow_largest(path, work):
+    with Image.open(path) as image:
+        image.load()
+        return rgba_of(image)
+
+
+def pillow_at(path, size):
+    with Image.open(path) as image:
+        image.size = size
+        image.load()
+        return rgba_of(image)
+
+
+def imagemagick_frame(path, index, work):
+    out = os.path.join(work, "im-frame.png")
+    run([CONVERT, "%s[%d]" % (path, index), "-depth", "8", "PNG32:" + out])
+    with Image.open(out) as image:
+        return rgba_of(image)
+
+
+def directory(path):
+    """Each entry of an icon's directory: (width, height, bits_per_pixel, size, offset)."""
+    with open(path, "rb") as icon:
+        data = icon.read()
+    count = struct.unpack("<H", data[4:6])[0]
+    entries = []
+    for i in range(count):
+        width, height, _, _, _, bpp, size, offset = struct.unpack(
+            "<BBBBHHII", data[6 + 16 * i:22 + 16 * i])
+        entries.append((width or 256, height or 256, bpp, size, offset))
+    return entries
+
+
+def compare(ours, peer, bits=(8, 8, 8, 8)):
+    """Our bitmap stream's pixels against a peer's reading (red, green, blue, alpha). With
+    bits, only each channel's top bits (red, green, blue, alpha) count: readers widen
+    channels of fewer than eight bits each their own way."""
+    (width, height, pixels), ((peer_width, peer_height), peer_pixels) = ours, peer
+    if (width, height) != (peer_width, peer_height):
+        return ["size %dx%d, the peer's %dx%d" % (width, height, peer_width, peer_height)]
+    keep = [0xFF & ~((1 << (8 - n)) - 1) for n in (bits[2], bits[1], bits[0], bits[3])]
+    problems = []
+    for i, (got, (red, green, blue, alpha)) in enumerate(zip(pixels, peer_pixels)):
+        expected = MAGIC if alpha == 0 else (blue, green, red, alpha)
+        if alpha != 0:
+            got = tuple(c & k for c, k in zip(got, keep))
+            expected = tuple(c & k for c, k in zip(expected, keep))
+        if got != expected:
+            problems.append("pixel %d,%d is %s, the peer shows %s" % (
+                i % width, i // width, got, (blue, green, red, alpha)))
+    return problems
+
+
+class Translate:
+    def __init__(self, command, addons):
+        self.command = command
+        self.all = addons
+        self.one_image = os.path.join(addons, "Quorven.so")
+        self.icon_set = os.path.join(addons, "IconSetTranslator.so")
+
+    def __call__(self, args, addons=None):
+        return subprocess.run([self.command, "--addons", addons or self.all] + args,
+                              capture_output=True, text=True)
+
+    def decode(self, path, out, addons=None, image=None):
+        args = ([] if image is None else ["--image", str(image)]) + [path, out]
+        done = self(args, addons)
+        if done.returncode != 0:
+            raise RuntimeError(done.stderr.strip())
+        return read_bits(out)
+
+
+# Icons the peers write ------------------------------------------------------------------
+
+def wrap_bmp(bmp_path, icon_path, header_size=None):
+    """An icon of one image made of a BMP file: its file header dropped, the height doubled,
+    a clear AND mask appended; with header_size, the header cut to that many bytes."""
+    with open(bmp_path, "rb") as bmp:
+        data = bmp.read()
+    pixels_at = struct.unpack("<I", data[10:14])[0]
+    dib = bytearray(data[14:pixels_at])
+    size, width, height = struct.unpack("<Iii", dib[:12])
+    if header_size is not None:
+        # The fields behind the first header_size bytes (colour space details) go.
+        dib = dib[:header_size] + dib[size:]
+        struct.pack_into("<I", dib, 0, header_size)
+    struct.pack_into("<i", dib, 8, 2 * height)
+    rows = data[pixels_at:]
+    mask = bytes(((width + 31) // 32 * 4) * height)
+    image = bytes(dib) + rows + mask
+    bpp = struct.unpack("<H", dib[14:16])[0]
+    header = struct.pack("<HHH", 0, 1, 1) + struct.pack(
+        "<BBBBHHII", width % 256, height % 256, 0, 0, 1, bpp, len(image), 22)
+    with open(icon_path, "wb") as icon:
+        icon.write(header + image)
+    return bmp_path
+
+
+def peer_icons(work):
+    """(case, path, the BMP whose reading by ImageMagick judges it and the bits of its
+    channels, or None)."""
+    sources = {}
+
+    def source(name, width, height, seed, alpha=True):
+        path = os.path.join(work, "src-%s.png" % name)
+        picture(width, height, seed, alpha).save(path)
+        sources[name] = path
+        return path
+
+    big = source("256", 256, 256, 1)
+    opaque = source("256-opaque", 256, 256, 2, alpha=False)
+    wide = source("300x200", 300, 200, 3)
+    small = {side: source(str(side), side, side, 10 + side) for side in (16, 32, 48, 64)}
+    icons = []
+
+    def add(case, name, make, bmp=None):
+        path = os.path.join(work, name)
+        make(path)
+        icons.append((case, path, bmp))
+
+    add("ImageMagick icon:auto-resize", "im-auto.ico",
+        lambda p: run([CONVERT, big, "-define", "icon:auto-resize", p]))
+    add("ImageMagick icon:auto-resize=256,48,32,16", "im-auto-4.ico",
+        lambda p: run([CONVERT, big, "-define", "icon:auto-resize=256,48,32,16", p]))
+    add("ImageMagick icon:auto-resize of a 300 x 200 picture", "im-auto-wide.ico",
+        lambda p: run([CONVERT, wide, "-define", "icon:auto-resize=128,64,32", p]))
+    add("ImageMagick icon:auto-resize=64,32,16 (bitmaps only)", "im-auto-bitmaps.ico",
+        lambda p: run([CONVERT, big, "-define", "icon:auto-resize=64,32,16", p]))
+    add("Pillow default", "pil-default.ico", lambda p: Image.open(big).save(p))
+    add("Pillow default, opaque", "pil-default-rgb.ico", lambda p: Image.open(opaque).save(p))
+    add("Pillow default of a 64-pixel picture", "pil-default-64.ico",
+        lambda p: Image.open(small[64]).save(p))
+    add("Pillow bitmap_format=bmp", "pil-bmp.ico",
+        lambda p: Image.open(big).save(p, bitmap_format="bmp"))
+    add("Pillow bitmap_format=bmp, opaque", "pil-bmp-rgb.ico",
+        lambda p: Image.open(opaque).save(p, bitmap_format="bmp", sizes=[(16, 16), (256, 256)]))
+    add("icotool -r", "it-raw.ico",
+        lambda p: run([ICOTOOL, "-c", "-o", p, small[16], small[32], small[48], "-r", big]))
+    add("icotool, one 256-pixel bitmap", "it-256.ico", lambda p: run([ICOTOOL, "-c", "-o", p, big]))
+    add("icotool cursor", "it-cursor.cur",
+        lambda p: run([ICOTOOL, "-c", "--cursor", "-X", "3", "-Y", "5", "-o", p, small[32],
+                       small[48]]))
+    # Bitmap headers of 124 and 108 bytes with bit-field masks, from ImageMagick's BMP writer.
+    # ImageMagick widens 5- and 6-bit channels by repeating their bits, as the translator
+    # does, but 4-bit channels and a 1-bit alpha by a shift alone (a 1-bit alpha of 1 reads
+    # 128): there only the stored bits are compared.
+    for case, name, options, header, bits in [
+            ("124-byte header, 32-bit bit fields", "bf-argb32", [], None, (8, 8, 8, 8)),
+            ("108-byte header, 32-bit bit fields", "bf-argb32-v4", [], 108, (8, 8, 8, 8)),
+            ("124-byte header, 16-bit 5-6-5", "bf-565", ["-alpha", "off", "-define",
+                                                         "bmp:subtype=RGB565"], None,
+             (8, 8, 8, 8)),
+            ("108-byte header, 16-bit 4-4-4-4", "bf-4444-v4", ["-define", "bmp:subtype=ARGB4444"],
+             108, (4, 4, 4, 4)),
+            ("124-byte header, 16-bit 1-5-5-5", "bf-1555", ["-define", "bmp:subtype=ARGB1555"],
+             None, (8, 8, 8, 1))]:
+        bmp = os.path.join(work, name + ".bmp")
+        run([CONVERT, small[48]] + options + ["BMP:" + bmp])
+        add(case, name + ".ico", lambda p, b=bmp, h=header: wrap_bmp(b, p, h), (bmp, bits))
+    return icons
+
+
+def check_peer_icon(translate, case, path, bmp, work, checks, survey):
+    out = os.path.join(work, "decoded.bits")
+    entries = directory(path)
+    identified = translate(["--identify", path])
+    problems = []
+    if identified.returncode != 0:
+        problems.append(identified.stderr.strip())
+    elif "  images %d\n" % len(entries) not in identified.stdout:
+        problems.append("no count of %d in %r" % (len(entries), identified.stdout))
+    checks.record(case, "translate --identify", problems)
+
+    alone = translate([path, out], translate.one_image)
+    read_alone = alone.returncode == 0 and os.path.getsize(out) > 32
+    read_now = translate([path, out]).returncode == 0
+    survey.append((case, read_alone, read_now))
+
+    try:
+        ours = translate.decode(path, out, translate.icon_set)
+    except RuntimeError as error:
+        checks.record(case, "decoded", [str(error)])
+        return
+    if bmp is not None:
+        # ImageMagick's reading of the BMP the icon was made of; it reads no 16-bit icons.
+        checks.record(case, "ImageMagick's reading of the BMP", compare(ours,
+                      imagemagick_frame(bmp[0], 0, work), bmp[1]))
+        return
+    # Pillow's cursor reader drops transparency; ImageMagick judges each cursor image below.
+    if not path.endswith(".cur"):
+        checks.record(case, "the largest image, as Pillow picks it", compare(ours,
+                      pillow_largest(path, work)))
+    for index in range(len(entries)):
+        try:
+            ours = translate.decode(path, out, image=index)
+        except RuntimeError as error:
+            checks.record(case, "--image %d" % index, [str(error)])
+            continue
+        checks.record(case, "--image %d against ImageMagick's [%d]" % (index, index),
+                      compare(ours, imagemagick_frame(path, index, work)))
+
+
+# Icons the translator writes -----------------------------------------------------------
+
+def icotool_sizes(path):
+    listed = run([ICOTOOL, "-l", path]).stdout.decode()
+    sizes = []
+    for line in listed.splitlines():
+        fields = dict(part.lstrip("-").split("=", 1) for part in line.split() if "=" in part)
+        sizes.append((int(fields["width"]), int(fields["height"])))
+    return sizes
+
+
+def our_icons(translate, work):
+    """(case, path, the sizes that must be listed)."""
+    cases = []
+
+    def add(case, name, source, sizes, option=None):
+        png = os.path.join(work, "ours-src-%s.png" % name)
+        source.save(png)
+        icon = os.path.join(work, "ours-%s.ico" % name)
+        args = ([] if option is None else ["--sizes", option]) + [png, icon]
+        done = translate(args)
+        if done.returncode != 0:
+            raise RuntimeError("%s: %s" % (case, done.stderr.strip()))
+        cases.append((case, icon, sizes))
+
+    add("256-pixel picture, default sizes", "256", picture(256, 256, 21),
+        [(16, 16), (32, 32), (48, 48), (256, 256)])
+    add("1000-pixel picture, default sizes", "1000", picture(1000, 1000, 22),
+        [(16, 16), (32, 32), (48, 48), (256, 256)])
+    add("opaque 100-pixel picture, default sizes", "100-opaque", picture(100, 100, 23, False),
+        [(16, 16), (32, 32), (48, 48)])
+    add("300-pixel picture, --sizes 16,24,64,128", "300", picture(300, 300, 24),
+        [(16, 16), (24, 24), (64, 64), (128, 128)], "16,24,64,128")
+    add("200 x 100 picture, --sizes 32,200", "200x100", picture(200, 100, 25),
+        [(32, 16), (200, 100)], "32,200")
+    add("32-pixel picture, --sizes 16,32", "32", picture(32, 32, 26), [(16, 16), (32, 32)],
+        "16,32")
+    add("10-pixel picture, default sizes", "10", picture(10, 10, 27), [(10, 10)])
+    return cases
+
+
+def check_our_icon(translate, case, path, sizes, work, checks):
+    listed = icotool_sizes(path)
+    checks.record(case, "icotool -l", [] if listed == sizes else
+                  ["icotool lists %s, not %s" % (listed, sizes)])
+    out = os.path.join(work, "ours.bits")
+    for index, size in enumerate(sizes):
+        ours = translate.decode(path, out, image=index)
+        checks.record(case, "%dx%d read by Pillow" % size, compare(ours, pillow_at(path, size)))
+        checks.record(case, "%dx%d read by ImageMagick" % size,
+                      compare(ours, imagemagick_frame(path, index, work)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--translate", required=True)
+    parser.add_argument("--addons", required=True, help="the folder of the built add-ons")
+    parser.add_argument("--keep", help="a folder to keep the icons and bitmaps in")
+    options = parser.parse_args()
+    for tool in (CONVERT, shutil.which(ICOTOOL)):
+        if tool is None or not os.access(tool, os.X_OK):
+            print("missing %s: install imagemagick, icoutils and python3-pil" % tool)
+            return 1
+
+    work = options.keep or tempfile.mkdtemp(prefix="iconset-peers-")
+    os.makedirs(work, exist_ok=True)
+    translate = Translate(options.translate, options.addons)
+    checks = Checks()
+    survey = []
+    try:
+        for case, path, bmp in peer_icons(work):
+            check_peer_icon(translate, case, path, bmp, work, checks, survey)
+        for case, path, sizes in our_icons(translate, work):
+            check_our_icon(translate, case, path, sizes, work, checks)
+    finally:
+        if not options.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+    for case, check, outcome in checks.rows:
+        print("%-52s %-44s %s" % (case, check, outcome))
+    for message in checks.messages:
+        print(message)
+    print()
+    for case, alone, now in survey:
+        print("%-52s one-image translator: %-8s all add-ons: %s" % (
+            case, "read" if alone else "refused", "read" if now else "refused"))
+    print("the one-image translator alone reads %d of %d; all add-ons read %d of %d" % (
+        sum(1 for row in survey if row[1]), len(survey), sum(1 for row in survey if row[2]),
+        len(survey)))
+    failed = sum(1 for row in checks.rows if row[2] != "ok")
+    print("%d passed, %d failed" % (len(checks.rows) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
