@@ -237,6 +237,102 @@ def translator_corpus():
     return with_fault_plans(files, ["depth4-5x3.ico", "depth32-2x2-mask.ico", "gradient-16.bits"])
 
 
+# --- icon sets ---------------------------------------------------------------------------
+
+def png(width, height, rgba):
+    """An 8-bit RGBA PNG; rgba(x, y) gives (red, green, blue, alpha)."""
+    import zlib
+
+    def chunk(kind, data):
+        crc = zlib.crc32(kind + data) & 0xFFFFFFFF
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
+
+    rows = b"".join(b"\x00" + b"".join(bytes(rgba(x, y)) for x in range(width))
+                    for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def larger_header(data, size, masks):
+    """A 40-byte bitmap header's image with a 108- or 124-byte header of these masks (red,
+    green, blue, alpha) in its place."""
+    header = bytearray(data[:40])
+    struct.pack_into("<I", header, 0, size)
+    extra = struct.pack("<4I", *masks) + bytes(size - 56)
+    return bytes(header) + extra + data[40:]
+
+
+def with_compression(data, compression, masks):
+    """A 40-byte bitmap header's image whose pixels go through masks placed after it."""
+    header = bytearray(data[:40])
+    struct.pack_into("<I", header, 16, compression)
+    return bytes(header) + struct.pack("<%dI" % len(masks), *masks) + data[40:]
+
+
+def icon_set(entries, kind=1):
+    """entries: (width byte, height byte, data), or with a fourth item (offset, size)
+    replacing where the data lies."""
+    out = struct.pack("<HHH", 0, kind, len(entries))
+    offset = 6 + 16 * len(entries)
+    directory, blobs = b"", b""
+    for entry in entries:
+        width, height, data = entry[:3]
+        place = entry[3] if len(entry) > 3 else (offset, len(data))
+        directory += struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, place[1], place[0])
+        blobs += data
+        offset += len(data)
+    return out + directory + blobs
+
+
+def bitmap_seed(width, height, space, pixels):
+    """A seed for the bitmap mode: 0xFD, width - 1, height - 1, the colour space selector
+    (0 B_RGBA32, 1 B_RGB32, 2 B_RGB16, 3 B_CMAP8, 4 B_GRAY8, 5 B_GRAY1), then pixels."""
+    return bytes([0xFD, width - 1, height - 1, space]) + pixels
+
+
+def iconset_corpus():
+    files = {}
+    small8 = image(16, 16, 8, grid(16, 16, lambda x, y: (x * 16 + y) % 256),
+                   grid(16, 16, lambda x, y: x == y), palette=[(i, 255 - i, i // 2, 0)
+                                                                for i in range(256)])
+    rgba32 = image(32, 32, 32, grid(32, 32, lambda x, y: (x * 8, y * 8, 77,
+                                                          0 if x < 4 else 255)))
+    shades = png(48, 48, lambda x, y: (x * 5, y * 5, 200, 0 if (x + y) % 9 == 0 else 255))
+    big = png(256, 1, lambda x, y: (x, 255 - x, 7, 255))
+    files["mixed-four.ico"] = icon_set([(16, 16, small8), (32, 32, rgba32), (48, 48, shades),
+                                        (0, 0, big)])
+    files["png-only.ico"] = icon_set([(48, 48, shades)])
+    files["cursor.cur"] = icon_set([(32, 32, rgba32)], kind=2)
+    files["header-108.ico"] = icon_set([(32, 32, larger_header(rgba32, 108, (0xFF0000, 0xFF00,
+                                                                             0xFF, 0xFF000000)))])
+    files["header-124.ico"] = icon_set([(32, 32, larger_header(rgba32, 124, (0xFF0000, 0xFF00,
+                                                                             0xFF, 0xFF000000)))])
+    five = image(4, 2, 16, grid(4, 2, lambda x, y: (x * 0x0821 + y * 0xF800) & 0xFFFF))
+    files["fields-565.ico"] = icon_set([(4, 2, with_compression(five, 3, (0xF800, 0x07E0,
+                                                                          0x001F)))])
+    files["fields-4444-v4.ico"] = icon_set([(4, 2, larger_header(
+        with_compression(five, 3, ())[:40] + five[40:], 108, (0x0F00, 0x00F0, 0x000F,
+                                                               0xF000)))])
+    files["alpha-fields.ico"] = icon_set([(4, 2, with_compression(five, 6, (0x7C00, 0x03E0,
+                                                                            0x001F, 0x8000)))])
+    zero_alpha = image(2, 2, 32, grid(2, 2, lambda x, y: (x * 90, y * 90, 3, 0)),
+                       grid(2, 2, lambda x, y: x == 1))
+    files["zero-alpha-with-mask.ico"] = icon_set([(2, 2, zero_alpha)])
+    one = image(2, 2, 24, grid(2, 2, lambda x, y: (x, y, 9)))
+    files["overlapping.ico"] = icon_set([(2, 2, one), (2, 2, one, (6 + 32 + 4, len(one)))])
+    files["offset-beyond.ico"] = icon_set([(2, 2, one), (2, 2, one, (1 << 20, len(one)))])
+    whole = files["mixed-four.ico"]
+    files["mixed-four-cut-in-png.ico"] = whole[:len(whole) - len(big) - 20]
+    files["mixed-four-cut-in-directory.ico"] = whole[:40]
+    files["many-entries.ico"] = icon_set([(2, 2, one, (6 + 16 * 300, len(one)))] * 300) + one
+    files["bitmap-rgba-40"] = bitmap_seed(40, 40, 0, bytes((i * 7) % 256 for i in range(6400)))
+    files["bitmap-cmap8-100x20"] = bitmap_seed(100, 20, 3, bytes(i % 256 for i in range(2000)))
+    files["bitmap-rgb16-64"] = bitmap_seed(64, 64, 2, bytes((i * 13) % 256 for i in range(8192)))
+    files["bitmap-gray1-9x3"] = bitmap_seed(9, 3, 5, b"\xa5\x80" * 3)
+    return with_fault_plans(files, ["mixed-four.ico", "header-124.ico", "bitmap-rgba-40"])
+
+
 # --- flattened messages ------------------------------------------------------------------
 
 FIXED = {b"BOOL": 1, b"LONG": 4, b"LLNG": 8, b"DBLE": 8, b"FLOT": 4, b"RECT": 16, b"BPNT": 8}
@@ -372,6 +468,7 @@ def main():
     write_corpus("bits_to_ico", bitmap_corpus())
     write_corpus("settings", settings_corpus())
     write_corpus("resources", resources_corpus(args.addon))
+    write_corpus("iconset", iconset_corpus())
 
 
 if __name__ == "__main__":

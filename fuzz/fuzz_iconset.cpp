@@ -1,0 +1,7 @@
+#include "IconSetDriver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::drive_iconset(data, size);
+    return 0;
+}
