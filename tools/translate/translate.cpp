@@ -437,6 +437,17 @@ bool explain_icon_size(BPositionIO* input, const std::string& in, uint32 outType
     return true;
 }
 
+// The input as a bitmap stream: itself when it is one, else what the roster makes of it.
+BPositionIO* as_bitmap_stream(BTranslatorRoster& roster, BPositionIO* input, BMallocIO& bits)
+{
+    char magic[4];
+    if (input->ReadAt(0, magic, sizeof(magic)) == 4 && memcmp(magic, "bits", 4) == 0)
+        return input;
+    input->Seek(0, SEEK_SET);
+    return roster.Translate(input, NULL, NULL, &bits, B_TRANSLATOR_BITMAP) == B_OK ? &bits
+                                                                                   : input;
+}
+
 int translate_file(BTranslatorRoster& roster, const Options& options)
 {
     const std::string& in = options.files[0];
@@ -481,7 +492,9 @@ int translate_file(BTranslatorRoster& roster, const Options& options)
         if (status == B_OK)
             status = output.Commit();
     }
-    if (status != B_OK && explain_icon_size(input.stream.get(), in, outType, status))
+    BMallocIO bits;
+    if (status != B_OK && explain_icon_size(as_bitmap_stream(roster, input.stream.get(), bits),
+            in, outType, status))
         return kExitFailed;
     if (status != B_OK) {
         fprintf(stderr, "translate: cannot translate %s to %s: %s\n", in.c_str(),
