@@ -228,3 +228,21 @@ TEST_F(PngCommand, DamagedTruncatedAndOversizedPngsLeaveNoOutput)
         }
     }
 }
+
+TEST_F(PngCommand, TheColourMapIsTheIconEncodersMap)
+{
+    Bytes indices;
+    for (uint32 i = 0; i < 256; i++)
+        indices.push_back((uint8)i);
+    write_file(File("map.bits"), bits_stream(16, 16, 16, B_CMAP8, indices));
+    ASSERT_EQ(translate({File("map.bits"), File("map.ico")}).exitStatus, 0);
+    ASSERT_EQ(translate({File("map.bits"), File("map.png")}).exitStatus, 0);
+    ASSERT_EQ(translate({File("map.ico"), File("ico.bits")}).exitStatus, 0);
+    ASSERT_EQ(translate({File("map.png"), File("png.bits")}).exitStatus, 0);
+    std::vector<uint32> fromIcon = read_bits(read_file(File("ico.bits"))).colors;
+    std::vector<uint32> fromPng = read_bits(read_file(File("png.bits"))).colors;
+    ASSERT_EQ(fromIcon.size(), 256u);
+    EXPECT_EQ(transparent_as(fromIcon, 0), fromPng);
+    EXPECT_EQ(fromPng[255], 0u) << "the transparent index";
+    EXPECT_EQ(std::count(fromPng.begin(), fromPng.end(), 0u), 1);
+}
