@@ -2,7 +2,8 @@
 // turn streams that begin with "RDR" into a one-pixel bitmap stream; the writers turn
 // bitmap streams into 'wrt ' streams. The test sets how each translator answers its next
 // translations (chain_modes) and reads which translators were asked, in order, and where
-// each found its source (chain_log, chain_positions).
+// each found its source (chain_log, chain_positions); chain_scores, where not 0, replace
+// the quality and capability each translator reports.
 #include <ByteOrder.h>
 #include <Translator.h>
 #include <TranslatorAddOn.h>
@@ -21,6 +22,7 @@ enum ChainMode {
 
 extern "C" {
 int chain_modes[4];
+float chain_scores[4];
 char chain_log[64];
 int chain_log_length = 0;
 off_t chain_positions[64];
@@ -51,8 +53,10 @@ bool starts_with(BPositionIO* source, const char* prefix, size_t length)
     return source->Read(bytes, length) == (ssize_t)length && memcmp(bytes, prefix, length) == 0;
 }
 
-void fill_info(translator_info* info, uint32 type, float score, const char* name)
+void fill_info(translator_info* info, uint32 type, float score, const char* name, int index)
 {
+    if (chain_scores[index] != 0)
+        score = chain_scores[index];
     info->type = type;
     info->group = B_TRANSLATOR_BITMAP;
     info->quality = info->capability = score;
@@ -108,16 +112,16 @@ public:
                 return B_NO_TRANSLATOR;
             // The first reader also describes bitmap streams, as bitmap translators do.
             if (bits && index == 0)
-                fill_info(info, B_TRANSLATOR_BITMAP, 0.9f, "bitmap");
+                fill_info(info, B_TRANSLATOR_BITMAP, 0.9f, "bitmap", index);
             else if (reader)
-                fill_info(info, kReaderType, index == 0 ? 0.8f : 0.7f, kNames[index]);
+                fill_info(info, kReaderType, index == 0 ? 0.8f : 0.7f, kNames[index], index);
             else
                 return B_NO_TRANSLATOR;
             return B_OK;
         }
         if (outType != kWriterType || !bits)
             return B_NO_TRANSLATOR;
-        fill_info(info, B_TRANSLATOR_BITMAP, index == 2 ? 0.9f : 0.5f, kNames[index]);
+        fill_info(info, B_TRANSLATOR_BITMAP, index == 2 ? 0.9f : 0.5f, kNames[index], index);
         return B_OK;
     }
 

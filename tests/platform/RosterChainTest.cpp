@@ -24,6 +24,7 @@ const uint32 kWriterType = 'wrt ';
 struct ChainAddOn {
     void* handle = dlopen(CHAIN_ADDON, RTLD_NOW);
     int* modes = Symbol<int>("chain_modes");
+    float* scores = Symbol<float>("chain_scores");
     char* log = Symbol<char>("chain_log");
     int* logLength = Symbol<int>("chain_log_length");
     off_t* positions = Symbol<off_t>("chain_positions");
@@ -42,6 +43,8 @@ struct ChainAddOn {
         int i = 0;
         for (int mode : newModes)
             modes[i++] = mode;
+        for (i = 0; i < 4; i++)
+            scores[i] = 0;
         *logLength = 0;
     }
     std::string Log() const { return std::string(log, *logLength); }
@@ -270,4 +273,31 @@ TEST_F(RosterChain, AChosenWriterIsAskedFirst)
     EXPECT_EQ(Translate(bits, kWriterType, next, &info), B_OK);
     EXPECT_EQ(bytes_of(next), "L" + bits);
     EXPECT_EQ(addOn.Log(), "223");
+}
+
+TEST_F(RosterChain, TheEarlierTranslatorWinsATieAndTheOtherIsNext)
+{
+    // The writers as equals: the first loaded is asked first, the second on its refusal.
+    addOn.Reset({kOK, kOK, kOK, kOK});
+    addOn.scores[kHighWriter] = addOn.scores[kLowWriter] = 0.5f;
+    std::string bits = bitmap_stream("pxl!");
+    BMallocIO out;
+    EXPECT_EQ(Translate(bits, kWriterType, out), B_OK);
+    EXPECT_EQ(bytes_of(out), "H" + bits);
+    EXPECT_EQ(addOn.Log(), "2");
+
+    addOn.Reset({kOK, kOK, kNoTranslator, kOK});
+    addOn.scores[kHighWriter] = addOn.scores[kLowWriter] = 0.5f;
+    BMallocIO next;
+    EXPECT_EQ(Translate(bits, kWriterType, next), B_OK);
+    EXPECT_EQ(bytes_of(next), "L" + bits);
+    EXPECT_EQ(addOn.Log(), "23");
+
+    // A later translator that scores higher goes first.
+    addOn.Reset({kOK, kOK, kOK, kOK});
+    addOn.scores[kLowWriter] = 0.95f;
+    BMallocIO better;
+    EXPECT_EQ(Translate(bits, kWriterType, better), B_OK);
+    EXPECT_EQ(bytes_of(better), "L" + bits);
+    EXPECT_EQ(addOn.Log(), "3");
 }
