@@ -252,6 +252,15 @@ TEST(PngEncode, TheMostCompactLosslessColourType)
         chunks.push_back("IEND");
         EXPECT_EQ(header.chunkTypes, chunks) << "IHDR, PLTE, tRNS, IDAT, IEND and nothing else";
         EXPECT_EQ(decode(encoded.png), c.expected);
+        // Palettes and sub-byte grey are left unfiltered; whole-byte samples may be filtered.
+        std::vector<uint8> filters = scanline_filters(encoded.png);
+        ASSERT_EQ(filters.size(), c.height);
+        for (uint8 filter : filters) {
+            EXPECT_LE(filter, 4);
+            if (c.colorType == PNG::kColorPalette || c.bitDepth < 8) {
+                EXPECT_EQ(filter, 0);
+            }
+        }
         EXPECT_EQ(encode(bits_stream(c.width, c.height, c.rowBytes, c.space, c.data)).png,
             encoded.png) << "the same bytes every time";
     }

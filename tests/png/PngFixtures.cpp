@@ -190,4 +190,28 @@ PngHeader read_png_header(const Bytes& png)
     return header;
 }
 
+std::vector<uint8> scanline_filters(const Bytes& png)
+{
+    PngHeader header = read_png_header(png);
+    Bytes compressed;
+    for (size_t offset : chunk_offsets(png)) {
+        uint32 length = load_u32be(png, offset);
+        if (memcmp(png.data() + offset + 4, "IDAT", 4) == 0)
+            compressed.insert(compressed.end(), png.begin() + offset + 8,
+                png.begin() + offset + 8 + length);
+    }
+    uint32 channels = header.colorType == 2 ? 3 : header.colorType == 4 ? 2
+        : header.colorType == 6 ? 4 : 1;
+    size_t rowBytes = ((size_t)header.width * channels * header.bitDepth + 7) / 8 + 1;
+    Bytes raw(rowBytes * header.height);
+    uLongf size = raw.size();
+    if (uncompress(raw.data(), &size, compressed.data(), compressed.size()) != Z_OK ||
+        size != raw.size())
+        return {};
+    std::vector<uint8> filters;
+    for (size_t row = 0; row < header.height; row++)
+        filters.push_back(raw[row * rowBytes]);
+    return filters;
+}
+
 } // namespace test

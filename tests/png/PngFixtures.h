@@ -78,6 +78,10 @@ struct PngHeader {
 };
 PngHeader read_png_header(const Bytes& png);
 
+// The filter type of every scanline of a PNG that is not interlaced (empty when its image
+// data does not inflate to whole scanlines).
+std::vector<uint8> scanline_filters(const Bytes& png);
+
 } // namespace test
 
 #endif
