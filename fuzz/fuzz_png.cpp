@@ -105,8 +105,8 @@ void drive_bits(BTranslator* translator, const uint8_t* data, size_t size)
         BRect(0, 0, (float)width - 1, (float)height - 1), rowBytes, space, rowBytes * height};
     check(swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN) == B_OK);
     BMallocIO stream;
-    stream.Write(&header, sizeof(header));
-    stream.Write(data + 8, size - 8);
+    check(stream.Write(&header, sizeof(header)) == (ssize_t)sizeof(header));
+    check(stream.Write(data + 8, size - 8) == (ssize_t)(size - 8));
     stream.Seek(0, SEEK_SET);
     BMallocIO png;
     status_t status = translator->Translate(&stream, NULL, NULL, PNG_TYPE, &png);

@@ -189,6 +189,28 @@ TEST_F(RosterChain, NoChainWithoutAWriterOfTheTypeOrForBitmaps)
     EXPECT_EQ(addOn.Log(), "0");
 }
 
+TEST_F(RosterChain, ASourceOfTheWantedTypeIsNotMadeOverThroughABitmap)
+{
+    // The low writer writes 'rdr ' from bitmaps, but the readers find the source to be an
+    // 'rdr ' stream already.
+    addOn.Reset({kOK, kOK, kOK, kOK});
+    BMallocIO out;
+    EXPECT_EQ(Translate("RDRabc", 'rdr ', out), B_NO_TRANSLATOR);
+    EXPECT_EQ(out.BufferLength(), 0u);
+    EXPECT_EQ(addOn.Log(), "") << "no translator asked to translate";
+    std::string bytes = padded("RDRabc");
+    BMemoryIO source(bytes.data(), bytes.size());
+    source.Seek(2, SEEK_SET);
+    translator_info info;
+    EXPECT_EQ(roster.Identify(&source, NULL, &info, 0, NULL, 'rdr '), B_NO_TRANSLATOR);
+
+    // A bitmap stream to 'rdr ' goes to the writer that writes it.
+    std::string bits = bitmap_stream("pxl!");
+    BMallocIO written;
+    EXPECT_EQ(Translate(bits, 'rdr ', written), B_OK);
+    EXPECT_EQ(bytes_of(written), "L" + bits);
+}
+
 TEST_F(RosterChain, IdentifyAnswersWithTheFirstLinkOfTheChain)
 {
     struct IdentifyCase {

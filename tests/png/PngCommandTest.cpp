@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <string.h>
 
 #include <set>
 
@@ -245,4 +246,24 @@ TEST_F(PngCommand, TheColourMapIsTheIconEncodersMap)
     EXPECT_EQ(transparent_as(fromIcon, 0), fromPng);
     EXPECT_EQ(fromPng[255], 0u) << "the transparent index";
     EXPECT_EQ(std::count(fromPng.begin(), fromPng.end(), 0u), 1);
+}
+
+TEST_F(PngCommand, APngToPngOrAnIconToAnIconIsNotMadeOver)
+{
+    PngSpec spec;
+    spec.width = spec.height = 16;
+    spec.colorType = 0;
+    spec.rows.assign(16, Bytes(16, 0x80));
+    write_file(File("in.png"), png_file(spec));
+    write_file(File("in.bits"), bits_stream(16, 16, 64, B_RGBA32,
+        rgba32_data(picture(16, 3, false))));
+    ASSERT_EQ(translate({File("in.bits"), File("in.ico")}).exitStatus, 0);
+    for (const char* name : {"in.png", "in.ico"}) {
+        SCOPED_TRACE(name);
+        std::string out = std::string("out") + strrchr(name, '.');
+        ProcessResult result = translate({File(name), File(out)});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_TRUE(contains(result.err, "B_NO_TRANSLATOR")) << result.err;
+        EXPECT_FALSE(file_exists(File(out)));
+    }
 }

@@ -39,6 +39,12 @@ struct Made {
     BTranslator* translator;
 };
 
+// A PNG translator whose translate hook a test may call directly.
+class RouteProbe : public PNGTranslator {
+public:
+    using PNGTranslator::DerivedTranslate;
+};
+
 Bytes small_png()
 {
     PngSpec spec;
@@ -166,6 +172,38 @@ TEST_F(PngTranslatorTest, TranslateRoutes)
             EXPECT_EQ(written, bits);
         }
     }
+}
+
+TEST_F(PngTranslatorTest, MissingStreamsAreABadArgumentOnlyWhereItConverts)
+{
+    const int32 kOther = BaseTranslator::kSourceOther;
+    const int32 kBitmap = BaseTranslator::kSourceBitmapStream;
+    const int32 kNotExamined = BaseTranslator::kSourceNotExamined;
+    struct Case {
+        const char* what;
+        uint32 outputType;
+        int32 sourceKind;
+        status_t withoutStreams;
+    } const cases[] = {
+        {"a PNG to bits", B_TRANSLATOR_BITMAP, kOther, B_BAD_VALUE},
+        {"a PNG to 0, which counts as bits", 0, kOther, B_BAD_VALUE},
+        {"a bitmap stream to PNG", PNG_TYPE, kBitmap, B_BAD_VALUE},
+        {"a PNG to PNG", PNG_TYPE, kOther, B_NO_TRANSLATOR},
+        {"a bitmap stream to bits", B_TRANSLATOR_BITMAP, kBitmap, B_NO_TRANSLATOR},
+        {"a source never examined", PNG_TYPE, kNotExamined, B_NO_TRANSLATOR},
+        {"a foreign type", 'ICO ', kOther, B_NO_TRANSLATOR},
+    };
+    RouteProbe* probe = new RouteProbe;
+    BMallocIO stream;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(probe->DerivedTranslate(NULL, NULL, NULL, c.outputType, &stream,
+            c.sourceKind), c.withoutStreams);
+        EXPECT_EQ(probe->DerivedTranslate(&stream, NULL, NULL, c.outputType, NULL,
+            c.sourceKind), c.withoutStreams);
+    }
+    EXPECT_EQ(stream.BufferLength(), 0u);
+    probe->Release();
 }
 
 TEST_F(PngTranslatorTest, SettingsComeFromItsOwnFile)

@@ -18,15 +18,22 @@ public:
     // Releases every translator, then unloads the add-ons.
     ~BTranslatorRoster();
 
-    // Loads one add-on file, or every regular file in a directory (in name order). A file
-    // that cannot be loaded or has no make_nth_translator is skipped with one warning line
-    // on the warning stream. Returns the number of translators added, or a negative status
-    // when path cannot be read at all.
+    // Loads one add-on file, or every file in a directory (in name order; sub-directories are
+    // passed over). Before it is loaded a file must be a regular file holding an ELF shared
+    // object whose every segment lies within the file. A file that is no add-on, cannot be
+    // loaded or has no make_nth_translator is skipped, and so is every translator that
+    // make_nth_translator throws for, hands out twice, or makes without a name, an info
+    // text or believable format tables; each such file or translator costs one warning
+    // line, "PROGRAM: FILE: what went wrong (STATUS_NAME)", and so does a path that cannot
+    // be read. Returns the number of translators added, or a negative status when path
+    // cannot be read at all.
     int32 AddTranslators(const char* path);
     // Adds a translator made elsewhere; the roster takes over the caller's reference.
     translator_id AddTranslator(BTranslator* translator);
 
     void SetWarningStream(FILE* stream); // stderr by default; NULL silences warnings
+    // The PROGRAM of each warning line; by default (and for NULL) the program's short name.
+    void SetProgramName(const char* name);
 
     int32 CountTranslators() const;
     translator_id TranslatorIDAt(int32 index) const;
@@ -40,8 +47,9 @@ public:
     // translator on a tie). The chosen translator's id is written into info->translator.
     // When no translator recognises the stream for wantType (a type other than 0 and
     // 'bits') but some translator's tables say it writes wantType from 'bits', the answer
-    // is that of the translator that reads the stream best into 'bits': the first link of
-    // the chain Translate then takes. B_NO_TRANSLATOR when none answers.
+    // is that of the translator that reads the stream best into 'bits' (and finds it of
+    // another type): the first link of the chain Translate then takes. B_NO_TRANSLATOR
+    // when none answers.
     status_t Identify(BPositionIO* source, BMessage* ioExtension, translator_info* info,
         uint32 hintType = 0, const char* hintMIME = NULL, uint32 wantType = 0);
 
@@ -57,7 +65,8 @@ public:
     //    the reader (the translator of info, or the translators that recognise the source
     //    for 'bits', best first, the next on refusal) translates the source to 'bits' in
     //    memory, and that bitmap stream is translated to wantOutType as in step 1. A source
-    //    that is a bitmap stream already goes to the writers as it is.
+    //    that is a bitmap stream already goes to the writers as it is; a source that a
+    //    reader finds to be of wantOutType already is not made over through a bitmap.
     // When everything refused, the status is the refusal of the best translator of the
     // last step reached (B_NO_TRANSLATOR when no translator took part).
     status_t Translate(BPositionIO* source, const translator_info* info, BMessage* ioExtension,
