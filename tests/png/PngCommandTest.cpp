@@ -88,13 +88,13 @@ TEST_F(PngCommand, ListAndIdentifyShowBothTranslators)
     EXPECT_TRUE(contains(list.out, "'PNG ' group 'bits' quality 0.80 capability 0.80 MIME "
         "\"image/png\" name \"PNG image\"")) << list.out;
 
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitDepth = 16;
-    spec.colorType = 0;
-    spec.rows.assign(2, Bytes(6, 0x40));
-    write_file(File("grey.png"), png_file(spec));
+    PngLayout layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.bitDepth = 16;
+    layout.colorType = 0;
+    layout.rows.assign(2, Bytes(6, 0x40));
+    write_file(File("grey.png"), png_file(layout));
     write_file(File("grey.bits"), bits_stream(1, 1, 4, B_RGBA32, Bytes(4, 9)));
     ProcessResult identify = translate({"--identify", File("grey.png"), File("grey.bits")});
     ASSERT_EQ(identify.exitStatus, 0) << identify.err;
@@ -191,12 +191,12 @@ TEST_F(PngCommand, APngOfAnotherSizeGetsTheIconSizeLine)
 
 TEST_F(PngCommand, DamagedTruncatedAndOversizedPngsLeaveNoOutput)
 {
-    PngSpec spec;
-    spec.width = 4;
-    spec.height = 4;
-    spec.colorType = 2;
-    spec.rows.assign(4, Bytes(12, 0x33));
-    Bytes good = png_file(spec);
+    PngLayout layout;
+    layout.width = 4;
+    layout.height = 4;
+    layout.colorType = 2;
+    layout.rows.assign(4, Bytes(12, 0x33));
+    Bytes good = png_file(layout);
     std::vector<size_t> chunks = chunk_offsets(good);
     Bytes badCrc = good;
     badCrc[chunks[2] - 1] ^= 0xFF; // the last byte of IDAT's CRC
@@ -250,11 +250,11 @@ TEST_F(PngCommand, TheColourMapIsTheIconEncodersMap)
 
 TEST_F(PngCommand, APngToPngOrAnIconToAnIconIsNotMadeOver)
 {
-    PngSpec spec;
-    spec.width = spec.height = 16;
-    spec.colorType = 0;
-    spec.rows.assign(16, Bytes(16, 0x80));
-    write_file(File("in.png"), png_file(spec));
+    PngLayout layout;
+    layout.width = layout.height = 16;
+    layout.colorType = 0;
+    layout.rows.assign(16, Bytes(16, 0x80));
+    write_file(File("in.png"), png_file(layout));
     write_file(File("in.bits"), bits_stream(16, 16, 64, B_RGBA32,
         rgba32_data(picture(16, 3, false))));
     ASSERT_EQ(translate({File("in.bits"), File("in.ico")}).exitStatus, 0);

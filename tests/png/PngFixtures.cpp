@@ -52,19 +52,22 @@ Bytes zlib_compressed(const Bytes& bytes)
     return out;
 }
 
-Bytes png_file(const PngSpec& spec)
+Bytes png_file(const PngLayout& layout)
 {
     Bytes png(kSignature, kSignature + 8);
-    auto append = [&png](const Bytes& chunk) { png.insert(png.end(), chunk.begin(), chunk.end()); };
-    append(png_chunk("IHDR", ihdr_data(spec.width, spec.height, spec.bitDepth, spec.colorType)));
-    for (const Bytes& chunk : spec.extraChunks)
+    auto append = [&png](const Bytes& chunk) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    };
+    append(png_chunk("IHDR",
+        ihdr_data(layout.width, layout.height, layout.bitDepth, layout.colorType)));
+    for (const Bytes& chunk : layout.extraChunks)
         append(chunk);
-    if (!spec.palette.empty())
-        append(png_chunk("PLTE", spec.palette));
-    if (!spec.trns.empty())
-        append(png_chunk("tRNS", spec.trns));
+    if (!layout.palette.empty())
+        append(png_chunk("PLTE", layout.palette));
+    if (!layout.trns.empty())
+        append(png_chunk("tRNS", layout.trns));
     Bytes scanlines;
-    for (const Bytes& row : spec.rows) {
+    for (const Bytes& row : layout.rows) {
         scanlines.push_back(0); // filter type None
         scanlines.insert(scanlines.end(), row.begin(), row.end());
     }

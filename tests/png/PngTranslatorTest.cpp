@@ -47,12 +47,12 @@ public:
 
 Bytes small_png()
 {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.colorType = 6;
-    spec.rows = {{1, 2, 3, 4, 5, 6, 7, 8}};
-    return png_file(spec);
+    PngLayout layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.colorType = 6;
+    layout.rows = {{1, 2, 3, 4, 5, 6, 7, 8}};
+    return png_file(layout);
 }
 
 Bytes small_bits()
