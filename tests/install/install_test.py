@@ -201,6 +201,12 @@ class InstalledPrefix(unittest.TestCase):
         self.check([ARGS.translate, self.icon, expected])
         with open(out, "rb") as installed, open(expected, "rb") as built:
             self.assertEqual(installed.read(), built.read())
+        # Without --addons or TRANSLATOR_PATH it finds the prefix's own add-ons.
+        untold = os.path.join(folder, "untold.bits")
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        self.check([self.path("bin/translate"), self.icon, untold], env=environment)
+        with open(untold, "rb") as found, open(expected, "rb") as built:
+            self.assertEqual(found.read(), built.read())
         listed = self.check([self.path("bin/resources"), os.path.join(translators, "Quorven.so")])
         self.assertIn("BEOS:APP_SIG", listed.stdout)
         # The settings program finds the installed toolkit module and only lacks a display.

@@ -80,7 +80,8 @@ const OptionRule kOptionRules[] = {
         "an add-on directory or file (repeatable). Without\n"
         "it the colon-separated TRANSLATOR_PATH is used, else\n"
         "the folder translators/ beside the folder of this\n"
-        "program."},
+        "program (lib/quorven/translators in an installed\n"
+        "prefix)."},
     {"help", 'h', NULL, [](Options& o, const std::string&) { o.help = true; return std::string(); },
         "this text"},
     {"version", 0, NULL,

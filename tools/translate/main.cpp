@@ -22,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,7 +67,13 @@ std::vector<std::string> addon_dirs(const Options& options)
         if (!dirs.empty())
             return dirs;
     }
-    dirs.push_back(executable_dir() + "/../translators");
+    // The build tree keeps add-ons in translators/ beside bin/; an installed prefix keeps
+    // them in lib/quorven/translators.
+    std::string built = executable_dir() + "/../translators";
+    std::string installed = executable_dir() + "/../lib/quorven/translators";
+    struct stat info;
+    bool useInstalled = stat(built.c_str(), &info) != 0 && stat(installed.c_str(), &info) == 0;
+    dirs.push_back(useInstalled ? installed : built);
     return dirs;
 }
 
