@@ -72,16 +72,20 @@ status_t PNGTranslator::DerivedTranslate(BPositionIO* source, const translator_i
 {
     if (!accepts_output_type(outputType))
         return B_NO_TRANSLATOR;
-    if (source == NULL || destination == NULL)
-        return B_BAD_VALUE;
+    // A missing stream is a bad argument only on the two routes that convert, as for icons.
+    bool streamsGiven = source != NULL && destination != NULL;
     if (sourceKind == kSourceOther) {
         if (outputType != B_TRANSLATOR_BITMAP)
             return B_NO_TRANSLATOR;
+        if (!streamsGiven)
+            return B_BAD_VALUE;
         return PNG::convert_png_to_bits(*source, *destination);
     }
     if (sourceKind == kSourceBitmapStream) {
         if (outputType != PNG_TYPE)
             return B_NO_TRANSLATOR;
+        if (!streamsGiven)
+            return B_BAD_VALUE;
         TranslatorBitmap header;
         status_t status = identify_bits_header(source, NULL, &header);
         if (status != B_OK)

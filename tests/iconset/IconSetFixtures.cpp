@@ -166,7 +166,7 @@ Bytes set_bitmap_data(const SetBitmap& bitmap)
 
 Bytes rgba_png(uint32 width, uint32 height, const std::vector<uint32>& colors)
 {
-    PngSpec spec;
+    PngLayout spec;
     spec.width = width;
     spec.height = height;
     spec.bitDepth = 8;

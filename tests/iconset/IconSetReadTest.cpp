@@ -91,7 +91,7 @@ TEST(IconSetDirectory, EveryFieldIsDistrusted)
     negative.headerHeight = -8;
     SetEntry badCrc = png_entry(2, 2, {1, 2, 3, 4});
     badCrc.data.at(29) ^= 1; // a bit of IHDR's CRC
-    PngSpec wide;
+    PngLayout wide;
     wide.width = 16385;
     SetEntry hugePng = png_entry(2, 2, {1, 2, 3, 4});
     hugePng.data = png_file(wide);

@@ -86,6 +86,7 @@ class InstalledPrefix(unittest.TestCase):
             # The add-on is also the settings program.
             ("lib/quorven/translators/Quorven.so", True),
             ("lib/quorven/translators/IconSetTranslator.so", True),
+            ("lib/quorven/translators/PNGTranslator.so", True),
             ("bin/translate", True),
             ("bin/resources", True),
             ("include/quorven/be/Window.h", False),
@@ -110,7 +111,9 @@ class InstalledPrefix(unittest.TestCase):
 
     def test_platform_libraries_need_no_toolkit(self):
         for relative in ("lib/libbe.so.0.1.0", "lib/libtranslation.so.0.1.0",
-                         "lib/quorven/translators/Quorven.so", "bin/translate", "bin/resources"):
+                         "lib/quorven/translators/Quorven.so",
+                         "lib/quorven/translators/PNGTranslator.so", "bin/translate",
+                         "bin/resources"):
             with self.subTest(file=relative):
                 needed = [line for line in self.dynamic_section(relative).splitlines()
                           if "(NEEDED)" in line]

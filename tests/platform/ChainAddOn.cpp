@@ -2,7 +2,8 @@
 // turn streams that begin with "RDR" into a one-pixel bitmap stream; the writers turn
 // bitmap streams into 'wrt ' streams. The test sets how each translator answers its next
 // translations (chain_modes) and reads which translators were asked, in order, and where
-// each found its source (chain_log, chain_positions).
+// each found its source (chain_log, chain_positions); chain_scores, where not 0, replace
+// the quality and capability each translator reports.
 #include <ByteOrder.h>
 #include <Translator.h>
 #include <TranslatorAddOn.h>
@@ -21,6 +22,7 @@ enum ChainMode {
 
 extern "C" {
 int chain_modes[4];
+float chain_scores[4];
 char chain_log[64];
 int chain_log_length = 0;
 off_t chain_positions[64];
@@ -43,6 +45,7 @@ const translation_format kWriterInputs[] = {
 };
 const translation_format kWriterOutputs[] = {
     {kWriterType, B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "application/x-wrt", "writer stream"},
+    {kReaderType, B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "application/x-rdr", "reader stream"},
 };
 
 bool starts_with(BPositionIO* source, const char* prefix, size_t length)
@@ -51,8 +54,10 @@ bool starts_with(BPositionIO* source, const char* prefix, size_t length)
     return source->Read(bytes, length) == (ssize_t)length && memcmp(bytes, prefix, length) == 0;
 }
 
-void fill_info(translator_info* info, uint32 type, float score, const char* name)
+void fill_info(translator_info* info, uint32 type, float score, const char* name, int index)
 {
+    if (chain_scores[index] != 0)
+        score = chain_scores[index];
     info->type = type;
     info->group = B_TRANSLATOR_BITMAP;
     info->quality = info->capability = score;
@@ -69,8 +74,7 @@ status_t refusal_of(int mode, BPositionIO* destination)
     case kChainBadValue:
         return B_BAD_VALUE;
     case kChainWriteThenRefuse:
-        destination->Write("x", 1);
-        return B_BAD_VALUE;
+        return destination->Write("x", 1) == 1 ? B_BAD_VALUE : B_IO_ERROR;
     case kChainBadData:
         return B_BAD_DATA;
     default:
@@ -90,9 +94,10 @@ public:
         *count = IsReader() ? 2 : 1;
         return IsReader() ? kReaderInputs : kWriterInputs;
     }
+    // The low writer also writes the readers' type from bitmaps.
     const translation_format* OutputFormats(int32* count) const override
     {
-        *count = 1;
+        *count = IsReader() ? 1 : index == 3 ? 2 : 1;
         return IsReader() ? kReaderOutputs : kWriterOutputs;
     }
 
@@ -108,16 +113,17 @@ public:
                 return B_NO_TRANSLATOR;
             // The first reader also describes bitmap streams, as bitmap translators do.
             if (bits && index == 0)
-                fill_info(info, B_TRANSLATOR_BITMAP, 0.9f, "bitmap");
+                fill_info(info, B_TRANSLATOR_BITMAP, 0.9f, "bitmap", index);
             else if (reader)
-                fill_info(info, kReaderType, index == 0 ? 0.8f : 0.7f, kNames[index]);
+                fill_info(info, kReaderType, index == 0 ? 0.8f : 0.7f, kNames[index], index);
             else
                 return B_NO_TRANSLATOR;
             return B_OK;
         }
-        if (outType != kWriterType || !bits)
+        bool writes = outType == kWriterType || (index == 3 && outType == kReaderType);
+        if (!writes || !bits)
             return B_NO_TRANSLATOR;
-        fill_info(info, B_TRANSLATOR_BITMAP, index == 2 ? 0.9f : 0.5f, kNames[index]);
+        fill_info(info, B_TRANSLATOR_BITMAP, index == 2 ? 0.9f : 0.5f, kNames[index], index);
         return B_OK;
     }
 
@@ -131,7 +137,8 @@ public:
         if (IsReader()) {
             if (outType != B_TRANSLATOR_BITMAP || !starts_with(source, "RDR", 3))
                 return B_NO_TRANSLATOR;
-        } else if (outType != kWriterType || !starts_with(source, "bits", 4)) {
+        } else if ((outType != kWriterType && !(index == 3 && outType == kReaderType)) ||
+            !starts_with(source, "bits", 4)) {
             return B_NO_TRANSLATOR;
         }
         status_t refusal = refusal_of(chain_modes[index], destination);
@@ -149,20 +156,25 @@ private:
         TranslatorBitmap header = {B_TRANSLATOR_BITMAP, BRect(0, 0, 0, 0), 4, B_RGBA32, 4};
         swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
         uint8 pixel[4] = {(uint8)('1' + index)};
-        source->Read(pixel + 1, 3);
-        destination->Write(&header, sizeof(header));
-        destination->Write(pixel, sizeof(pixel));
+        if (source->Read(pixel + 1, 3) != 3)
+            return B_BAD_DATA;
+        if (destination->Write(&header, sizeof(header)) != (ssize_t)sizeof(header) ||
+            destination->Write(pixel, sizeof(pixel)) != (ssize_t)sizeof(pixel))
+            return B_IO_ERROR;
         return B_OK;
     }
 
     // 'H' or 'L' for the writer, then the whole bitmap stream.
     status_t WriteOutput(BPositionIO* source, BPositionIO* destination)
     {
-        destination->Write(index == 2 ? "H" : "L", 1);
+        if (destination->Write(index == 2 ? "H" : "L", 1) != 1)
+            return B_IO_ERROR;
         source->Seek(-4, SEEK_CUR);
         char byte;
-        while (source->Read(&byte, 1) == 1)
-            destination->Write(&byte, 1);
+        while (source->Read(&byte, 1) == 1) {
+            if (destination->Write(&byte, 1) != 1)
+                return B_IO_ERROR;
+        }
         return B_OK;
     }
 

@@ -24,6 +24,7 @@ const uint32 kWriterType = 'wrt ';
 struct ChainAddOn {
     void* handle = dlopen(CHAIN_ADDON, RTLD_NOW);
     int* modes = Symbol<int>("chain_modes");
+    float* scores = Symbol<float>("chain_scores");
     char* log = Symbol<char>("chain_log");
     int* logLength = Symbol<int>("chain_log_length");
     off_t* positions = Symbol<off_t>("chain_positions");
@@ -42,6 +43,8 @@ struct ChainAddOn {
         int i = 0;
         for (int mode : newModes)
             modes[i++] = mode;
+        for (i = 0; i < 4; i++)
+            scores[i] = 0;
         *logLength = 0;
     }
     std::string Log() const { return std::string(log, *logLength); }
@@ -186,6 +189,28 @@ TEST_F(RosterChain, NoChainWithoutAWriterOfTheTypeOrForBitmaps)
     EXPECT_EQ(addOn.Log(), "0");
 }
 
+TEST_F(RosterChain, ASourceOfTheWantedTypeIsNotMadeOverThroughABitmap)
+{
+    // The low writer writes 'rdr ' from bitmaps, but the readers find the source to be an
+    // 'rdr ' stream already.
+    addOn.Reset({kOK, kOK, kOK, kOK});
+    BMallocIO out;
+    EXPECT_EQ(Translate("RDRabc", 'rdr ', out), B_NO_TRANSLATOR);
+    EXPECT_EQ(out.BufferLength(), 0u);
+    EXPECT_EQ(addOn.Log(), "") << "no translator asked to translate";
+    std::string bytes = padded("RDRabc");
+    BMemoryIO source(bytes.data(), bytes.size());
+    source.Seek(2, SEEK_SET);
+    translator_info info;
+    EXPECT_EQ(roster.Identify(&source, NULL, &info, 0, NULL, 'rdr '), B_NO_TRANSLATOR);
+
+    // A bitmap stream to 'rdr ' goes to the writer that writes it.
+    std::string bits = bitmap_stream("pxl!");
+    BMallocIO written;
+    EXPECT_EQ(Translate(bits, 'rdr ', written), B_OK);
+    EXPECT_EQ(bytes_of(written), "L" + bits);
+}
+
 TEST_F(RosterChain, IdentifyAnswersWithTheFirstLinkOfTheChain)
 {
     struct IdentifyCase {
@@ -270,4 +295,31 @@ TEST_F(RosterChain, AChosenWriterIsAskedFirst)
     EXPECT_EQ(Translate(bits, kWriterType, next, &info), B_OK);
     EXPECT_EQ(bytes_of(next), "L" + bits);
     EXPECT_EQ(addOn.Log(), "223");
+}
+
+TEST_F(RosterChain, TheEarlierTranslatorWinsATieAndTheOtherIsNext)
+{
+    // The writers as equals: the first loaded is asked first, the second on its refusal.
+    addOn.Reset({kOK, kOK, kOK, kOK});
+    addOn.scores[kHighWriter] = addOn.scores[kLowWriter] = 0.5f;
+    std::string bits = bitmap_stream("pxl!");
+    BMallocIO out;
+    EXPECT_EQ(Translate(bits, kWriterType, out), B_OK);
+    EXPECT_EQ(bytes_of(out), "H" + bits);
+    EXPECT_EQ(addOn.Log(), "2");
+
+    addOn.Reset({kOK, kOK, kNoTranslator, kOK});
+    addOn.scores[kHighWriter] = addOn.scores[kLowWriter] = 0.5f;
+    BMallocIO next;
+    EXPECT_EQ(Translate(bits, kWriterType, next), B_OK);
+    EXPECT_EQ(bytes_of(next), "L" + bits);
+    EXPECT_EQ(addOn.Log(), "23");
+
+    // A later translator that scores higher goes first.
+    addOn.Reset({kOK, kOK, kOK, kOK});
+    addOn.scores[kLowWriter] = 0.95f;
+    BMallocIO better;
+    EXPECT_EQ(Translate(bits, kWriterType, better), B_OK);
+    EXPECT_EQ(bytes_of(better), "L" + bits);
+    EXPECT_EQ(addOn.Log(), "3");
 }

@@ -19,14 +19,14 @@ namespace {
 Bytes one_row(uint32 width, uint8 depth, uint8 type, const Bytes& row, const Bytes& palette = {},
     const Bytes& trns = {})
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.bitDepth = depth;
-    spec.colorType = type;
-    spec.rows = {row};
-    spec.palette = palette;
-    spec.trns = trns;
-    return png_file(spec);
+    PngLayout layout;
+    layout.width = width;
+    layout.bitDepth = depth;
+    layout.colorType = type;
+    layout.rows = {row};
+    layout.palette = palette;
+    layout.trns = trns;
+    return png_file(layout);
 }
 
 // Signature and IHDR chunk alone: all that identification reads.
@@ -218,12 +218,12 @@ TEST(PngDecode, RowsTopFirstAndAdam7Interlacing)
         EXPECT_EQ(decoded.bitmap.height, size[1]);
         EXPECT_EQ(decoded.bitmap.colors, colors);
     }
-    PngSpec spec;
-    spec.width = 1;
-    spec.height = 3;
-    spec.colorType = 0;
-    spec.rows = {{10}, {20}, {30}};
-    Decoded column = decode_stream(png_file(spec));
+    PngLayout layout;
+    layout.width = 1;
+    layout.height = 3;
+    layout.colorType = 0;
+    layout.rows = {{10}, {20}, {30}};
+    Decoded column = decode_stream(png_file(layout));
     ASSERT_EQ(column.status, B_OK);
     EXPECT_EQ(column.bitmap.colors,
         (std::vector<uint32>{argb(255, 10, 10, 10), argb(255, 20, 20, 20), argb(255, 30, 30, 30)}));
@@ -231,15 +231,15 @@ TEST(PngDecode, RowsTopFirstAndAdam7Interlacing)
 
 TEST(PngDecode, EveryTruncationIsBadDataAndWritesNothing)
 {
-    PngSpec spec;
-    spec.width = 5;
-    spec.height = 4;
-    spec.colorType = 3;
-    spec.palette = {1, 2, 3, 4, 5, 6};
-    spec.trns = {9};
-    spec.rows.assign(4, Bytes{0, 1, 0, 1, 1});
-    spec.extraChunks = {png_chunk("tEXt", {'k', 0, 'v'})};
-    Bytes png = png_file(spec);
+    PngLayout layout;
+    layout.width = 5;
+    layout.height = 4;
+    layout.colorType = 3;
+    layout.palette = {1, 2, 3, 4, 5, 6};
+    layout.trns = {9};
+    layout.rows.assign(4, Bytes{0, 1, 0, 1, 1});
+    layout.extraChunks = {png_chunk("tEXt", {'k', 0, 'v'})};
+    Bytes png = png_file(layout);
     ASSERT_EQ(decode_stream(png).status, B_OK);
     for (size_t length = 0; length < png.size(); length++) {
         SCOPED_TRACE(length);
@@ -257,18 +257,18 @@ TEST(PngDecode, EveryTruncationIsBadDataAndWritesNothing)
 
 TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
 {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.colorType = 2;
-    spec.rows.assign(2, Bytes{1, 2, 3, 4, 5, 6});
-    Bytes good = png_file(spec);
+    PngLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.colorType = 2;
+    layout.rows.assign(2, Bytes{1, 2, 3, 4, 5, 6});
+    Bytes good = png_file(layout);
     std::vector<size_t> chunks = chunk_offsets(good); // IHDR, IDAT, IEND
     ASSERT_EQ(chunks.size(), 3u);
     size_t idat = chunks[1];
 
-    auto variant = [&spec](auto change) {
-        PngSpec changed = spec;
+    auto variant = [&layout](auto change) {
+        PngLayout changed = layout;
         change(changed);
         return png_file(changed);
     };
@@ -293,7 +293,7 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
         {"IDAT's CRC wrong", with_byte(good, chunks[2] - 1, good[chunks[2] - 1] ^ 0x55),
             B_BAD_DATA},
         {"zlib header wrong", with_byte(good, idat + 8, 0x00), B_BAD_DATA},
-        {"too few scanlines", variant([](PngSpec& s) { s.rows.pop_back(); }), B_BAD_DATA},
+        {"too few scanlines", variant([](PngLayout& s) { s.rows.pop_back(); }), B_BAD_DATA},
         {"filter type 5",
             [&] {
                 Bytes scanlines = {5, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6};
@@ -304,13 +304,13 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
                 return png;
             }(),
             B_BAD_DATA},
-        {"a palette image without PLTE", variant([](PngSpec& s) {
+        {"a palette image without PLTE", variant([](PngLayout& s) {
              s.colorType = 3;
              s.rows.assign(2, Bytes{0, 0});
          }),
             B_BAD_DATA},
         {"an unknown critical chunk",
-            variant([](PngSpec& s) { s.extraChunks = {png_chunk("CRIT", {1})}; }), B_BAD_DATA},
+            variant([](PngLayout& s) { s.extraChunks = {png_chunk("CRIT", {1})}; }), B_BAD_DATA},
         {"no IDAT",
             [&] {
                 Bytes png = header_only(2, 2, 8, 2);
@@ -328,7 +328,7 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
         {"an ancillary chunk's CRC wrong is skipped", [&] {
              Bytes text = png_chunk("tEXt", {'k', 0, 'v'});
              text.back() ^= 1;
-             return variant([&text](PngSpec& s) { s.extraChunks = {text}; });
+             return variant([&text](PngLayout& s) { s.extraChunks = {text}; });
          }(),
             B_OK},
         {"16385 pixels wide", sized(16385, 1), B_BAD_VALUE},
@@ -337,7 +337,7 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
         {"one row more than 256 MiB", sized(16384, 4097), B_BAD_VALUE},
         {"exactly 256 MiB passes the limits", sized(16384, 4096), B_BAD_DATA},
         {"text beyond the chunk limits",
-            variant([&ztxt](PngSpec& s) { s.extraChunks = {png_chunk("zTXt", ztxt)}; }),
+            variant([&ztxt](PngLayout& s) { s.extraChunks = {png_chunk("zTXt", ztxt)}; }),
             B_BAD_VALUE},
     };
     for (const Case& c : cases) {
@@ -355,13 +355,13 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
 
 TEST(PngDecode, StreamFailuresArePassedOnAndNothingIsWritten)
 {
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 3;
-    spec.colorType = 0;
-    spec.rows.assign(3, Bytes{1, 2, 3});
-    spec.extraChunks = {png_chunk("tEXt", {'k', 0, 'v'})};
-    Bytes png = png_file(spec);
+    PngLayout layout;
+    layout.width = 3;
+    layout.height = 3;
+    layout.colorType = 0;
+    layout.rows.assign(3, Bytes{1, 2, 3});
+    layout.extraChunks = {png_chunk("tEXt", {'k', 0, 'v'})};
+    Bytes png = png_file(layout);
 
     FaultStream clean(png);
     BMallocIO cleanTarget;

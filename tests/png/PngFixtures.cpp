@@ -52,19 +52,22 @@ Bytes zlib_compressed(const Bytes& bytes)
     return out;
 }
 
-Bytes png_file(const PngSpec& spec)
+Bytes png_file(const PngLayout& layout)
 {
     Bytes png(kSignature, kSignature + 8);
-    auto append = [&png](const Bytes& chunk) { png.insert(png.end(), chunk.begin(), chunk.end()); };
-    append(png_chunk("IHDR", ihdr_data(spec.width, spec.height, spec.bitDepth, spec.colorType)));
-    for (const Bytes& chunk : spec.extraChunks)
+    auto append = [&png](const Bytes& chunk) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    };
+    append(png_chunk("IHDR",
+        ihdr_data(layout.width, layout.height, layout.bitDepth, layout.colorType)));
+    for (const Bytes& chunk : layout.extraChunks)
         append(chunk);
-    if (!spec.palette.empty())
-        append(png_chunk("PLTE", spec.palette));
-    if (!spec.trns.empty())
-        append(png_chunk("tRNS", spec.trns));
+    if (!layout.palette.empty())
+        append(png_chunk("PLTE", layout.palette));
+    if (!layout.trns.empty())
+        append(png_chunk("tRNS", layout.trns));
     Bytes scanlines;
-    for (const Bytes& row : spec.rows) {
+    for (const Bytes& row : layout.rows) {
         scanlines.push_back(0); // filter type None
         scanlines.insert(scanlines.end(), row.begin(), row.end());
     }
@@ -188,6 +191,30 @@ PngHeader read_png_header(const Bytes& png)
         }
     }
     return header;
+}
+
+std::vector<uint8> scanline_filters(const Bytes& png)
+{
+    PngHeader header = read_png_header(png);
+    Bytes compressed;
+    for (size_t offset : chunk_offsets(png)) {
+        uint32 length = load_u32be(png, offset);
+        if (memcmp(png.data() + offset + 4, "IDAT", 4) == 0)
+            compressed.insert(compressed.end(), png.begin() + offset + 8,
+                png.begin() + offset + 8 + length);
+    }
+    uint32 channels = header.colorType == 2 ? 3 : header.colorType == 4 ? 2
+        : header.colorType == 6 ? 4 : 1;
+    size_t rowBytes = ((size_t)header.width * channels * header.bitDepth + 7) / 8 + 1;
+    Bytes raw(rowBytes * header.height);
+    uLongf size = raw.size();
+    if (uncompress(raw.data(), &size, compressed.data(), compressed.size()) != Z_OK ||
+        size != raw.size())
+        return {};
+    std::vector<uint8> filters;
+    for (size_t row = 0; row < header.height; row++)
+        filters.push_back(raw[row * rowBytes]);
+    return filters;
 }
 
 } // namespace test

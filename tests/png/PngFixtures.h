@@ -30,7 +30,7 @@ Bytes zlib_compressed(const Bytes& bytes);
 
 // A PNG described by what it holds. rows are the unfiltered scanlines, each
 // ceil(width * channels * bitDepth / 8) bytes, top first; each gets filter byte 0.
-struct PngSpec {
+struct PngLayout {
     uint32 width = 1;
     uint32 height = 1;
     uint8 bitDepth = 8;
@@ -41,7 +41,7 @@ struct PngSpec {
     std::vector<Bytes> extraChunks; // whole chunks placed after IHDR
 };
 
-Bytes png_file(const PngSpec& spec);
+Bytes png_file(const PngLayout& layout);
 
 // An Adam7-interlaced 8-bit RGBA PNG of the colour words, written by libpng.
 Bytes libpng_interlaced(uint32 width, uint32 height, const std::vector<uint32>& colors);
@@ -77,6 +77,10 @@ struct PngHeader {
     std::vector<std::string> chunkTypes;
 };
 PngHeader read_png_header(const Bytes& png);
+
+// The filter type of every scanline of a PNG that is not interlaced (empty when its image
+// data does not inflate to whole scanlines).
+std::vector<uint8> scanline_filters(const Bytes& png);
 
 } // namespace test
 

@@ -131,7 +131,7 @@ TEST_F(TranslateBatch, TwoInputsForOneOutputNameAreRefused)
 TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
 {
     // Every pair of sides, 1025 pixels being more than any icon writer takes; and icons,
-    // which the roster translates into icons through the bitmap stream.
+    // which are not translated into icons.
     std::vector<std::string> inputs;
     const int sides[] = {16, 32, 48, 1025};
     size_t converts = 0;
@@ -142,7 +142,6 @@ TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
     }
     inputs.push_back(sample("face-16.ico"));
     inputs.push_back(sample("glow-32.ico"));
-    converts += 2;
     std::vector<std::string> args = {"--to", "ico", "-o", out};
     args.insert(args.end(), inputs.begin(), inputs.end());
 
@@ -151,7 +150,7 @@ TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
         a.insert(a.begin(), {"-j", "1"});
         return a;
     }());
-    EXPECT_EQ(one.exitStatus, 1) << "the bitmaps with a side of 1025 fail";
+    EXPECT_EQ(one.exitStatus, 1) << "the bitmaps with a side of 1025 and the icons fail";
     std::vector<std::string> names = Outputs();
     std::vector<Bytes> expected;
     for (const std::string& name : names)

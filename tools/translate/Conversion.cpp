@@ -33,6 +33,17 @@ bool read_bits_header(BPositionIO* input, TranslatorBitmap& header)
         header.magic == B_TRANSLATOR_BITMAP;
 }
 
+// The header of the bitmap stream the input is, or becomes through the roster (a PNG, say).
+bool bitmap_header_of(BTranslatorRoster& roster, BPositionIO* input, TranslatorBitmap& header)
+{
+    if (read_bits_header(input, header))
+        return true;
+    BMallocIO bits;
+    input->Seek(0, SEEK_SET);
+    return roster.Translate(input, NULL, NULL, &bits, B_TRANSLATOR_BITMAP) == B_OK &&
+        read_bits_header(&bits, header);
+}
+
 // One side of a bitmap stream's bounds as the icon encoder measures it.
 float icon_edge(float low, float high)
 {
@@ -56,7 +67,7 @@ bool explain_icon_size(BTranslatorRoster& roster, const Input& input,
 {
     TranslatorBitmap header;
     if (conversion.type != kIconType || status != B_BAD_VALUE ||
-        !read_bits_header(input.stream.get(), header))
+        !bitmap_header_of(roster, input.stream.get(), header))
         return false;
     float width = icon_edge(header.bounds.left, header.bounds.right);
     float height = icon_edge(header.bounds.top, header.bounds.bottom);

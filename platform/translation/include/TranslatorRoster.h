@@ -47,8 +47,9 @@ public:
     // translator on a tie). The chosen translator's id is written into info->translator.
     // When no translator recognises the stream for wantType (a type other than 0 and
     // 'bits') but some translator's tables say it writes wantType from 'bits', the answer
-    // is that of the translator that reads the stream best into 'bits': the first link of
-    // the chain Translate then takes. B_NO_TRANSLATOR when none answers.
+    // is that of the translator that reads the stream best into 'bits' (and finds it of
+    // another type): the first link of the chain Translate then takes. B_NO_TRANSLATOR
+    // when none answers.
     status_t Identify(BPositionIO* source, BMessage* ioExtension, translator_info* info,
         uint32 hintType = 0, const char* hintMIME = NULL, uint32 wantType = 0);
 
@@ -64,7 +65,8 @@ public:
     //    the reader (the translator of info, or the translators that recognise the source
     //    for 'bits', best first, the next on refusal) translates the source to 'bits' in
     //    memory, and that bitmap stream is translated to wantOutType as in step 1. A source
-    //    that is a bitmap stream already goes to the writers as it is.
+    //    that is a bitmap stream already goes to the writers as it is; a source that a
+    //    reader finds to be of wantOutType already is not made over through a bitmap.
     // When everything refused, the status is the refusal of the best translator of the
     // last step reached (B_NO_TRANSLATOR when no translator took part).
     status_t Translate(BPositionIO* source, const translator_info* info, BMessage* ioExtension,

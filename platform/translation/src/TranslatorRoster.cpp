@@ -513,6 +513,10 @@ status_t translate_through_bits(const std::vector<Entry>& entries,
     status_t first = B_NO_TRANSLATOR;
     bool refused = false;
     for (const Candidate& reader : readers) {
+        // A source already of the wanted type is not made over through a bitmap, which
+        // would keep only what one bitmap holds (one image of an icon, say).
+        if (reader.info.type == outType)
+            continue;
         if (reader.info.type == B_TRANSLATOR_BITMAP) {
             if (writersTried)
                 continue;
@@ -556,7 +560,7 @@ status_t BTranslatorRoster::Identify(BPositionIO* source, BMessage* ioExtension,
         if (ranked.empty() && !is_bits(wantType) && writes_from_bits(d->entries, wantType)) {
             for (const Candidate& reader : rank_translators(d->entries, source, start,
                      ioExtension, B_TRANSLATOR_BITMAP)) {
-                if (reader.info.type != B_TRANSLATOR_BITMAP) {
+                if (reader.info.type != B_TRANSLATOR_BITMAP && reader.info.type != wantType) {
                     ranked.push_back(reader);
                     break;
                 }
