@@ -19,6 +19,9 @@ void put_pixel(Bytes& row, uint16 depth, uint32 x, uint32 value)
     case 1:
         row[x / 8] |= (uint8)((value & 1) << (7 - x % 8));
         break;
+    case 2: // no depth of the format, for fixtures that must be refused
+        row[x / 4] |= (uint8)((value & 3) << (6 - 2 * (x % 4)));
+        break;
     case 4:
         row[x / 2] |= (uint8)((value & 15) << (x % 2 == 0 ? 4 : 0));
         break;
