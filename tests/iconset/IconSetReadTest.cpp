@@ -52,6 +52,12 @@ Bytes with_u16(Bytes bytes, size_t offset, uint16 value)
     return bytes;
 }
 
+uint32 read_u32(const Bytes& bytes, size_t offset)
+{
+    return (uint32)bytes.at(offset) | (uint32)bytes.at(offset + 1) << 8 |
+        (uint32)bytes.at(offset + 2) << 16 | (uint32)bytes.at(offset + 3) << 24;
+}
+
 SetEntry small_entry(uint32 seed)
 {
     return bitmap_entry(patterned_bitmap(4, 4, 24, seed));
@@ -522,6 +528,51 @@ TEST(IconSetTruncation, EveryLengthOfAFileOfFourImages)
         uint16 chosen = fits[result.preferred];
         ASSERT_EQ(B_OK, result.decodeStatus) << length;
         ASSERT_EQ(whole[chosen].raw, result.raw) << length;
+    }
+}
+
+// The same for an icon that icotool wrote: two bitmap images and a PNG stored raw (-r).
+TEST(IconSetTruncation, EveryLengthOfAnIcotoolIcon)
+{
+    TempDir dir;
+    std::vector<std::string> argv = {"icotool", "-c", "-o", dir.File("made.ico")};
+    for (uint32 side : {16u, 24u, 32u}) {
+        std::vector<uint32> colors;
+        for (uint32 i = 0; i < side * side; i++)
+            colors.push_back(argb((uint8)(i % 6 == 0 ? 0 : 255), (uint8)(i * side), 40,
+                (uint8)i));
+        std::string png = dir.File("p" + std::to_string(side) + ".png");
+        write_file(png, rgba_png(side, side, colors));
+        if (side == 32)
+            argv.push_back("-r");
+        argv.push_back(png);
+    }
+    ProcessResult made = run_process(argv);
+    ASSERT_EQ(0, made.exitStatus) << made.err;
+    Bytes file = read_file(dir.File("made.ico"));
+    SetResult whole = read_set(file);
+    ASSERT_EQ(B_OK, whole.readStatus);
+    ASSERT_EQ(3, whole.count);
+    std::vector<size_t> ends;
+    std::vector<Bytes> decoded;
+    for (int32 i = 0; i < 3; i++) {
+        ends.push_back(read_u32(file, 6 + 16 * i + 12) + (size_t)read_u32(file, 6 + 16 * i + 8));
+        decoded.push_back(read_set(file, i).raw);
+    }
+    for (size_t length = 0; length < file.size(); length++) {
+        SetResult result = read_set(Bytes(file.begin(), file.begin() + length));
+        std::vector<uint16> fits;
+        for (uint16 i = 0; i < 3; i++) {
+            if (ends[i] <= length)
+                fits.push_back(i);
+        }
+        ASSERT_EQ(fits, result.directoryIndices) << length;
+        if (fits.empty()) {
+            ASSERT_EQ(length < 6 ? B_NO_TRANSLATOR : B_BAD_DATA, result.readStatus) << length;
+            continue;
+        }
+        ASSERT_EQ(B_OK, result.decodeStatus) << length;
+        ASSERT_EQ(decoded[fits[result.preferred]], result.raw) << length;
     }
 }
 
