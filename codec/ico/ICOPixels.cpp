@@ -24,9 +24,6 @@ namespace ICO {
 
 namespace {
 
-// Marks a used slot of a ColorTable, whose keys are 24 bits of colour.
-const uint32 kUsed = 1u << 24;
-
 uint32 load_word(const uint8* bytes)
 {
     uint32 word;
@@ -55,6 +52,33 @@ uint32 select(uint32 mask, uint32 ifSet, uint32 ifClear)
 bool is_transparent(uint32 color, uint32 magic)
 {
     return color == magic || (color >> 24) == 0;
+}
+
+// Eight bytes of 0 or 1 as one byte, the first in the top bit: the multiplication moves
+// each byte's low bit to its place in the top byte, and no two of them meet.
+uint8 gather_flags(uint64 eight)
+{
+    return (uint8)((eight * 0x8040201008040201ull) >> 56);
+}
+
+// Eight palette indices as one byte of bits, set for a non-zero index: each byte's bits
+// are folded onto its lowest one first.
+uint8 gather_nonzero(uint64 eight)
+{
+    eight |= eight >> 4;
+    eight |= eight >> 2;
+    eight |= eight >> 1;
+    return gather_flags(eight & 0x0101010101010101ull);
+}
+
+// Eight palette indices as the four bytes of a 4-bit row: the low nibbles of each pair
+// side by side, the first on top, then the even bytes gathered.
+uint32 pair_nibbles(uint64 eight)
+{
+    uint64 nibbles = eight & 0x0F0F0F0F0F0F0F0Full;
+    uint64 pairs = (nibbles << 4 | nibbles >> 8) & 0x00FF00FF00FF00FFull;
+    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFull;
+    return (uint32)(pairs | pairs >> 16);
 }
 
 // Zeroes the row's bytes from used up to rowBytes.
@@ -246,7 +270,7 @@ void RowDecoder::DecodeRow(int32 y, uint32* out) const
     apply_and_mask(image.maskData + stored * image.maskRowBytes, image.width, out);
 }
 
-WIDE_LOOP bool has_partial_alpha(const uint32* colors, int32 width)
+bool has_partial_alpha(const uint32* colors, int32 width)
 {
     // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
     uint32 partial = 0;
@@ -255,58 +279,70 @@ WIDE_LOOP bool has_partial_alpha(const uint32* colors, int32 width)
     return partial != 0;
 }
 
-ColorTable::ColorTable() : count(0), lastKey(0), lastIndex(-1)
+ColorTable::ColorTable() : count(0)
 {
     memset(keys, 0, sizeof(keys));
-    memset(palette, 0, sizeof(palette));
 }
 
-uint32 ColorTable::SlotOf(uint32 key)
+void ColorTable::CopyPalette(rgba32_color* out) const
 {
-    return (key * 0x9E3779B1u) >> (32 - kSlotBits);
+    memcpy(out, palette, sizeof(rgba32_color) * count);
+    memset(out + count, 0, sizeof(rgba32_color) * (kMaxColors - count));
 }
 
 int32 ColorTable::Add(uint32 color)
 {
-    uint32 key = (color & 0x00FFFFFF) | kUsed;
-    if (key == lastKey)
-        return lastIndex;
+    uint32 key = KeyOf(color);
     uint32 slot = SlotOf(key);
-    while (keys[slot] != 0) {
-        if (keys[slot] == key) {
-            lastKey = key;
-            lastIndex = indices[slot];
-            return lastIndex;
-        }
-        slot = (slot + 1) & (kSlots - 1);
+    if (keys[slot] == key)
+        return indices[slot];
+    return Place(key, slot);
+}
+
+int32 ColorTable::Place(uint32 key, uint32 slot)
+{
+    for (; keys[slot] != 0; slot = NextSlot(slot)) {
+        if (keys[slot] == key)
+            return indices[slot];
     }
     if (count == kMaxColors)
         return -1;
     keys[slot] = key;
     indices[slot] = (uint8)count;
-    palette[count] = to_rgba32(color & 0x00FFFFFF);
-    lastKey = key;
-    lastIndex = count;
+    palette[count] = to_rgba32(key & 0x00FFFFFF);
     return count++;
 }
 
 int32 ColorTable::Find(uint32 color) const
 {
-    uint32 key = (color & 0x00FFFFFF) | kUsed;
-    for (uint32 slot = SlotOf(key); keys[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
+    uint32 key = KeyOf(color);
+    for (uint32 slot = SlotOf(key); keys[slot] != 0; slot = NextSlot(slot)) {
         if (keys[slot] == key)
             return indices[slot];
     }
     return -1;
 }
 
-bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
+WIDE_LOOP bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
 {
-    for (int32 x = 0; x < width; x++) {
-        int32 index = Add(colors[x]);
-        if (index < 0)
-            return false;
-        rowIndices[x] = (uint8)index;
+    for (int32 start = 0; start < width; start += kHashRun) {
+        int32 count = width - start < kHashRun ? width - start : kHashRun;
+        // The keys and slots of a run of pixels first, in a loop that vectorises; then the
+        // lookups, in which nearly every pixel finds its colour in its first slot and the
+        // rest probe on or insert.
+        uint32 runKeys[kHashRun];
+        uint32 runSlots[kHashRun];
+        for (int32 i = 0; i < count; i++) {
+            runKeys[i] = KeyOf(colors[start + i]);
+            runSlots[i] = SlotOf(runKeys[i]);
+        }
+        for (int32 i = 0; i < count; i++) {
+            uint32 slot = runSlots[i];
+            int32 index = keys[slot] == runKeys[i] ? indices[slot] : Place(runKeys[i], slot);
+            if (index < 0)
+                return false;
+            rowIndices[start + i] = (uint8)index;
+        }
     }
     return true;
 }
@@ -316,12 +352,26 @@ void pack_indices(const uint8* indices, int32 width, int32 depth, uint8* out, si
     size_t used;
     if (depth == 1) {
         used = ((size_t)width + 7) / 8;
-        memset(out, 0, used);
-        for (int32 x = 0; x < width; x++)
-            out[x / 8] |= (uint8)((indices[x] != 0) << (7 - x % 8));
+        int32 x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64 eight;
+            memcpy(&eight, indices + x, sizeof(eight));
+            out[x / 8] = gather_nonzero(eight);
+        }
+        if (x < width) {
+            uint64 last = 0;
+            memcpy(&last, indices + x, (size_t)(width - x));
+            out[x / 8] = gather_nonzero(last);
+        }
     } else if (depth == 4) {
         used = ((size_t)width + 1) / 2;
         int32 x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64 eight;
+            memcpy(&eight, indices + x, sizeof(eight));
+            uint32 four = pair_nibbles(eight);
+            memcpy(out + x / 2, &four, sizeof(four));
+        }
         for (; x + 2 <= width; x += 2)
             out[x / 2] = (uint8)((indices[x] & 0xF) << 4 | (indices[x + 1] & 0xF));
         if (x < width)
@@ -353,24 +403,47 @@ void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, siz
     clear_padding(out, used, rowBytes);
 }
 
-WIDE_LOOP void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+// The transparency of the pixels from x on, up to eight, as a byte, the first in the top bit.
+uint8 mask_byte(const uint32* colors, int32 count, uint32 magic)
 {
-    uint32 magic = kMagicTransparentColor;
-    size_t used = ((size_t)width + 7) / 8;
+    uint32 bits = 0;
+    for (int32 i = 0; i < count; i++)
+        bits |= (uint32)is_transparent(colors[i], magic) << (7 - i);
+    return (uint8)bits;
+}
+
+#ifdef __SSE2__
+// Eight pixels a step: both tests in every lane, the lanes put in reverse order and narrowed
+// to bytes, whose top bits make the mask byte with the first pixel on top.
+void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
+    const __m128i zero = _mm_setzero_si128();
     int32 x = 0;
     for (; x + 8 <= width; x += 8) {
-        uint32 bits = 0;
-        for (int32 i = 0; i < 8; i++)
-            bits |= (uint32)is_transparent(colors[x + i], magic) << (7 - i);
-        out[x / 8] = (uint8)bits;
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x + 4));
+        __m128i clearFirst = _mm_or_si128(_mm_cmpeq_epi32(first, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(first, 24), zero));
+        __m128i clearSecond = _mm_or_si128(_mm_cmpeq_epi32(second, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(second, 24), zero));
+        __m128i reversed = _mm_packs_epi32(_mm_shuffle_epi32(clearSecond, 0x1B),
+            _mm_shuffle_epi32(clearFirst, 0x1B));
+        out[x / 8] = (uint8)_mm_movemask_epi8(_mm_packs_epi16(reversed, reversed));
     }
-    if (x < width) {
-        uint32 bits = 0;
-        for (int32 i = 0; x + i < width; i++)
-            bits |= (uint32)is_transparent(colors[x + i], magic) << (7 - i);
-        out[x / 8] = (uint8)bits;
-    }
-    clear_padding(out, used, rowBytes);
+    if (x < width)
+        out[x / 8] = mask_byte(colors + x, width - x, kMagicTransparentColor);
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
 }
+#else
+void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    for (int32 x = 0; x < width; x += 8) {
+        int32 count = width - x < 8 ? width - x : 8;
+        out[x / 8] = mask_byte(colors + x, count, kMagicTransparentColor);
+    }
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
+}
+#endif
 
 } // namespace ICO

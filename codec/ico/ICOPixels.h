@@ -120,20 +120,30 @@ public:
     // does not fit (indices then hold only the pixels before it).
     [[nodiscard]] bool AddRow(const uint32* colors, int32 width, uint8* indices);
     [[nodiscard]] int32 Count() const { return count; }
-    // The colours as palette entries (alpha 0), in order; entries from Count() on are zero.
-    const rgba32_color* Palette() const { return palette; }
+    // The colours as kMaxColors palette entries (alpha 0), in order; the entries from
+    // Count() on are zero.
+    void CopyPalette(rgba32_color* out) const;
 
 private:
-    static const int32 kSlotBits = 9;
-    static const int32 kSlots = 1 << kSlotBits; // twice kMaxColors: probes stay short
-    static uint32 SlotOf(uint32 key);
+    static const int32 kSlotBits = 10;
+    static const int32 kSlots = 1 << kSlotBits; // four times kMaxColors: probes stay short
+    // Marks a used slot: a key is 24 bits of colour and this bit, so no key is 0.
+    static const uint32 kUsed = 1u << 24;
+    // Pixels whose keys AddRow computes ahead of their lookups.
+    static const int32 kHashRun = 64;
 
-    uint32 keys[kSlots]; // blue, green, red | kUsed; 0 for an empty slot
+    static uint32 KeyOf(uint32 color) { return (color & 0x00FFFFFF) | kUsed; }
+    // The high bits folded onto the low ones, then Fibonacci hashing: ramps, greys and
+    // gradients, which a bare multiplication crowds together, spread over the slots.
+    static uint32 SlotOf(uint32 key) { return ((key ^ key >> 12) * 0x9E3779B1u) >> (32 - kSlotBits); }
+    static uint32 NextSlot(uint32 slot) { return (slot + 1) & (kSlots - 1); }
+    // The index of key, found by probing on from slot or appended there; -1 when full.
+    int32 Place(uint32 key, uint32 slot);
+
+    uint32 keys[kSlots]; // 0 for an empty slot
     uint8 indices[kSlots];
-    rgba32_color palette[kMaxColors];
+    rgba32_color palette[kMaxColors]; // the first count entries are in use
     int32 count;
-    uint32 lastKey; // the last colour looked up, which neighbouring pixels often share
-    int32 lastIndex;
 };
 
 // An XOR row at depth 1, 4 or 8 from the pixels' palette indices: at 1 bit set for a
