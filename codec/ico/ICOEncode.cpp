@@ -67,7 +67,7 @@ int32 bitmap_height(const TranslatorBitmap& header)
 // number of colours, or -1 above 256. A B_RGBA32 image with partial alpha (which the
 // encoder writes at 32 bits, whatever its colours) is found in the same pass and gives
 // kPartialAlpha.
-int32 fill_palette(const SourcePixels& pixels, int32 width, int32 height,
+[[nodiscard]] int32 fill_palette(const SourcePixels& pixels, int32 width, int32 height,
     rgba32_color* palette, PixelWork& work)
 {
     bool hasAlpha = pixels.space == B_RGBA32;
@@ -93,7 +93,7 @@ int32 fill_palette(const SourcePixels& pixels, int32 width, int32 height,
 
 // The depth to write, starting from the colour space's own; fills the palette for it and,
 // when it counted colours, each pixel's palette index.
-int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, int32 width,
+[[nodiscard]] int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, int32 width,
     int32 height, rgba32_color* palette, PixelWork& work)
 {
     int32 depth = starting_depth(header.colorSpace);
@@ -112,7 +112,7 @@ int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, i
 }
 
 // A write of exactly size bytes; a short one is an I/O error.
-status_t write_all(BPositionIO& target, const void* data, size_t size)
+[[nodiscard]] status_t write_all(BPositionIO& target, const void* data, size_t size)
 {
     ssize_t written = target.Write(data, size);
     if (written < 0)
@@ -121,7 +121,7 @@ status_t write_all(BPositionIO& target, const void* data, size_t size)
 }
 
 template<typename Record>
-status_t write_record(BPositionIO& target, Record& record)
+[[nodiscard]] status_t write_record(BPositionIO& target, Record& record)
 {
     record.SwapFromHost();
     status_t status = write_all(target, &record, sizeof(record));
@@ -194,7 +194,7 @@ void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, PixelWork& 
     memcpy(out, work.mask[y], rowBytes);
 }
 
-status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& entry,
+[[nodiscard]] status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& entry,
     const ico_bitmap_header& bitmapHeader, PixelWork& work, BPositionIO& target)
 {
     int32 depth = bitmapHeader.bits_per_pixel;
@@ -224,7 +224,7 @@ status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& e
 }
 
 // B_OK when the header describes an image the encoder can write.
-status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
+[[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
 {
     if (!is_valid_size(width) || !is_valid_size(height))
         return B_BAD_VALUE;
@@ -242,7 +242,7 @@ status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
 // whose buffer grows only while the source keeps filling it, so that data a header declares
 // but the stream lacks costs no memory. A read that delivers fewer bytes than asked ends the
 // data; the bytes that never arrived count as zero.
-status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header, int32 height,
+[[nodiscard]] status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header, int32 height,
     HeapBuffer& buffer, SourcePixels& pixels)
 {
     uint64 wanted;

@@ -23,7 +23,7 @@ typedef std::unique_ptr<uint8[], FreeDeleter> HeapBuffer;
 const uint64 kMaxBufferBytes = (uint64)1 << 33;
 
 // a * b, computed in 64 bits; false when it overflows or exceeds kMaxBufferBytes.
-inline bool checked_product(uint64 a, uint64 b, uint64& product)
+[[nodiscard]] inline bool checked_product(uint64 a, uint64 b, uint64& product)
 {
     if (__builtin_mul_overflow(a, b, &product))
         return false;
@@ -32,7 +32,7 @@ inline bool checked_product(uint64 a, uint64 b, uint64& product)
 
 // A buffer of size bytes; null when the heap refuses. A size of 0 still gets a block of its
 // own, so no path depends on what the heap does with malloc(0).
-inline HeapBuffer allocate_buffer(uint64 size)
+[[nodiscard]] inline HeapBuffer allocate_buffer(uint64 size)
 {
     if (size > kMaxBufferBytes)
         return HeapBuffer();
@@ -41,7 +41,7 @@ inline HeapBuffer allocate_buffer(uint64 size)
 
 // Gives buffer size bytes, keeping its contents; false (buffer unchanged) when the heap
 // refuses.
-inline bool resize_buffer(HeapBuffer& buffer, uint64 size)
+[[nodiscard]] inline bool resize_buffer(HeapBuffer& buffer, uint64 size)
 {
     if (size == 0 || size > kMaxBufferBytes)
         return false;
@@ -54,7 +54,7 @@ inline bool resize_buffer(HeapBuffer& buffer, uint64 size)
 }
 
 // Reads a record from the stream's position; true when exactly size bytes arrived.
-inline bool read_record(BPositionIO& stream, void* record, size_t size)
+[[nodiscard]] inline bool read_record(BPositionIO& stream, void* record, size_t size)
 {
     return stream.Read(record, size) == (ssize_t)size;
 }
