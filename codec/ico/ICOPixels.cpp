@@ -8,6 +8,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define HAS_SSSE3_ROUTINES 1
+#endif
 
 // The loops that wider vectors speed up are built twice, for AVX2 and for any x86-64
 // processor; the one that suits the processor is bound when the program is loaded.
@@ -161,6 +165,27 @@ WIDE_LOOP void colors_from_24_bits(
     }
 }
 
+#ifdef HAS_SSSE3_ROUTINES
+// Four pixels a step with one byte shuffle, for processors that have it (nearly all): each
+// 16-byte load reaches 4 bytes past the group, so the last pixels go one by one.
+__attribute__((target("ssse3"))) void colors_from_24_bits_shuffled(
+    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32((int)kOpaqueAlpha);
+    int32 x = 0;
+    for (; x + 6 <= width; x += 4) {
+        __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+            _mm_or_si128(_mm_shuffle_epi8(group, spread), opaque));
+    }
+    for (; x < width; x++) {
+        const uint8* bytes = stored + 3 * x;
+        out[x] = kOpaqueAlpha | (uint32)bytes[2] << 16 | (uint32)bytes[1] << 8 | bytes[0];
+    }
+}
+#endif
+
 void colors_from_32_bits(
     const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
 {
@@ -189,6 +214,10 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
     case 16:
         return colors_from_16_bits;
     case 24:
+#ifdef HAS_SSSE3_ROUTINES
+        if (__builtin_cpu_supports("ssse3"))
+            return colors_from_24_bits_shuffled;
+#endif
         return colors_from_24_bits;
     case 32:
         return keyAlpha ? colors_from_32_bits_keyed : colors_from_32_bits;

@@ -54,7 +54,8 @@ void colors_from_32_bits_keyed(const uint8* stored, int32 width, const uint32* p
     uint32* out);
 
 // The routine for a depth (1, 4, 8, 16, 24, 32); at 32 the keyed one when keyAlpha is
-// true. Null for any other depth.
+// true; at 24 one that shuffles bytes with SSSE3 where the processor has it. Null for any
+// other depth.
 [[nodiscard]] ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha);
 
 // Pixel x whose bit (bit 7 - x % 8 of byte x / 8) is set becomes kMagicTransparentColor;
