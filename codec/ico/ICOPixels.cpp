@@ -126,6 +126,22 @@ void colors_from_4_bits(
         out[x] = palette[stored[x / 2] >> 4];
 }
 
+void fill_4_bit_pairs(const uint32* palette, uint64* pairs)
+{
+    for (uint32 byte = 0; byte < 256; byte++)
+        pairs[byte] = palette[byte >> 4] | (uint64)palette[byte & 0xF] << 32;
+}
+
+void colors_from_4_bit_pairs(
+    const uint8* __restrict stored, int32 width, const uint64* pairs, uint32* __restrict out)
+{
+    int32 x = 0;
+    for (; x + 2 <= width; x += 2)
+        memcpy(out + x, &pairs[stored[x / 2]], sizeof(uint64));
+    if (x < width)
+        out[x] = (uint32)pairs[stored[x / 2]];
+}
+
 void colors_from_8_bits(
     const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
 {
@@ -283,15 +299,22 @@ void opaque_palette(const rgba32_color* palette, uint32 count, uint32* words)
 }
 
 RowDecoder::RowDecoder(const StoredImage& image)
-    : image(image), routine(color_row_routine(image.depth, image.maskData == NULL))
+    : image(image), routine(color_row_routine(image.depth, image.maskData == NULL)),
+      usesPairs(image.depth == 4 && image.width * image.height >= kPairTablePixels)
 {
+    if (usesPairs)
+        fill_4_bit_pairs(image.palette, pairs);
 }
 
 void RowDecoder::DecodeRow(int32 y, uint32* out) const
 {
     // The last stored row is the top row.
     size_t stored = (size_t)(image.height - 1 - y);
-    routine(image.xorData + stored * image.xorRowBytes, image.width, image.palette, out);
+    const uint8* row = image.xorData + stored * image.xorRowBytes;
+    if (usesPairs)
+        colors_from_4_bit_pairs(row, image.width, pairs, out);
+    else
+        routine(row, image.width, image.palette, out);
     if (image.maskData == NULL)
         return;
     if (image.depth == 32)

@@ -53,6 +53,13 @@ void colors_from_32_bits(const uint8* stored, int32 width, const uint32* palette
 void colors_from_32_bits_keyed(const uint8* stored, int32 width, const uint32* palette,
     uint32* out);
 
+// Depth 4 with a table of the 256 pixel pairs a byte can hold (fill_4_bit_pairs), one
+// 8-byte load a byte. Filling its 256 entries pays back from about 128 x 128 pixels on.
+const int32 kPairTablePixels = 128 * 128;
+void fill_4_bit_pairs(const uint32* palette, uint64* pairs);
+void colors_from_4_bit_pairs(const uint8* stored, int32 width, const uint64* pairs,
+    uint32* out);
+
 // The routine for a depth (1, 4, 8, 16, 24, 32); at 32 the keyed one when keyAlpha is
 // true; at 24 one that shuffles bytes with SSSE3 where the processor has it. Null for any
 // other depth.
@@ -96,6 +103,8 @@ public:
 private:
     StoredImage image;
     ColorRowRoutine routine;
+    bool usesPairs; // a 4-bit image large enough for the pair table
+    uint64 pairs[256];
 };
 
 // ---------------------------------------------------------------------------------------
