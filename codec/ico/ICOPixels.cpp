@@ -14,20 +14,13 @@
 #endif
 
 // The loops that wider vectors speed up are built twice, for AVX2 and for any x86-64
-// processor; the one that suits the processor is bound when the program is loaded. A
-// ThreadSanitizer build gets the plain loops: its runtime is not ready when the binding
-// code runs, and the program would crash at load.
-#if defined(__SANITIZE_THREAD__)
-#define NO_LOOP_CLONES 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define NO_LOOP_CLONES 1
-#endif
-#endif
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(NO_LOOP_CLONES)
-#if __has_attribute(target_clones)
+// processor; the one that suits the processor is bound when the program is loaded (by GCC;
+// clang 14 leaves member functions' clones undefined). A ThreadSanitizer build gets the
+// plain loops: its runtime is not ready when the binding code runs, and the program would
+// crash at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#endif
 #endif
 #ifndef WIDE_LOOP
 #define WIDE_LOOP
