@@ -416,3 +416,50 @@ TEST(SourceRows, WholeAndCutRowsGiveEachPixelsColourValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SourceRows, PartialAlphaIsFoundAloneAtTheEndOfAWholeOrCutRow)
+{
+    struct Case {
+        color_space space;
+        uint8 alpha; // the fourth byte of the one pixel that is not opaque
+        bool partial;
+    } const cases[] = {
+        {B_RGBA32, 0, false},
+        {B_RGBA32, 1, true},
+        {B_RGBA32, 127, true},
+        {B_RGBA32, 128, true},
+        {B_RGBA32, 254, true},
+        {B_RGBA32, 255, false},
+        // Without an alpha channel the fourth byte counts only by its top bit.
+        {B_RGB32, 1, false},
+        {B_RGB32, 128, false},
+    };
+    for (const Case& c : cases) {
+        for (int32 width : {1, 4, 5, 16, 17, 48}) {
+            uint32 rowBytes = 4 * (uint32)width;
+            Bytes data(rowBytes, 0xFF);
+            data[rowBytes - 1] = c.alpha;
+            // Whole, and cut by one byte short of the row's blue (a pixel that never
+            // arrived is all zero: alpha 0), so the odd pixel is the last one that did.
+            Bytes cut = data;
+            if (width > 1) {
+                for (uint32 i = rowBytes - 8; i < rowBytes - 4; i++)
+                    cut[i] = data[rowBytes - 4 + i - (rowBytes - 8)];
+            }
+            for (bool whole : {true, false}) {
+                if (!whole && width == 1)
+                    continue;
+                SourcePixels pixels = {whole ? data.data() : cut.data(),
+                    whole ? rowBytes : rowBytes - 4, rowBytes, c.space};
+                Words colors(width);
+                EXPECT_EQ(c.partial, source_row_colors(pixels, 0, width, colors.data()))
+                    << "space " << c.space << ", alpha " << (int)c.alpha << ", width " << width
+                    << (whole ? ", whole row" : ", cut row");
+            }
+        }
+    }
+}
+
+} // namespace
