@@ -354,6 +354,10 @@ TEST(ColorTable, Holds256ColoursAndRefusesThe257thAsItWas)
         ASSERT_EQ(i, indices[i]) << "colour " << i;
         ASSERT_EQ(i, table.Find(colors[i])) << "colour " << i;
     }
+    // Every colour again, wherever its slot lies: all are found, none is new.
+    Bytes again(256);
+    ASSERT_TRUE(table.AddRow(colors.data(), 256, again.data()));
+    EXPECT_EQ(indices, again);
     EXPECT_EQ(-1, table.Add(0x00ABCDEF));
     EXPECT_EQ(256, table.Count()) << "a refused colour is not kept";
     EXPECT_EQ(-1, table.Find(0x00ABCDEF));
