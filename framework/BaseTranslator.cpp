@@ -1,9 +1,13 @@
+// The translator interface implemented once for every translator: identity, format tables,
+// settings, and for the bitmap group the translator bitmap stream itself (its recognition,
+// description and pass-through copy); everything else goes to the three hooks.
 #include "BaseTranslator.h"
 
 #include <ByteOrder.h>
 #include <GraphicsDefs.h>
 #include <View.h>
 
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +21,16 @@ static_assert(sizeof(kBuildDate) == 12, "the build date is 11 characters");
 const size_t kInfoExtraBytes = 41;
 const size_t kCopyChunkSize = 1024;
 const size_t kBitsHeaderSize = sizeof(TranslatorBitmap);
+
+// The header is converted as eight 32-bit words in one swap_data call, so every field must
+// be one whole word at its stream offset.
+static_assert(offsetof(TranslatorBitmap, magic) == 0, "magic at 0");
+static_assert(offsetof(TranslatorBitmap, bounds) == 4 && sizeof(BRect) == 16,
+    "bounds as four floats at 4");
+static_assert(offsetof(TranslatorBitmap, rowBytes) == 20, "rowBytes at 20");
+static_assert(offsetof(TranslatorBitmap, colorSpace) == 24 && sizeof(color_space) == 4,
+    "colorSpace as one word at 24");
+static_assert(offsetof(TranslatorBitmap, dataSize) == 28, "dataSize at 28");
 
 const uint32 kAcceptedColorSpaces[] = {
     B_GRAY1, B_GRAY8, B_RGB24, B_CMAP8, B_RGB16, B_RGB32, B_RGB15, B_RGB24_BIG, B_RGB16_BIG,
@@ -82,7 +96,9 @@ BaseTranslator::BaseTranslator(const char* name, const char* info, int32 version
       groupCode(0), typeCode(0)
 {
     settingsStore = new TranslatorSettings(settingsFile, defaultSettings, defaultCount);
-    settingsStore->LoadSettings(); // a missing or unreadable file leaves the defaults
+    // A missing or unreadable file leaves the defaults in force, which is all a translator
+    // needs; nothing here could do better with the status.
+    (void)settingsStore->LoadSettings();
 
     version = versionNumber;
     nameText = copy_text(name);
@@ -255,20 +271,27 @@ status_t BaseTranslator::translate_from_bits_to_bits(BPositionIO* source, uint32
     uint32 owed = header.dataSize;
     if (swap_data(B_UINT32_TYPE, &header, kBitsHeaderSize, B_SWAP_HOST_TO_BENDIAN) != B_OK)
         return B_ERROR;
-    if (destination->Write(&header, kBitsHeaderSize) != (ssize_t)kBitsHeaderSize)
-        return B_ERROR;
+    // A destination that fails says why (a full disk, say); one that comes up short does not.
+    ssize_t put = destination->Write(&header, kBitsHeaderSize);
+    if (put != (ssize_t)kBitsHeaderSize)
+        return put < 0 ? (status_t)put : B_ERROR;
 
     uint8 buffer[kCopyChunkSize];
+    // A short write is not tried again, and the copy goes on behind it; but bytes that the
+    // destination did not take are lost, so the copy can no longer succeed, even when
+    // bytes behind the data make up the count.
+    bool lostBytes = false;
     ssize_t got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
     while (got > 0) {
-        ssize_t put = destination->Write(buffer, got);
+        put = destination->Write(buffer, got);
         if (put < 0)
-            break;
+            return (status_t)put;
+        lostBytes = lostBytes || put < got;
         // A destination that reports more than it was given cannot take the count below 0.
         owed -= (uint32)put < owed ? (uint32)put : owed;
         got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
     }
-    return owed == 0 ? B_OK : B_ERROR;
+    return owed == 0 && !lostBytes ? B_OK : B_ERROR;
 }
 
 status_t BaseTranslator::MakeConfigurationView(BMessage* settingsMessage, BView** view,

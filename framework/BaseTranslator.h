@@ -24,16 +24,16 @@ public:
     virtual const translation_format* InputFormats(int32* count) const;
     virtual const translation_format* OutputFormats(int32* count) const;
 
-    virtual status_t Identify(BPositionIO* source, const translation_format* format,
+    [[nodiscard]] virtual status_t Identify(BPositionIO* source, const translation_format* format,
         BMessage* settingsMessage, translator_info* info, uint32 outputType);
-    virtual status_t Translate(BPositionIO* source, const translator_info* info,
+    [[nodiscard]] virtual status_t Translate(BPositionIO* source, const translator_info* info,
         BMessage* settingsMessage, uint32 outputType, BPositionIO* destination);
-    virtual status_t MakeConfigurationView(BMessage* settingsMessage, BView** view,
+    [[nodiscard]] virtual status_t MakeConfigurationView(BMessage* settingsMessage, BView** view,
         BRect* extent);
-    virtual status_t GetConfigurationMessage(BMessage* message);
+    [[nodiscard]] virtual status_t GetConfigurationMessage(BMessage* message);
 
     // One more reference to the settings store; the caller gives it back with Release.
-    TranslatorSettings* AcquireSettings();
+    [[nodiscard]] TranslatorSettings* AcquireSettings();
 
     // Source kinds handed to DerivedTranslate.
     enum {
@@ -44,29 +44,33 @@ public:
 
     // 0: the source is a translator bitmap stream; 1: it is not; negative: an error.
     // An output type of 0 becomes 'bits'.
-    status_t BitsCheck(BPositionIO* source, BMessage* settingsMessage, uint32& outputType);
-    status_t BitsIdentify(BPositionIO* source, const translation_format* format,
+    [[nodiscard]] status_t BitsCheck(BPositionIO* source, BMessage* settingsMessage,
+        uint32& outputType);
+    [[nodiscard]] status_t BitsIdentify(BPositionIO* source, const translation_format* format,
         BMessage* settingsMessage, translator_info* info, uint32 outputType);
-    status_t BitsTranslate(BPositionIO* source, const translator_info* info,
+    [[nodiscard]] status_t BitsTranslate(BPositionIO* source, const translator_info* info,
         BMessage* settingsMessage, uint32 outputType, BPositionIO* destination);
     // Reads and accepts a 32-byte bitmap stream header; info and header may be NULL.
     // Leaves the source just after the header.
-    status_t identify_bits_header(BPositionIO* source, translator_info* info,
+    [[nodiscard]] status_t identify_bits_header(BPositionIO* source, translator_info* info,
         TranslatorBitmap* header);
     // The pass-through copy of a bitmap stream.
-    status_t translate_from_bits_to_bits(BPositionIO* source, uint32 outputType,
+    [[nodiscard]] status_t translate_from_bits_to_bits(BPositionIO* source, uint32 outputType,
         BPositionIO* destination);
 
 protected:
     virtual ~BaseTranslator();
 
-    virtual status_t DerivedIdentify(BPositionIO* source, const translation_format* format,
-        BMessage* settingsMessage, translator_info* info, uint32 outputType);
-    virtual status_t DerivedTranslate(BPositionIO* source, const translator_info* info,
-        BMessage* settingsMessage, uint32 outputType, BPositionIO* destination,
-        int32 sourceKind);
+    // The hooks. Every status they return is the request's answer, and a view they make is
+    // the caller's to own, so none of the three may be dropped.
+    [[nodiscard]] virtual status_t DerivedIdentify(BPositionIO* source,
+        const translation_format* format, BMessage* settingsMessage, translator_info* info,
+        uint32 outputType);
+    [[nodiscard]] virtual status_t DerivedTranslate(BPositionIO* source,
+        const translator_info* info, BMessage* settingsMessage, uint32 outputType,
+        BPositionIO* destination, int32 sourceKind);
     // Receives one reference to the settings store and owns it.
-    virtual BView* NewConfigView(TranslatorSettings* settings);
+    [[nodiscard]] virtual BView* NewConfigView(TranslatorSettings* settings);
 
     TranslatorSettings* settingsStore;
 

@@ -1,17 +1,157 @@
+// The settings store: the table's defaults, the values in force, and the one file they are
+// loaded from and saved to.
 #include "TranslatorSettings.h"
 
 #include <File.h>
 #include <FindDirectory.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
 const char kFallbackDirectory[] = "/tmp";
+// Names tried for the new file of one save before giving up.
+const int kTemporaryNameAttempts = 100;
+
+std::atomic<unsigned> sTemporaryCounter(0);
 
 bool default_bool(const TranSetting& row)
 {
     return row.defaultValue != 0;
+}
+
+// Whether the open file may be read as settings. In the shared folder another user could
+// have put a FIFO, a device or a huge file under the settings file's name.
+status_t check_settings_file(const struct stat& info, bool sharedFolder)
+{
+    if (!S_ISREG(info.st_mode))
+        return B_NOT_ALLOWED;
+    if (sharedFolder && info.st_uid != geteuid())
+        return B_PERMISSION_DENIED;
+    if (info.st_size > TranslatorSettings::kMaxFileSize)
+        return B_FILE_TOO_LARGE;
+    return B_OK;
+}
+
+// The whole file, checked before a byte of it is read; never more than kMaxFileSize + 1
+// bytes, however the file grows meanwhile.
+status_t read_settings_file(BFile& file, bool sharedFolder, std::vector<uint8>& bytes)
+{
+    struct stat info;
+    status_t status = file.GetStat(&info);
+    if (status == B_OK)
+        status = check_settings_file(info, sharedFolder);
+    if (status != B_OK)
+        return status;
+    bytes.resize((size_t)info.st_size + 1);
+    size_t length = 0;
+    while (length < bytes.size()) {
+        ssize_t got = file.Read(bytes.data() + length, bytes.size() - length);
+        if (got < 0)
+            return (status_t)got;
+        if (got == 0)
+            break;
+        length += (size_t)got;
+    }
+    bytes.resize(length);
+    return B_OK;
+}
+
+// The file a save replaces: the link's target when the settings file is a symbolic link in
+// the user's own folder (so that a link into a folder of kept settings stays one), the
+// name itself in the shared folder, where a link may have been planted by anyone.
+std::string file_to_replace(const char* path, bool sharedFolder)
+{
+    if (!sharedFolder) {
+        if (char* resolved = realpath(path, NULL)) {
+            std::string target = resolved;
+            free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new, hidden file beside target, created by this call alone.
+status_t create_temporary(const std::string& target, BFile& file, std::string& name)
+{
+    size_t slash = target.rfind('/');
+    std::string prefix = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+    status_t status = B_FILE_EXISTS;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && status == B_FILE_EXISTS;
+         attempt++) {
+        char suffix[32];
+        snprintf(suffix, sizeof(suffix), ".%ld-%u", (long)getpid(), sTemporaryCounter++);
+        name = prefix + suffix;
+        status = file.SetTo(name.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+    }
+    return status;
+}
+
+// Writes the flattened values into the new file and flushes it to the disk. In the user's
+// own folder the file gets the old file's permission bits; in the shared folder whatever is
+// there under the name may be anyone's, so the new file keeps the bits it was made with.
+status_t fill_temporary(BFile& file, const std::string& name, const std::string& target,
+    bool sharedFolder, const BMessage& values)
+{
+    struct stat old;
+    if (!sharedFolder && stat(target.c_str(), &old) == 0 &&
+        chmod(name.c_str(), old.st_mode & 0777) != 0)
+        return status_from_errno(errno);
+    status_t status = values.Flatten(&file);
+    if (status == B_OK)
+        status = file.Sync();
+    return status;
+}
+
+// Makes the rename itself durable. A folder that cannot be flushed still holds the new
+// file; only a crash in the next moments could bring the old one back.
+void sync_folder(const std::string& folder)
+{
+    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        (void)fsync(descriptor);
+        close(descriptor);
+    }
+}
+
+status_t replace_file(const char* path, bool sharedFolder, const BMessage& values)
+{
+    std::string target = file_to_replace(path, sharedFolder);
+    BFile file;
+    std::string temporary;
+    status_t status = create_temporary(target, file, temporary);
+    if (status != B_OK)
+        return status;
+    status = fill_temporary(file, temporary, target, sharedFolder, values);
+    file.Unset();
+    if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0)
+        status = status_from_errno(errno);
+    if (status != B_OK) {
+        unlink(temporary.c_str());
+        return status;
+    }
+    sync_folder(folder_of(target));
+    return B_OK;
 }
 
 } // namespace
@@ -19,10 +159,12 @@ bool default_bool(const TranSetting& row)
 TranslatorSettings::TranslatorSettings(const char* fileName, const TranSetting* defaultTable,
     int32 rowCount)
     : lock("TranslatorSettings Lock"), referenceCount(0), settingsPath(), currentValues(0),
-      defaultSettings(NULL), defaultCount(0)
+      defaultSettings(NULL), defaultCount(0), sharedFolder(false)
 {
-    if (find_directory(B_USER_SETTINGS_DIRECTORY, &settingsPath, false) != B_OK)
+    if (find_directory(B_USER_SETTINGS_DIRECTORY, &settingsPath, false) != B_OK) {
         settingsPath.SetTo(kFallbackDirectory);
+        sharedFolder = true;
+    }
     settingsPath.Append(fileName);
 
     referenceCount = 1;
@@ -73,11 +215,19 @@ status_t TranslatorSettings::LoadSettings()
     status_t status = file.SetTo(settingsPath.Path(), B_READ_ONLY);
     if (status != B_OK)
         return status;
-    BMessage stored;
-    status = stored.Unflatten(&file);
-    if (status != B_OK)
-        return status;
-    return LoadSettings(&stored);
+    try {
+        std::vector<uint8> bytes;
+        status = read_settings_file(file, sharedFolder, bytes);
+        if (status != B_OK)
+            return status;
+        BMessage stored;
+        status = stored.Unflatten(bytes.data(), bytes.size());
+        if (status != B_OK)
+            return status;
+        return LoadSettings(&stored);
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
 }
 
 status_t TranslatorSettings::LoadSettings(BMessage* source)
@@ -109,11 +259,11 @@ status_t TranslatorSettings::SaveSettings()
     if (defaultCount == 0)
         return B_OK;
 
-    BFile file;
-    status_t status = file.SetTo(settingsPath.Path(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
-    if (status != B_OK)
-        return status;
-    return currentValues.Flatten(&file);
+    try {
+        return replace_file(settingsPath.Path(), sharedFolder, currentValues);
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
 }
 
 status_t TranslatorSettings::GetConfigurationMessage(BMessage* target)

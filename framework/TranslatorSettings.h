@@ -31,13 +31,23 @@ public:
     TranslatorSettings* Release();
 
     // Replaces the values by those of the settings file; the defaults stay on any failure.
-    status_t LoadSettings();
+    // Only a regular file of at most kMaxFileSize bytes is read (B_NOT_ALLOWED for anything
+    // else, B_FILE_TOO_LARGE past the size), and in the shared fallback folder only one that
+    // belongs to this user (B_PERMISSION_DENIED). Opening the file never waits.
+    [[nodiscard]] status_t LoadSettings();
     // Replaces every value by the message's, or by its default where the message has none.
     status_t LoadSettings(BMessage* source);
-    status_t SaveSettings();
+    // Replaces the settings file as a whole: the values go into a new file beside it, which
+    // is flushed to the disk and renamed over the old one, so that a reader finds the old
+    // file or the new one, never a part, and a failed save leaves the old file as it was.
+    [[nodiscard]] status_t SaveSettings();
 
     // Puts exactly one field per setting into target, replacing what it held under those names.
-    status_t GetConfigurationMessage(BMessage* target);
+    [[nodiscard]] status_t GetConfigurationMessage(BMessage* target);
+
+    // The largest settings file that is read. A flattened table of settings takes a few
+    // hundred bytes.
+    static const off_t kMaxFileSize = 1024 * 1024;
 
     const TranSetting* FindTranSetting(const char* name);
     // Return the value held before the call, and store *value when value is not NULL.
@@ -57,6 +67,8 @@ private:
     BMessage currentValues;
     const TranSetting* defaultSettings;
     int32 defaultCount;
+    // True when the file lives in the fallback folder that every user may write into.
+    bool sharedFolder;
 };
 
 #endif

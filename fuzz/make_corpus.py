@@ -196,6 +196,34 @@ def bitmap_corpus():
     files["own-header-wide-rows"] = b"\xff" + bits_header(15, 15, 4096, B_RGB32, 4096 * 16) + \
         b"\x11" * 300
     files["own-header-cmya32"] = b"\xff" + bits_header(0, 0, 4, B_CMYA32, 4) + b"\x01\x02\x03\x04"
+    return with_fault_plans(files, ["rgba32-16-two-colors", "rgba32-16-partial-alpha",
+                                    "own-header-stripes-32"])
+
+
+# --- fault plans --------------------------------------------------------------------------
+
+# The six bytes a driver takes off the end of an input as its fault plan (fuzz/drivers/
+# FaultPlan.h): the kind, a parameter (a byte limit or a call number) and the mark "FLT".
+LIMIT_READS, LIMIT_WRITES, FAIL_READ, FAIL_WRITE, SHORT_READ, SHORT_WRITE = range(1, 7)
+
+
+def fault_plan(kind, parameter):
+    return bytes([kind]) + struct.pack("<H", parameter) + b"FLT"
+
+
+def with_fault_plans(files, names):
+    """The named seeds once more with each kind of fault."""
+    plans = {
+        "limit-reads-7": fault_plan(LIMIT_READS, 7),
+        "limit-writes-100": fault_plan(LIMIT_WRITES, 100),
+        "fail-read-3": fault_plan(FAIL_READ, 3),
+        "fail-write-2": fault_plan(FAIL_WRITE, 2),
+        "short-read-2": fault_plan(SHORT_READ, 2),
+        "short-write-1": fault_plan(SHORT_WRITE, 1),
+    }
+    for name in names:
+        for suffix, plan in plans.items():
+            files[f"{name}+{suffix}"] = files[name] + plan
     return files
 
 
@@ -206,7 +234,7 @@ def translator_corpus():
     files["rgb32-2x2.bits"] = bits_stream(2, 2, B_RGB32, 8, rgba_pixels(2, 2, lambda x, y: (x, y, 3, 255)))
     files["no-rows.bits"] = bits_header(0, -1, 4, B_RGBA32, 0)
     files["half-row-edge.bits"] = bits_header(0, 0.5, 4, B_RGBA32, 6) + b"\x00" * 6
-    return files
+    return with_fault_plans(files, ["depth4-5x3.ico", "depth32-2x2-mask.ico", "gradient-16.bits"])
 
 
 # --- flattened messages ------------------------------------------------------------------
@@ -250,7 +278,7 @@ def settings_corpus():
         "version-2": message(0, [], version=2),
         "body-size-too-large": message(0, [])[:16] + struct.pack("<I", 0x7FFFFFEB),
     }
-    return files
+    return with_fault_plans(files, ["all-rows", "many-types"])
 
 
 # --- resources ---------------------------------------------------------------------------

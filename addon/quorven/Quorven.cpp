@@ -101,16 +101,21 @@ status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*, 
 {
     if (!accepts_output_type(outputType))
         return B_NO_TRANSLATOR;
-    if (source == NULL || destination == NULL)
-        return B_BAD_VALUE;
+    // A missing stream is a bad argument only on the two routes that convert; every other
+    // route refuses before it would touch a stream.
+    bool streamsGiven = source != NULL && destination != NULL;
     if (sourceKind == kSourceOther) {
         if (outputType != B_TRANSLATOR_BITMAP)
             return B_NO_TRANSLATOR;
+        if (!streamsGiven)
+            return B_BAD_VALUE;
         return ICO::convert_ico_to_bits(*source, *destination);
     }
     if (sourceKind == kSourceBitmapStream) {
         if (outputType != ICO_TYPE)
             return B_NO_TRANSLATOR;
+        if (!streamsGiven)
+            return B_BAD_VALUE;
         TranslatorBitmap header;
         status_t status = identify_bits_header(source, NULL, &header);
         if (status != B_OK)

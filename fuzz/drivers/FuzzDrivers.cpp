@@ -1,5 +1,7 @@
 #include "FuzzDrivers.h"
 
+#include "FaultPlan.h"
+
 #include <ByteOrder.h>
 #include <DataIO.h>
 #include <File.h>
@@ -10,6 +12,7 @@
 #include "Quorven.h"
 #include "TranslatorSettings.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,11 +44,124 @@ BTranslator* translator()
     return shared;
 }
 
-void translate_to(BTranslator* icoTranslator, const uint8_t* data, size_t size, uint32 type)
+typedef std::vector<uint8_t> Bytes;
+
+// What one translation did: its status, what the target holds, and whether a planned fault
+// changed a read or a write.
+struct Outcome {
+    status_t status = B_ERROR;
+    Bytes output;
+    bool readFault = false;
+    bool writeFault = false;
+};
+
+Outcome translate_to(BTranslator* icoTranslator, const uint8_t* data, size_t size, uint32 type,
+    const FaultPlan& plan)
 {
-    BMemoryIO source(data, size);
-    BMallocIO target;
-    icoTranslator->Translate(&source, NULL, NULL, type, &target);
+    BMemoryIO memory(data, size);
+    PlannedStream source(memory, plan);
+    BMallocIO written;
+    PlannedStream target(written, plan);
+    Outcome outcome;
+    outcome.status = icoTranslator->Translate(&source, NULL, NULL, type, &target);
+    const uint8_t* bytes = static_cast<const uint8_t*>(written.Buffer());
+    outcome.output.assign(bytes, bytes + written.BufferLength());
+    outcome.readFault = source.Faulted();
+    outcome.writeFault = target.Faulted();
+    return outcome;
+}
+
+uint32 big_endian_word(const Bytes& bytes, size_t offset)
+{
+    return (uint32)bytes[offset] << 24 | (uint32)bytes[offset + 1] << 16 |
+        (uint32)bytes[offset + 2] << 8 | bytes[offset + 3];
+}
+
+float big_endian_float(const Bytes& bytes, size_t offset)
+{
+    uint32 word = big_endian_word(bytes, offset);
+    float value;
+    memcpy(&value, &word, sizeof(value));
+    return value;
+}
+
+// A bitmap stream whose header promises exactly the bytes that follow it.
+bool is_whole_bitmap_stream(const Bytes& bytes)
+{
+    return bytes.size() >= 32 && memcmp(bytes.data(), "bits", 4) == 0 &&
+        bytes.size() == 32 + (uint64)big_endian_word(bytes, 28);
+}
+
+// What every translation must hold to: a target that lost bytes is a failure, and a
+// refusal writes nothing.
+void check_outcome(const Outcome& outcome)
+{
+    if (outcome.writeFault && outcome.status == B_OK)
+        abort();
+    if (outcome.status == B_NO_TRANSLATOR && !outcome.output.empty())
+        abort();
+}
+
+// A translation to 'bits' that succeeded wrote a whole bitmap stream: a copy of the source's
+// own when it was one, else the decoded icon, width x 4 bytes a row, one row a pixel of
+// height.
+void check_bits_output(const Outcome& outcome, const uint8_t* data, size_t size)
+{
+    check_outcome(outcome);
+    if (outcome.status != B_OK)
+        return;
+    if (!is_whole_bitmap_stream(outcome.output))
+        abort();
+    if (size >= 4 && memcmp(data, "bits", 4) == 0) {
+        if (outcome.output.size() > size ||
+            memcmp(outcome.output.data(), data, outcome.output.size()) != 0)
+            abort();
+        return;
+    }
+    uint64 rows = (uint64)(big_endian_float(outcome.output, 16) + 1.0f);
+    uint32 rowBytes = big_endian_word(outcome.output, 20);
+    if (big_endian_word(outcome.output, 24) != B_RGBA32 ||
+        (uint64)rowBytes * rows != big_endian_word(outcome.output, 28))
+        abort();
+}
+
+// ceil(high - low) + 1, as the encoder measures a side.
+int32 side_of(float low, float high)
+{
+    return (int32)ceilf(high - low) + 1;
+}
+
+// An icon that the encoder wrote is an icon of the bitmap's size to this translator.
+void check_icon_output(BTranslator* icoTranslator, const Outcome& outcome,
+    const TranslatorBitmap& header)
+{
+    check_outcome(outcome);
+    if (outcome.status != B_OK || outcome.writeFault)
+        return;
+    BMemoryIO icon(outcome.output.data(), outcome.output.size());
+    translator_info info;
+    if (icoTranslator->Identify(&icon, NULL, NULL, &info, B_TRANSLATOR_BITMAP) != B_OK ||
+        info.type != 'ICO ')
+        abort();
+    Outcome decoded = translate_to(icoTranslator, outcome.output.data(), outcome.output.size(),
+        B_TRANSLATOR_BITMAP, FaultPlan());
+    if (decoded.status != B_OK || !is_whole_bitmap_stream(decoded.output))
+        abort();
+    int32 width = (int32)big_endian_float(decoded.output, 12) + 1;
+    int32 height = (int32)big_endian_float(decoded.output, 16) + 1;
+    if (width != side_of(header.bounds.left, header.bounds.right) ||
+        height != side_of(header.bounds.top, header.bounds.bottom))
+        abort();
+}
+
+// The host-order header of a bitmap stream of at least 32 bytes.
+TranslatorBitmap header_of(const Bytes& stream)
+{
+    TranslatorBitmap header;
+    memcpy(&header, stream.data(), sizeof(header));
+    if (swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_BENDIAN_TO_HOST) != B_OK)
+        abort();
+    return header;
 }
 
 // A valid header for a side of 16, 32 or 48 pixels in one of the encoder's colour spaces.
@@ -206,35 +322,60 @@ void read_resources(const uint8_t* data, size_t size)
 
 void drive_translator(const uint8_t* data, size_t size)
 {
+    FaultPlan plan = take_fault_plan(data, size);
     BTranslator* icoTranslator = translator();
     for (uint32 type : {0u, (uint32)B_TRANSLATOR_BITMAP, (uint32)'ICO '}) {
-        BMemoryIO source(data, size);
+        BMemoryIO memory(data, size);
+        PlannedStream source(memory, plan);
         translator_info info;
-        icoTranslator->Identify(&source, NULL, NULL, &info, type);
+        status_t status = icoTranslator->Identify(&source, NULL, NULL, &info, type);
+        if (status == B_OK && info.type != B_TRANSLATOR_BITMAP && info.type != 'ICO ')
+            abort();
     }
-    translate_to(icoTranslator, data, size, B_TRANSLATOR_BITMAP);
-    translate_to(icoTranslator, data, size, 'ICO ');
+    check_bits_output(translate_to(icoTranslator, data, size, B_TRANSLATOR_BITMAP, plan), data,
+        size);
+    Outcome icon = translate_to(icoTranslator, data, size, 'ICO ', plan);
+    if (size >= 32 && memcmp(data, "bits", 4) == 0)
+        check_icon_output(icoTranslator, icon, header_of(Bytes(data, data + 32)));
+    else
+        check_outcome(icon);
 }
 
 void drive_bits_to_ico(const uint8_t* data, size_t size)
 {
+    FaultPlan plan = take_fault_plan(data, size);
     if (size == 0)
         return;
-    std::vector<uint8_t> stream;
+    Bytes stream;
     if (data[0] == 0xFF) {
         stream.assign(data + 1, data + size);
     } else {
         stream = valid_header(data[0]);
         stream.insert(stream.end(), data + 1, data + size);
     }
-    translate_to(translator(), stream.data(), stream.size(), 'ICO ');
-    translate_to(translator(), stream.data(), stream.size(), B_TRANSLATOR_BITMAP);
+    Outcome icon = translate_to(translator(), stream.data(), stream.size(), 'ICO ', plan);
+    if (stream.size() >= 32)
+        check_icon_output(translator(), icon, header_of(stream));
+    else
+        check_outcome(icon);
+    // The same bitmap gives the same icon every time: nothing of it comes from memory that
+    // was never written.
+    if (icon.status == B_OK && plan.kind == FaultPlan::kNone) {
+        Outcome again = translate_to(translator(), stream.data(), stream.size(), 'ICO ', plan);
+        if (again.status != B_OK || again.output != icon.output)
+            abort();
+    }
+    check_bits_output(translate_to(translator(), stream.data(), stream.size(),
+                          B_TRANSLATOR_BITMAP, plan),
+        stream.data(), stream.size());
 }
 
 void drive_settings(const uint8_t* data, size_t size)
 {
+    FaultPlan plan = take_fault_plan(data, size);
     BMessage fromBuffer;
-    if (fromBuffer.Unflatten(data, size) == B_OK) {
+    status_t bufferStatus = fromBuffer.Unflatten(data, size);
+    if (bufferStatus == B_OK) {
         // Whatever was read must flatten again and read back the same.
         BMallocIO again;
         if (fromBuffer.Flatten(&again) != B_OK)
@@ -243,9 +384,15 @@ void drive_settings(const uint8_t* data, size_t size)
         if (copy.Unflatten(again.Buffer(), again.BufferLength()) != B_OK)
             abort();
     }
-    BMemoryIO stream(data, size);
+    // The same bytes read from a stream are taken or refused alike, however the stream
+    // hands them over, unless a read of it failed.
+    BMemoryIO memory(data, size);
+    PlannedStream stream(memory, plan);
     BMessage fromStream;
-    fromStream.Unflatten(&stream);
+    bool streamRead = fromStream.Unflatten(&stream) == B_OK;
+    bool failedRead = plan.kind == FaultPlan::kFailRead && stream.Faulted();
+    if (failedRead ? streamRead : streamRead != (bufferStatus == B_OK))
+        abort();
 
     static const TranSetting kRows[] = {
         {B_TRANSLATOR_EXT_HEADER_ONLY, kSettingTypeBool, 0},
@@ -259,7 +406,16 @@ void drive_settings(const uint8_t* data, size_t size)
     fwrite(data, 1, size, out);
     fclose(out);
     TranslatorSettings* settings = new TranslatorSettings("Fuzz_Settings", kRows, 3);
-    settings->LoadSettings();
+    // The store reads the file as the message was read from memory, and keeps the value of
+    // a row the file holds with the right type.
+    status_t loaded = settings->LoadSettings();
+    bool loadable = bufferStatus == B_OK && (off_t)size <= TranslatorSettings::kMaxFileSize;
+    if ((loaded == B_OK) != loadable)
+        abort();
+    int32 number;
+    if (loaded == B_OK && fromBuffer.FindInt32("fuzz/number", &number) == B_OK &&
+        settings->SetGetInt32("fuzz/number") != number)
+        abort();
     BMessage message;
     if (settings->GetConfigurationMessage(&message) != B_OK ||
         message.CountNames(B_ANY_TYPE) != 3)

@@ -11,7 +11,7 @@ RUN_PACKAGES=(
 # What the tests add: test frameworks, the peers used as oracles, a display server.
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    imagemagick icoutils python3-pil time
+    imagemagick icoutils python3-pil time strace clang
     xvfb libxtst-dev
 )
 

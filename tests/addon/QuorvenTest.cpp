@@ -11,6 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <regex>
+
 namespace {
 
 class QuorvenTest : public ::testing::Test {
@@ -56,9 +58,13 @@ TEST_F(QuorvenTest, ReportsItsIdentity)
     Made made;
     EXPECT_STREQ(made->TranslatorName(), "Windows Icon Images");
     EXPECT_EQ(made->TranslatorVersion(), 16);
+    // The date is the library's build date, which need not be the day this test was built.
     std::string info = made->TranslatorInfo();
-    std::string expected = std::string("Windows Icon Translator v0.1.0 ") + __DATE__;
-    EXPECT_EQ(info, expected);
+    EXPECT_TRUE(std::regex_match(info,
+        std::regex("Windows Icon Translator v0\\.1\\.0 "
+                   "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ( [1-9]|[12][0-9]|3[01]) "
+                   "[0-9]{4}")))
+        << info;
 }
 
 TEST_F(QuorvenTest, ReportsItsFormatTables)

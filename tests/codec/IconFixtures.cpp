@@ -306,8 +306,9 @@ EncodedIcon encode_bitmap(const SourceBitmap& bitmap)
 
 RecordingStream::RecordingStream(const Bytes& contents)
 {
+    // A heap stream takes every byte or fails for want of memory, which ends the test anyway.
     if (!contents.empty())
-        memory.WriteAt(0, contents.data(), contents.size());
+        (void)memory.WriteAt(0, contents.data(), contents.size());
 }
 
 ssize_t RecordingStream::Read(void* buffer, size_t size)

@@ -160,6 +160,11 @@ TEST_F(BaseTranslatorTest, AcceptsAHeaderOnlyWhenItsColorSpaceAndDataSizeHold)
         {"one row too many", 0, 15, 64, B_RGBA32, 1088, false},
         {"no rows", 0, -1, 64, B_RGBA32, 0, true},
         {"half a row more", 0, 0.5f, 4, B_RGBA32, 6, true},
+        // Rows that separate double precision from float: in float, 1.1f - 0.1f is exactly 1
+        // and 16777217 is 16777216, so both would be taken for whole rows.
+        {"1.1 - 0.1 is not 1 in double", 0.1f, 1.1f, 4, B_RGBA32, 8, false},
+        {"16777217 bytes a row, one byte short", 0, 1, 16777217, B_RGBA32, 33554433, false},
+        {"16777217 bytes a row, two rows", 0, 1, 16777217, B_RGBA32, 33554434, true},
         {"color space 0", 0, 15, 64, 0, 1024, false},
         {"B_CMYA32", 0, 15, 64, B_CMYA32, 1024, true},
         {"B_GRAY1", 0, 15, 4, B_GRAY1, 64, true},
@@ -245,24 +250,41 @@ TEST_F(BaseTranslatorTest, PassThroughFailsOnEveryFaultOfTheDestination)
     struct Case {
         int call;
         test::FaultStream::Fault fault;
-        size_t written; // bytes in the destination afterwards
+        size_t written;  // bytes in the destination afterwards
+        status_t status; // a refused write gives the destination's status, a cut one B_ERROR
     };
     const Case cases[] = {
-        {0, test::FaultStream::kFail, 0},          // header refused
-        {0, test::FaultStream::kShort, 15},        // header cut
-        {1, test::FaultStream::kFail, 32},         // first chunk refused
+        {0, test::FaultStream::kFail, 0, B_DEVICE_FULL},    // header refused
+        {0, test::FaultStream::kShort, 15, B_ERROR},        // header cut
+        {1, test::FaultStream::kFail, 32, B_DEVICE_FULL},   // first chunk refused
         // The second chunk is cut and not retried; the copy goes on and comes up short.
-        {2, test::FaultStream::kShort, 32 + 1024 + 511 + 952},
+        {2, test::FaultStream::kShort, 32 + 1024 + 511 + 952, B_ERROR},
     };
     for (const Case& c : cases) {
         Translator translator;
         BMemoryIO source(stream.data(), stream.size());
         test::FaultStream out;
-        out.InjectAt(c.call, c.fault, B_IO_ERROR);
-        EXPECT_EQ(translator->Translate(&source, NULL, NULL, kBits, &out), B_ERROR)
+        out.InjectAt(c.call, c.fault, B_DEVICE_FULL);
+        EXPECT_EQ(translator->Translate(&source, NULL, NULL, kBits, &out), c.status)
             << "fault at call " << c.call;
         EXPECT_EQ(out.Contents().size(), c.written) << "fault at call " << c.call;
     }
+}
+
+TEST_F(BaseTranslatorTest, PassThroughFailsWhenBytesBehindTheDataMakeUpForAShortWrite)
+{
+    // The first chunk is cut to 512 bytes; the copy reads on into the 1024 bytes behind the
+    // data until the count is made up, but what the destination holds is not the stream.
+    Bytes stream = bitmap_stream(1024);
+    Translator translator;
+    BMemoryIO source(stream.data(), stream.size());
+    test::FaultStream out;
+    out.InjectAt(1, test::FaultStream::kShort); // call 0 is the header
+    EXPECT_EQ(translator->Translate(&source, NULL, NULL, kBits, &out), B_ERROR);
+    // Half the first chunk, then 512 bytes from behind the data.
+    Bytes copied = out.Contents();
+    ASSERT_EQ(copied.size(), 32u + 512 + 512) << "the copy went on behind the cut";
+    EXPECT_EQ(copied.back(), 0xEE);
 }
 
 TEST_F(BaseTranslatorTest, PassThroughReadsInChunksOfAtMost1024Bytes)
@@ -339,7 +361,8 @@ TEST_F(BaseTranslatorTest, ASettingsMessageIsLoadedOnlyWithAnAcceptedTypeAndFour
         settings.AddInt32("probe/count", 99);
         BMemoryIO source(c.stream.data(), c.stream.size());
         translator_info info;
-        translator->Identify(&source, NULL, &settings, &info, c.outputType);
+        // Whatever the answer, only whether the message was loaded counts here.
+        (void)translator->Identify(&source, NULL, &settings, &info, c.outputType);
         EXPECT_EQ(translator->Settings()->SetGetInt32("probe/count"), c.loaded ? 99 : 7)
             << c.what;
     }
@@ -369,7 +392,8 @@ TEST_F(BaseTranslatorTest, TheSettingsStoreOutlivesTheTranslatorWhileAViewHoldsI
     translator->keepSettings = true;
     BView* view = NULL;
     BRect extent;
-    translator->MakeConfigurationView(NULL, &view, &extent);
+    // The probe's hook keeps the reference and makes no view, so the base answers B_ERROR.
+    EXPECT_EQ(translator->MakeConfigurationView(NULL, &view, &extent), B_ERROR);
     TranslatorSettings* kept = translator->keptSettings;
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(translator->Release(), nullptr);

@@ -26,14 +26,15 @@ TEST(NoAllocation, IdentifyAndTranslateOfBitmapStreamsAndOtherStreams)
         test::AllocationWatch watch;
         translator_info info;
         BMemoryIO source(bitmap.data(), bitmap.size());
-        translator->Identify(&source, NULL, &settings, &info, 0);
+        // Only the heap is watched here; the answers are the routing tests' business.
+        (void)translator->Identify(&source, NULL, &settings, &info, 0);
         BMemoryIO again(bitmap.data(), bitmap.size());
         BMemoryIO destination(target, sizeof(target));
         EXPECT_EQ(translator->Translate(&again, NULL, &settings, 'bits', &destination), B_OK);
         BMemoryIO plain(other, sizeof(other));
-        translator->Identify(&plain, NULL, NULL, &info, 'bits');
+        (void)translator->Identify(&plain, NULL, NULL, &info, 'bits');
         BMemoryIO plainAgain(other, sizeof(other));
-        translator->Translate(&plainAgain, NULL, NULL, ProbeTranslator::kType, &destination);
+        (void)translator->Translate(&plainAgain, NULL, NULL, ProbeTranslator::kType, &destination);
         made = watch.Requests();
     }
     EXPECT_EQ(made, 0);
@@ -48,7 +49,7 @@ TEST(NoAllocation, TheCounterSeesAllocations)
     {
         test::AllocationWatch watch;
         BMallocIO stream;
-        stream.Write("x", 1);
+        EXPECT_EQ(stream.Write("x", 1), 1);
         made = watch.Requests();
     }
     EXPECT_GT(made, 0);

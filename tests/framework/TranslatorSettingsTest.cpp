@@ -96,7 +96,7 @@ TEST_F(TranslatorSettingsTest, AMissingOrCorruptFileLeavesTheDefaults)
         stored.AddBool("a/flag", true);
         stored.AddInt32("a/number", 1234);
         BMallocIO flat;
-        stored.Flatten(&flat);
+        EXPECT_EQ(stored.Flatten(&flat), B_OK);
         const uint8* bytes = static_cast<const uint8*>(flat.Buffer());
         truncated.assign(bytes, bytes + flat.BufferLength() - 1);
     }

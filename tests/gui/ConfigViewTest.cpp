@@ -18,6 +18,7 @@
 
 #include "ConfigView.h"
 #include "Quorven.h"
+#include "TranslatorSettings.h"
 
 namespace {
 
@@ -196,6 +197,72 @@ TEST_F(ConfigViewTest, DisabledCheckBoxesIgnoreClicks)
     }
 }
 
+// #pragma mark - fonts whose heights differ
+
+// Stands other fonts in for the platform's plain and bold ones while it lives.
+class ScopedFonts {
+public:
+    ScopedFonts(float plainSize, float boldSize)
+        : savedPlain(be_plain_font), savedBold(be_bold_font), plain(be_plain_font),
+          bold(be_bold_font)
+    {
+        plain.SetSize(plainSize);
+        bold.SetSize(boldSize);
+        be_plain_font = &plain;
+        be_bold_font = &bold;
+    }
+    ~ScopedFonts()
+    {
+        be_plain_font = savedPlain;
+        be_bold_font = savedBold;
+    }
+
+private:
+    const BFont* savedPlain;
+    const BFont* savedBold;
+    BFont plain;
+    BFont bold;
+};
+
+struct FontCase {
+    const char* name;
+    float plainSize;
+    float boldSize;
+};
+
+// The platform's fonts give both lines the same height, so only fonts like these tell the
+// bold height from the plain one.
+const FontCase kFontCases[] = {
+    {"bold line taller", 10, 16},
+    {"plain line taller", 15, 10},
+    {"both larger, bold taller", 12, 20},
+};
+
+TEST_F(ConfigViewTest, TopEdgesFollowTheBoldAndPlainHeightsWhereTheyDiffer)
+{
+    for (const FontCase& fonts : kFontCases) {
+        SCOPED_TRACE(fonts.name);
+        ScopedFonts scoped(fonts.plainSize, fonts.boldSize);
+        ASSERT_NE(bold_height(), plain_height());
+        std::unique_ptr<BView> panel = make_panel();
+        ASSERT_EQ(panel->CountChildren(), 7);
+        for (int32 i = 0; i < 7; i++) {
+            BView* child = panel->ChildAt(i);
+            SCOPED_TRACE(kChildren[i].name);
+            EXPECT_STREQ(child->Name(), kChildren[i].name);
+            EXPECT_FLOAT_EQ(child->Frame().top, expected_top(kChildren[i]));
+            EXPECT_EQ(child->Frame().left, 10);
+            BFont font;
+            child->GetFont(&font);
+            EXPECT_TRUE(font == (i == 0 ? *be_bold_font : *be_plain_font));
+        }
+        // The panel keeps the plain font: the rows below the title are measured with it.
+        BFont font;
+        panel->GetFont(&font);
+        EXPECT_TRUE(font == *be_plain_font);
+    }
+}
+
 // #pragma mark - through the translator
 
 TEST_F(ConfigViewTest, MakeConfigurationViewReportsTheViewsBounds)
@@ -217,6 +284,29 @@ TEST_F(ConfigViewTest, MakeConfigurationViewReportsTheViewsBounds)
     delete second;
     delete view;
     EXPECT_EQ(translator->Release(), nullptr);
+}
+
+TEST_F(ConfigViewTest, EveryViewRequestGivesItsSettingsReferenceBack)
+{
+    BTranslator* translator = make_nth_translator(0, 0, 0);
+    ASSERT_NE(translator, nullptr);
+    BaseTranslator* base = dynamic_cast<BaseTranslator*>(translator);
+    ASSERT_NE(base, nullptr);
+    // A reference of our own, so that the store outlives the translator.
+    TranslatorSettings* settings = base->AcquireSettings();
+    ASSERT_NE(settings, nullptr);
+    for (int request = 0; request < 3; request++) {
+        BView* view = NULL;
+        BRect extent;
+        ASSERT_EQ(translator->MakeConfigurationView(NULL, &view, &extent), B_OK);
+        delete view;
+    }
+    EXPECT_EQ(translator->Release(), nullptr);
+    // Ours is the last reference left: giving it back destroys the store.
+    TranslatorSettings* left = settings->Release();
+    EXPECT_EQ(left, nullptr) << "a view request kept its settings reference";
+    while (left != NULL)
+        left = left->Release();
 }
 
 } // namespace

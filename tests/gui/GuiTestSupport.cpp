@@ -373,6 +373,49 @@ bool XClient::Capture(Window window, Image* image)
     return true;
 }
 
+bool XClient::GetSizeHints(Window window, SizeHints* hints)
+{
+    XSizeHints size;
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, &size, &supplied))
+        return false;
+    *hints = SizeHints();
+    hints->hasMinimum = (size.flags & PMinSize) != 0;
+    hints->hasMaximum = (size.flags & PMaxSize) != 0;
+    hints->minWidth = size.min_width;
+    hints->minHeight = size.min_height;
+    hints->maxWidth = size.max_width;
+    hints->maxHeight = size.max_height;
+    return true;
+}
+
+long XClient::GetMotifFunctions(Window window)
+{
+    // The property's first two words: flags (bit 0: functions given) and functions, where
+    // MWM_FUNC_ALL (bit 0) turns the other bits into the functions taken away.
+    const long kAll = 0x3f;
+    Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    if (XGetWindowProperty(display, window, motif, 0, 5, False, AnyPropertyType, &type,
+            &format, &count, &after, &data) != Success || data == NULL)
+        return kAll;
+    long functions = kAll;
+    const long* words = (const long*)data;
+    if (format == 32 && count >= 2 && (words[0] & 1) != 0)
+        functions = (words[1] & 1) != 0 ? kAll & ~words[1] : words[1];
+    XFree(data);
+    return functions;
+}
+
+void XClient::Resize(Window window, int width, int height)
+{
+    XResizeWindow(display, window, width, height);
+    XSync(display, False);
+}
+
 void XClient::WarpPointer(int x, int y)
 {
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);

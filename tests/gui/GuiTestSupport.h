@@ -95,6 +95,19 @@ public:
     bool WaitForPosition(Window window, int x, int y, double seconds, Geometry* last);
     bool Capture(Window window, Image* image);
 
+    // The size hints a window manager would follow (WM_NORMAL_HINTS).
+    struct SizeHints {
+        bool hasMinimum = false;
+        bool hasMaximum = false;
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    };
+    bool GetSizeHints(Window window, SizeHints* hints);
+    // The functions that the window's Motif hints offer the user, as MWM_FUNC_* bits; all
+    // of them when the hints name none.
+    long GetMotifFunctions(Window window);
+    // Gives the window a new size, as a window manager does when the user drags an edge.
+    void Resize(Window window, int width, int height);
+
     void WarpPointer(int x, int y);
     // A press and release of the first mouse button at x, y on the screen.
     void Click(int x, int y);

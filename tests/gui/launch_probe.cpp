@@ -1,9 +1,21 @@
-// Starts the settings window the way the add-on's program does, with a chosen translator
-// and rectangle:
-//   launch_probe no-view           a translator that makes no configuration view
-//   launch_probe rect L T R B      the ICO translator, launched with that rectangle
+// Starts windows the way the add-on's program does, with what the test chooses:
+//   launch_probe no-view           the settings window for a translator without a view
+//   launch_probe rect L T R B      the settings window for the ICO translator, launched
+//                                  with that rectangle
+//   launch_probe window FLAGS      a 200 x 100 window "Probe Window" with these window
+//                                  flags (a number), ending when it is closed
+//   launch_probe alert TITLE TEXT BUTTON WIDTH TYPE
+//                                  an alert of one button; WIDTH and TYPE are numbers;
+//                                  exits with the index of the button pressed
+//   launch_probe measure           prints the heights and a width of the plain and bold
+//                                  fonts and of the plain one at 13 pixels
+#include <Alert.h>
+#include <AppDefs.h>
 #include <Application.h>
+#include <Font.h>
 #include <Translator.h>
+#include <View.h>
+#include <Window.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,26 +54,32 @@ public:
     }
 };
 
+// Ends the application when the window manager closes it.
+class ProbeWindow : public BWindow {
+public:
+    explicit ProbeWindow(uint32 flags)
+        : BWindow(BRect(100, 100, 299, 199), "Probe Window", B_TITLED_WINDOW, flags)
+    {
+        BView* content = new BView(Bounds(), "content", B_FOLLOW_ALL, B_WILL_DRAW);
+        content->SetViewColor(40, 90, 200);
+        AddChild(content);
+    }
+    bool QuitRequested() override
+    {
+        be_app->PostMessage(B_QUIT_REQUESTED);
+        return true;
+    }
+};
+
 int usage()
 {
-    fprintf(stderr, "usage: launch_probe no-view | rect LEFT TOP RIGHT BOTTOM\n");
+    fprintf(stderr, "usage: launch_probe no-view | rect LEFT TOP RIGHT BOTTOM | window FLAGS |\n"
+                    "       alert TITLE TEXT BUTTON WIDTH TYPE | measure\n");
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int launch(BTranslator* translator, BRect rect)
 {
-    BTranslator* translator = NULL;
-    BRect rect(0, 0, 225, 175);
-    if (argc == 2 && strcmp(argv[1], "no-view") == 0) {
-        translator = new ViewlessTranslator();
-    } else if (argc == 6 && strcmp(argv[1], "rect") == 0) {
-        rect.Set(atof(argv[2]), atof(argv[3]), atof(argv[4]), atof(argv[5]));
-        translator = new Quorven();
-    } else {
-        return usage();
-    }
     BApplication app("application/x-vnd.marnoc-quorven-probe");
     if (LaunchTranslatorWindow(translator, "ICO Settings", rect) != B_OK) {
         translator->Release();
@@ -69,4 +87,53 @@ int main(int argc, char** argv)
     }
     app.Run();
     return 0;
+}
+
+int show_window(uint32 flags)
+{
+    BApplication app("application/x-vnd.marnoc-quorven-probe");
+    (new ProbeWindow(flags))->Show();
+    app.Run();
+    return 0;
+}
+
+int show_alert(char** argv)
+{
+    BApplication app("application/x-vnd.marnoc-quorven-probe");
+    BAlert* alert = new BAlert(argv[0], argv[1], argv[2], NULL, NULL,
+        (button_width)atoi(argv[3]), (alert_type)atoi(argv[4]));
+    return alert->Go();
+}
+
+void print_font(const char* name, const BFont* font)
+{
+    font_height height;
+    font->GetHeight(&height);
+    printf("%s %g %g %g %g\n", name, height.ascent, height.descent, height.leading,
+        font->StringWidth("Windows Icon Images"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && strcmp(argv[1], "no-view") == 0)
+        return launch(new ViewlessTranslator(), BRect(0, 0, 225, 175));
+    if (argc == 6 && strcmp(argv[1], "rect") == 0) {
+        BRect rect(atof(argv[2]), atof(argv[3]), atof(argv[4]), atof(argv[5]));
+        return launch(new Quorven(), rect);
+    }
+    if (argc == 3 && strcmp(argv[1], "window") == 0)
+        return show_window((uint32)strtoul(argv[2], NULL, 0));
+    if (argc == 7 && strcmp(argv[1], "alert") == 0)
+        return show_alert(argv + 2);
+    if (argc == 2 && strcmp(argv[1], "measure") == 0) {
+        print_font("plain", be_plain_font);
+        print_font("bold", be_bold_font);
+        BFont larger(be_plain_font);
+        larger.SetSize(13);
+        print_font("plain13", &larger);
+        return 0;
+    }
+    return usage();
 }

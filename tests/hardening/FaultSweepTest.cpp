@@ -119,10 +119,11 @@ const Outcome kPassSource[] = {
     {Role::kEnd, B_OK, Output::kAll, B_OK, Output::kAll},
 };
 
-// A short chunk is not written again: the copy goes on behind it and comes up short.
+// A short chunk is not written again: the copy goes on behind it and comes up short. A
+// failed write ends the copy with the destination's own status.
 const Outcome kPassTarget[] = {
-    {Role::kStreamHeader, B_ERROR, Output::kNothing, B_ERROR, Output::kUpToFaultAndPart},
-    {Role::kChunk, B_ERROR, Output::kUpToFault, B_ERROR, Output::kPartThenRest},
+    {Role::kStreamHeader, kInjected, Output::kNothing, B_ERROR, Output::kUpToFaultAndPart},
+    {Role::kChunk, kInjected, Output::kUpToFault, B_ERROR, Output::kPartThenRest},
 };
 
 // One conversion to sweep: its input, the output type and the calls it makes.

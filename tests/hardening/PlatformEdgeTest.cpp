@@ -27,7 +27,8 @@ char gBacking[8] = "1234567";
 std::unique_ptr<BPositionIO> filled_malloc_io()
 {
     std::unique_ptr<BPositionIO> stream(new BMallocIO);
-    stream->Write("abcdef", 6);
+    // A heap stream takes every byte or fails for want of memory, which ends the test anyway.
+    (void)stream->Write("abcdef", 6);
     return stream;
 }
 

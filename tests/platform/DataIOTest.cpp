@@ -64,7 +64,7 @@ TEST(MemoryIO, NeverGrowsAndAConstBufferIsReadOnly)
 TEST(DataIO, ReadExactlyReportsAStreamThatEndsEarly)
 {
     BMallocIO stream;
-    stream.Write("abc", 3);
+    ASSERT_EQ(stream.Write("abc", 3), 3);
     stream.Seek(0, SEEK_SET);
     char buffer[8];
     size_t got = 0;
@@ -75,7 +75,7 @@ TEST(DataIO, ReadExactlyReportsAStreamThatEndsEarly)
 TEST(PositionIO, GetSizeFindsTheEndAndKeepsThePosition)
 {
     BMallocIO stream;
-    stream.Write("abcdef", 6);
+    ASSERT_EQ(stream.Write("abcdef", 6), 6);
     stream.Seek(2, SEEK_SET);
     off_t size = 0;
     EXPECT_EQ(stream.BPositionIO::GetSize(&size), B_OK);

@@ -39,7 +39,8 @@ public:
             fake_positions[fake_identify_calls] = source->Position();
         fake_identify_calls++;
         char bytes[4];
-        source->Read(bytes, sizeof(bytes)); // moves the stream on, as real translators do
+        // Moves the stream on, as real translators do; what it read plays no part.
+        (void)source->Read(bytes, sizeof(bytes));
         if (index == 2)
             return B_NO_TRANSLATOR;
         info->type = 'fake';
@@ -55,8 +56,10 @@ public:
         BPositionIO* destination) override
     {
         char byte;
-        while (source->Read(&byte, 1) == 1)
-            destination->Write(&byte, 1);
+        while (source->Read(&byte, 1) == 1) {
+            if (destination->Write(&byte, 1) != 1)
+                return B_IO_ERROR;
+        }
         return B_OK;
     }
 

@@ -12,8 +12,9 @@ FaultStream::FaultStream()
 
 FaultStream::FaultStream(const std::vector<uint8>& contents) : FaultStream()
 {
+    // A heap stream takes every byte or fails for want of memory, which ends the test anyway.
     if (!contents.empty())
-        memory.WriteAt(0, contents.data(), contents.size());
+        (void)memory.WriteAt(0, contents.data(), contents.size());
 }
 
 void FaultStream::InjectAt(int callIndex, Fault newFault, status_t status, bool isSticky)

@@ -117,7 +117,7 @@ TEST_F(TranslateCommand, AddOnsComeFromOptionsThenTheEnvironment)
     test::TempDir empty;
     ProcessResult none = translate({"--addons", empty.Path(), "--list"});
     EXPECT_EQ(none.exitStatus, 1);
-    EXPECT_TRUE(contains(none.err, "no translators found in " + empty.Path()));
+    EXPECT_EQ(none.err, "translate: " + empty.Path() + ": no translators found (B_NO_TRANSLATOR)\n");
 
     ProcessResult fromEnvironment =
         translate({"--list"}, "", {"TRANSLATOR_PATH=" + empty.Path() + ":"});
@@ -142,9 +142,12 @@ TEST_F(TranslateCommand, IdentifyDescribesEachFileOrSaysWhyNot)
     EXPECT_TRUE(contains(result.out, "name \"Be Bitmap image\""));
     EXPECT_TRUE(contains(result.out, "MIME \"image/x-be-bitmap\""));
     EXPECT_EQ(count_lines(result.err), 3) << result.err;
-    EXPECT_TRUE(contains(result.err, "missing: cannot open: B_ENTRY_NOT_FOUND (0x80006003)"));
-    EXPECT_TRUE(contains(result.err, dir.Path() + ": cannot open: B_IS_A_DIRECTORY"));
-    EXPECT_TRUE(contains(result.err, "empty: not recognised: B_NO_TRANSLATOR (0x80004800)"));
+    EXPECT_TRUE(contains(result.err, "translate: " + dir.File("missing") +
+        ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)\n"));
+    EXPECT_TRUE(contains(result.err,
+        "translate: " + dir.Path() + ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"));
+    EXPECT_TRUE(contains(result.err,
+        "translate: " + emptyFile + ": not recognised: No translator found (B_NO_TRANSLATOR)\n"));
 
     EXPECT_EQ(translate({"--identify", bits}).exitStatus, 0);
 }
@@ -185,7 +188,7 @@ TEST_F(TranslateCommand, AFailedTranslationLeavesNoOutputBehindAndKeepsAnOldOne)
 
     ProcessResult fresh = translate({in, out});
     EXPECT_EQ(fresh.exitStatus, 1);
-    EXPECT_TRUE(contains(fresh.err, "B_ERROR (0xffffffff)")) << fresh.err;
+    EXPECT_EQ(fresh.err, "translate: " + in + ": cannot translate to 'bits': General error (B_ERROR)\n");
     EXPECT_EQ(count_lines(fresh.err), 1);
     EXPECT_FALSE(test::file_exists(out));
 

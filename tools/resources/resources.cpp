@@ -157,13 +157,19 @@ int list_resources(const char* path)
     return 0;
 }
 
+const char kUsage[] = "usage: resources FILE\n"
+                      "Lists the resources of a program, library or resource file.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2 || argv[1][0] == '-') {
-        fprintf(stderr, "usage: resources FILE\n"
-                        "Lists the resources of a program, library or resource file.\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     return list_resources(argv[1]);

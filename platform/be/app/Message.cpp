@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // The layout of the flattened form is described in docs/message-format.md.
@@ -549,6 +551,8 @@ bool parse_fields(FlatReader& reader, uint32 fieldCount, std::vector<FieldType>&
     if (fieldCount > reader.Left() / kMinFieldSize)
         return false;
     fields.reserve(fieldCount);
+    std::unordered_set<std::string_view> names;
+    names.reserve(fieldCount);
     for (uint32 i = 0; i < fieldCount; i++) {
         uint8 nameLength;
         const uint8* name;
@@ -561,12 +565,12 @@ bool parse_fields(FlatReader& reader, uint32 fieldCount, std::vector<FieldType>&
         if (memchr(name, '\0', nameLength) != NULL || itemCount == 0 ||
             itemCount > reader.Left() / 4 || type == B_ANY_TYPE)
             return false;
-        std::string fieldName(reinterpret_cast<const char*>(name), nameLength);
-        for (const FieldType& earlier : fields) {
-            if (earlier.name == fieldName)
-                return false;
-        }
-        FieldType field{fieldName, type, (flags & kFieldFixedSize) != 0, {}};
+        // The names stay in the reader's buffer for the whole parse, so the set can point
+        // into it; a set keeps the check for duplicates linear in the number of fields.
+        std::string_view fieldName(reinterpret_cast<const char*>(name), nameLength);
+        if (!names.insert(fieldName).second)
+            return false;
+        FieldType field{std::string(fieldName), type, (flags & kFieldFixedSize) != 0, {}};
         field.items.reserve(itemCount);
         for (uint32 j = 0; j < itemCount; j++) {
             uint32 itemSize;

@@ -7,6 +7,12 @@
 #define B_HOST_IS_LENDIAN 1
 #define B_HOST_IS_BENDIAN 0
 
+// Every conversion below, and every record read or written in place, takes the host to be
+// little-endian.
+#ifdef __cplusplus
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the host must be little-endian");
+#endif
+
 typedef enum {
     B_SWAP_HOST_TO_LENDIAN = 0,
     B_SWAP_HOST_TO_BENDIAN = 1,

@@ -11,12 +11,13 @@ public:
     BDataIO();
     virtual ~BDataIO();
 
-    virtual ssize_t Read(void* buffer, size_t size);
-    virtual ssize_t Write(const void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Read(void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Write(const void* buffer, size_t size);
 
     // Loop until the whole size has moved; a stream that ends first gives B_IO_ERROR.
-    status_t ReadExactly(void* buffer, size_t size, size_t* bytesRead = NULL);
-    status_t WriteExactly(const void* buffer, size_t size, size_t* bytesWritten = NULL);
+    [[nodiscard]] status_t ReadExactly(void* buffer, size_t size, size_t* bytesRead = NULL);
+    [[nodiscard]] status_t WriteExactly(const void* buffer, size_t size,
+        size_t* bytesWritten = NULL);
 
 private:
     BDataIO(const BDataIO&);
@@ -30,11 +31,11 @@ public:
     BPositionIO();
     virtual ~BPositionIO();
 
-    virtual ssize_t Read(void* buffer, size_t size);
-    virtual ssize_t Write(const void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Read(void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Write(const void* buffer, size_t size);
 
-    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size) = 0;
-    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size) = 0;
+    [[nodiscard]] virtual ssize_t ReadAt(off_t position, void* buffer, size_t size) = 0;
+    [[nodiscard]] virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size) = 0;
 
     // whence is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position or a negative status.
     virtual off_t Seek(off_t position, uint32 seekMode) = 0;
@@ -51,10 +52,10 @@ public:
     BMemoryIO(const void* data, size_t length);
     virtual ~BMemoryIO();
 
-    virtual ssize_t Read(void* buffer, size_t size);
-    virtual ssize_t Write(const void* buffer, size_t size);
-    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
-    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Read(void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Write(const void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
     virtual off_t Seek(off_t position, uint32 seekMode);
     virtual off_t Position() const;
     virtual status_t SetSize(off_t size);
@@ -75,10 +76,10 @@ public:
     BMallocIO();
     virtual ~BMallocIO();
 
-    virtual ssize_t Read(void* buffer, size_t size);
-    virtual ssize_t Write(const void* buffer, size_t size);
-    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
-    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Read(void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t Write(const void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+    [[nodiscard]] virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
     virtual off_t Seek(off_t position, uint32 seekMode);
     virtual off_t Position() const;
     virtual status_t SetSize(off_t size);

@@ -50,6 +50,9 @@ constexpr int32_t B_LINK_LIMIT = B_FILE_ERROR + 12;
 constexpr int32_t B_BUSTED_PIPE = B_FILE_ERROR + 13;
 constexpr int32_t B_UNSUPPORTED = B_FILE_ERROR + 14;
 constexpr int32_t B_PARTITION_TOO_SMALL = B_FILE_ERROR + 15;
+constexpr int32_t B_FILE_TOO_LARGE = B_FILE_ERROR + 16;
+// This stand-in's own storage codes, apart from the platform's numbering.
+constexpr int32_t B_NO_FREE_INODES = B_FILE_ERROR + 0x40;
 
 constexpr int32_t B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE;
 constexpr int32_t B_ILLEGAL_DATA = B_NO_TRANSLATOR + 1;
@@ -85,6 +88,10 @@ const char* status_description(int32_t status);
 
 #ifdef __cplusplus
 }
+
+// The status that stands for a system errno value (ENOENT is B_ENTRY_NOT_FOUND, EFBIG
+// B_FILE_TOO_LARGE, ...); values without a status of their own give B_IO_ERROR.
+int32_t status_from_errno(int error);
 #endif
 
 #endif

@@ -85,12 +85,12 @@ public:
 
     // The flattened form (described in docs/message-format.md).
     ssize_t FlattenedSize() const;
-    status_t Flatten(char* buffer, ssize_t size) const;
-    status_t Flatten(BDataIO* stream, ssize_t* size = NULL) const;
+    [[nodiscard]] status_t Flatten(char* buffer, ssize_t size) const;
+    [[nodiscard]] status_t Flatten(BDataIO* stream, ssize_t* size = NULL) const;
     // Reads one flattened message from the stream. On any failure the message is unchanged.
-    status_t Unflatten(BDataIO* stream);
+    [[nodiscard]] status_t Unflatten(BDataIO* stream);
     // Reads one flattened message from the first size bytes of buffer.
-    status_t Unflatten(const void* buffer, size_t size);
+    [[nodiscard]] status_t Unflatten(const void* buffer, size_t size);
 
     // Writes a readable dump to standard output.
     void PrintToStream() const;

@@ -10,7 +10,7 @@
 class BView;
 
 namespace BPrivate {
-struct WindowPeer;
+class WindowPeer;
 }
 
 enum window_type {
@@ -97,6 +97,7 @@ private:
     void ViewDetached(BView* view);
     void UpdateContent();
     void RouteMouse(BMessage* message);
+    void FollowToolkitSize(BMessage* message);
     static BPoint ViewOrigin(const BView* view);
 
     char* title;

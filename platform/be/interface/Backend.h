@@ -1,5 +1,9 @@
 // The interface kit's door to the display, private to the application library.
 //
+// The toolkit itself (FLTK on X11, fontconfig and FreeType for fonts) lives in a module of
+// its own that the kit loads on first need: a program that shows no window and measures no
+// text maps none of those libraries. The module implements Toolkit and WindowPeer below.
+//
 // Every toolkit call happens on the program's main thread. Window threads never wait for
 // the main thread: they hand it tasks (create, move, show, redraw, destroy a window) and
 // draw their views into display lists, which the main thread replays when the toolkit asks
@@ -26,6 +30,8 @@ namespace BPrivate {
 // Internal message that asks a window to draw its views again.
 enum { kMsgUpdateContent = '_UPD' };
 
+class Toolkit;
+
 // The program's main thread: the one that started the process.
 namespace MainThread {
 bool IsCurrent();
@@ -37,6 +43,9 @@ void Wake();
 void RunPending();
 // Main thread only: waits until something is posted or the toolkit has events to serve.
 void Wait();
+// Main thread only, called by the toolkit once it serves a display: from then on Wait
+// waits inside the toolkit, which only its own wake-up can interrupt.
+void ToolkitOpened(Toolkit* toolkit);
 } // namespace MainThread
 
 // The display, as seen by any thread.
@@ -60,6 +69,9 @@ struct FontKey {
 };
 // The family and faces that the font files matching font provide, and its pixel size.
 FontKey ResolveFont(const BFont& font);
+// Reads one UTF-8 sequence and moves text past it; malformed bytes count as one character
+// each (U+FFFD).
+uint32 NextCodePoint(const unsigned char*& text, const unsigned char* end);
 
 // Drawing recorded in window coordinates, replayed by the main thread.
 struct DrawCommand {
@@ -86,44 +98,64 @@ private:
     std::vector<DrawCommand> commands;
 };
 
-// Where a toolkit window sends its events: the BWindow's queue, until the window goes.
-class EventTarget {
-public:
-    explicit EventTarget(BLooper* looper) : looper(looper) {}
-    void Post(BMessage* message);
-    void Detach();
-
-private:
-    std::mutex mutex;
-    BLooper* looper;
-};
-
 struct WindowAttributes {
     BRect frame;
     std::string title;
     bool modal;
-    bool resizable;
+    // Each fixes the size in one direction: the window's size hints allow no other.
+    bool fixedWidth;
+    bool fixedHeight;
 };
 
-// The toolkit side of one window; every operation is queued for the main thread.
+// The toolkit side of one window; every operation is queued for the main thread. Deleting
+// the peer destroys the toolkit window.
 class WindowPeer {
 public:
-    explicit WindowPeer(BLooper* events);
-    ~WindowPeer();
+    virtual ~WindowPeer() {}
 
-    void Create(const WindowAttributes& attributes);
-    void SetContent(DisplayList list);
-    void SetFrame(BRect frame);
-    void SetTitle(const char* title);
-    void SetVisible(bool visible);
-    void Destroy();
-
-    struct State;
-
-private:
-    std::shared_ptr<State> state;
-    std::shared_ptr<EventTarget> target;
+    virtual void Create(const WindowAttributes& attributes) = 0;
+    virtual void SetContent(DisplayList list) = 0;
+    virtual void SetFrame(BRect frame) = 0;
+    virtual void SetTitle(const char* title) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    // From here on no event reaches the window's looper.
+    virtual void Destroy() = 0;
 };
+
+// What the kit asks of the toolkit module.
+class Toolkit {
+public:
+    // The module, loaded on the first call from any thread; NULL when it cannot be loaded,
+    // and LoadError says why.
+    static Toolkit* Get();
+    static const char* LoadError();
+
+    // Fonts, from any thread: false when no font file can be had for the font.
+    virtual bool MeasureHeight(const BFont& font, font_height* height) = 0;
+    virtual bool MeasureWidth(const BFont& font, const char* text, int32 length,
+        float* width) = 0;
+    virtual bool Resolve(const BFont& font, FontKey* key) = 0;
+
+    // The display, from any thread, through the module's own query connection.
+    virtual bool DisplayAvailable() = 0;
+    virtual bool QueryPointer(BPoint* where, uint32* buttons) = 0;
+    virtual bool QueryScreen(int32 index, BRect* frame) = 0;
+
+    // Main thread only: blocks until the toolkit has an event to serve or Awake is called.
+    virtual void WaitForEvents() = 0;
+    // Any thread: interrupts WaitForEvents.
+    virtual void Awake() = 0;
+    virtual WindowPeer* NewWindowPeer(BLooper* events) = 0;
+
+protected:
+    ~Toolkit() {}
+};
+
+// The module's one entry point, which hands out its Toolkit when the kit and the module
+// agree on kToolkitInterface; changing either class above changes the number.
+#define BE_TOOLKIT_ENTRY "be_interface_toolkit"
+const int32 kToolkitInterface = 1;
+typedef Toolkit* (*toolkit_entry)(int32 interface);
 
 // Turns a coordinate of the platform's plane into the toolkit's integer grid: the pixel
 // whose square holds the coordinate.

@@ -51,12 +51,13 @@ void BWindow::Show()
     BPrivate::Display::Require("show a window");
     shown = true;
     hideLevel = 0;
-    peer = new BPrivate::WindowPeer(this);
+    peer = BPrivate::Toolkit::Get()->NewWindowPeer(this);
     BPrivate::WindowAttributes attributes;
     attributes.frame = frame;
     attributes.title = title;
     attributes.modal = type == B_MODAL_WINDOW;
-    attributes.resizable = (flags & B_NOT_RESIZABLE) == 0;
+    attributes.fixedWidth = (flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0;
+    attributes.fixedHeight = (flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0;
     peer->Create(attributes);
     // The first picture is ready before the window appears.
     UpdateContent();
@@ -229,6 +230,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         case B_MOUSE_UP:
             RouteMouse(message);
             return;
+        case B_WINDOW_RESIZED:
+            FollowToolkitSize(message);
+            return;
         case B_KEY_DOWN: {
             const char* bytes = NULL;
             if (message->FindString("bytes", &bytes) == B_OK)
@@ -257,6 +261,23 @@ void BWindow::UpdateContent()
     BPrivate::DisplayList list;
     topView->DrawTree(list, BPoint(0, 0));
     peer->SetContent(std::move(list));
+}
+
+// The toolkit window was given a new size from outside: frame and views follow it, and
+// nothing goes back to the toolkit.
+void BWindow::FollowToolkitSize(BMessage* message)
+{
+    float width, height;
+    if (message->FindFloat("width", &width) != B_OK ||
+        message->FindFloat("height", &height) != B_OK)
+        return;
+    if (width == frame.Width() && height == frame.Height())
+        return;
+    frame.right = frame.left + width;
+    frame.bottom = frame.top + height;
+    topView->ResizeTo(width, height);
+    FrameResized(width, height);
+    UpdateContent();
 }
 
 BPoint BWindow::ViewOrigin(const BView* view)

@@ -1,3 +1,4 @@
+// A file on disk as a positioned stream, over one descriptor.
 #include <File.h>
 
 #include "StorageErrors.h"
@@ -13,7 +14,7 @@ const uint32 kAccessMask = 0x0003;
 
 int open_flags(uint32 mode)
 {
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode & kAccessMask) {
     case B_WRITE_ONLY:
         flags |= O_WRONLY;
@@ -36,6 +37,12 @@ int open_flags(uint32 mode)
     return flags;
 }
 
+bool clear_nonblocking(int descriptor)
+{
+    int flags = fcntl(descriptor, F_GETFL);
+    return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 } // namespace
 
 BFile::BFile() : fd(-1), mode(0), initStatus(B_NO_INIT) {}
@@ -55,17 +62,28 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
     Unset();
     if (path == NULL || path[0] == '\0')
         return initStatus = B_BAD_VALUE;
-    // A directory opened read-only would succeed at the system level; it is not a file.
     int flags = open_flags(openMode);
+    // Read-only opens do not wait for a FIFO's writer or a slow device; once open, the
+    // descriptor blocks again as every other does.
+    bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
+    if (readOnly)
+        flags |= O_NONBLOCK;
     int descriptor;
     do {
         descriptor = open(path, flags, 0644);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return initStatus = status_from_errno(errno);
+    // A directory opened read-only would succeed at the system level; it is not a file.
+    status_t status = B_OK;
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-        status_t status = S_ISDIR(info.st_mode) ? B_IS_A_DIRECTORY : status_from_errno(errno);
+    if (fstat(descriptor, &info) != 0)
+        status = status_from_errno(errno);
+    else if (S_ISDIR(info.st_mode))
+        status = B_IS_A_DIRECTORY;
+    else if (readOnly && !clear_nonblocking(descriptor))
+        status = status_from_errno(errno);
+    if (status != B_OK) {
         close(descriptor);
         return initStatus = status;
     }
@@ -96,6 +114,22 @@ bool BFile::IsReadable() const
 bool BFile::IsWritable() const
 {
     return fd >= 0 && (mode & kAccessMask) != B_READ_ONLY;
+}
+
+status_t BFile::GetStat(struct stat* info) const
+{
+    if (info == NULL)
+        return B_BAD_VALUE;
+    if (fd < 0)
+        return B_FILE_ERROR;
+    return fstat(fd, info) == 0 ? B_OK : status_from_errno(errno);
+}
+
+status_t BFile::Sync()
+{
+    if (fd < 0)
+        return B_FILE_ERROR;
+    return fsync(fd) == 0 ? B_OK : status_from_errno(errno);
 }
 
 ssize_t BFile::Read(void* buffer, size_t size)

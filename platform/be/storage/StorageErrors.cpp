@@ -38,9 +38,10 @@ status_t status_from_errno(int error)
         return B_LINK_LIMIT;
     case EPIPE:
         return B_BUSTED_PIPE;
+    case EFBIG:
+        return B_FILE_TOO_LARGE;
     case EINVAL:
     case ESPIPE:
-    case EFBIG:
         return B_BAD_VALUE;
     case EINTR:
         return B_INTERRUPTED;

@@ -27,6 +27,9 @@ size_t unit_size(type_code type)
     }
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+    "only big-endian conversions reverse bytes on a little-endian host");
+
 bool action_reverses(swap_action action)
 {
     // The host is little-endian: only big-endian conversions reverse bytes.

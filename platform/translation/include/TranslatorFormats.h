@@ -7,13 +7,13 @@
 #include <TranslationDefs.h>
 
 enum {
-    B_TRANSLATOR_BITMAP = 'bits',
-    B_TRANSLATOR_PICTURE = 'pict',
-    B_TRANSLATOR_SOUND = 'nois',
-    B_TRANSLATOR_TEXT = 'TEXT',
-    B_TRANSLATOR_MIDI = 'midi',
-    B_TRANSLATOR_MEDIA = 'mhi!',
-    B_TRANSLATOR_NONE = 'none',
+    B_TRANSLATOR_BITMAP = BPrivate::four_char_code("bits"),
+    B_TRANSLATOR_PICTURE = BPrivate::four_char_code("pict"),
+    B_TRANSLATOR_SOUND = BPrivate::four_char_code("nois"),
+    B_TRANSLATOR_TEXT = BPrivate::four_char_code("TEXT"),
+    B_TRANSLATOR_MIDI = BPrivate::four_char_code("midi"),
+    B_TRANSLATOR_MEDIA = BPrivate::four_char_code("mhi!"),
+    B_TRANSLATOR_NONE = BPrivate::four_char_code("none"),
     B_TRANSLATOR_ANY_TYPE = 0,
 };
 

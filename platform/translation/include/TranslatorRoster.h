@@ -18,15 +18,22 @@ public:
     // Releases every translator, then unloads the add-ons.
     ~BTranslatorRoster();
 
-    // Loads one add-on file, or every regular file in a directory (in name order). A file
-    // that cannot be loaded or has no make_nth_translator is skipped with one warning line
-    // on the warning stream. Returns the number of translators added, or a negative status
-    // when path cannot be read at all.
+    // Loads one add-on file, or every file in a directory (in name order; sub-directories are
+    // passed over). Before it is loaded a file must be a regular file holding an ELF shared
+    // object whose every segment lies within the file. A file that is no add-on, cannot be
+    // loaded or has no make_nth_translator is skipped, and so is every translator that
+    // make_nth_translator throws for, hands out twice, or makes without a name, an info
+    // text or believable format tables; each such file or translator costs one warning
+    // line, "PROGRAM: FILE: what went wrong (STATUS_NAME)", and so does a path that cannot
+    // be read. Returns the number of translators added, or a negative status when path
+    // cannot be read at all.
     int32 AddTranslators(const char* path);
     // Adds a translator made elsewhere; the roster takes over the caller's reference.
     translator_id AddTranslator(BTranslator* translator);
 
     void SetWarningStream(FILE* stream); // stderr by default; NULL silences warnings
+    // The PROGRAM of each warning line; by default (and for NULL) the program's short name.
+    void SetProgramName(const char* name);
 
     int32 CountTranslators() const;
     translator_id TranslatorIDAt(int32 index) const;

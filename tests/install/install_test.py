@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""The project installed into a fresh prefix, used from there the way other programs use it.
+
+`cmake --install BUILD --prefix P` is run once; then the layout (versioned platform libraries
+with their sonames, the toolkit module, the add-ons, headers under P/include/quorven), the
+headers (every one compiles alone and all together under -Wall -Wextra -Werror with each
+compiler, with no -Wno-multichar), a consumer program and add-on built with pkg-config and
+with the CMake package, the installed tools, and a prefix moved elsewhere are checked.
+"""
+import argparse
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+# The toolkit's libraries, which no platform library may need directly.
+TOOLKIT_LIBRARIES = ("fltk", "libX", "libxcb", "fontconfig", "freetype")
+
+CONSUMER_OUTPUT = (
+    "translators: 1 installed, 1 own\n"
+    "codec: 4 bit icon\n"
+    "roster: Windows Icon 4 bit image, image/x-ico\n"
+    "bitmap: 16 x 16, 1024 bytes of rows\n"
+    "own translator: copied through\n"
+)
+
+
+def run(argv, **kwargs):
+    return subprocess.run(argv, capture_output=True, text=True, **kwargs)
+
+
+def sanitizer_flags():
+    return ["-fsanitize=" + ARGS.sanitize] if ARGS.sanitize else []
+
+
+class InstalledPrefix(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="quorven-install-")
+        cls.prefix = os.path.join(cls.work, "prefix")
+        done = run([ARGS.cmake, "--install", ARGS.build, "--prefix", cls.prefix])
+        if done.returncode != 0:
+            raise RuntimeError("cmake --install failed:\n" + done.stdout + done.stderr)
+        cls.icon = os.path.join(ARGS.samples, "face-16.ico")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def path(self, relative, prefix=None):
+        return os.path.join(prefix or self.prefix, relative)
+
+    def check(self, argv, expect_status=0, **kwargs):
+        done = run(argv, **kwargs)
+        self.assertEqual(done.returncode, expect_status,
+                         shlex.join(argv) + "\n" + done.stdout + done.stderr)
+        return done
+
+    def dynamic_section(self, relative):
+        return self.check([ARGS.readelf, "-d", self.path(relative)]).stdout
+
+    # The layout.
+
+    def test_libraries_are_versioned_with_a_soname(self):
+        for name in ("be", "translation"):
+            with self.subTest(library=name):
+                real = "lib/lib%s.so.0.1.0" % name
+                self.assertTrue(os.path.isfile(self.path(real)))
+                self.assertEqual(os.readlink(self.path("lib/lib%s.so.0" % name)),
+                                 "lib%s.so.0.1.0" % name)
+                self.assertEqual(os.readlink(self.path("lib/lib%s.so" % name)),
+                                 "lib%s.so.0" % name)
+                self.assertIn("Library soname: [lib%s.so.0]" % name, self.dynamic_section(real))
+
+    def test_files_in_their_places(self):
+        rows = [
+            ("lib/libtranslator_framework.a", False),
+            ("lib/libico_codec.a", False),
+            ("lib/quorven/be-toolkit.so", False),
+            # The add-on is also the settings program.
+            ("lib/quorven/translators/Quorven.so", True),
+            ("bin/translate", True),
+            ("bin/resources", True),
+            ("include/quorven/be/Window.h", False),
+            ("include/quorven/be/File.h", False),
+            ("include/quorven/translation/TranslatorRoster.h", False),
+            ("include/quorven/framework/BaseTranslator.h", False),
+            ("include/quorven/framework/TranslatorSettings.h", False),
+            ("include/quorven/ico/ICO.h", False),
+            ("lib/pkgconfig/quorven.pc", False),
+            ("lib/cmake/Quorven/QuorvenConfig.cmake", False),
+            ("lib/cmake/Quorven/QuorvenConfigVersion.cmake", False),
+        ]
+        for relative, executable in rows:
+            with self.subTest(file=relative):
+                self.assertTrue(os.path.isfile(self.path(relative)))
+                self.assertEqual(os.access(self.path(relative), os.X_OK), executable)
+        # Nothing of the project's lies loose in include/, where File.h or Window.h would
+        # meet other libraries' headers.
+        self.assertEqual(os.listdir(self.path("include")), ["quorven"])
+        self.assertEqual(sorted(os.listdir(self.path("include/quorven"))),
+                         ["be", "framework", "ico", "translation"])
+
+    def test_platform_libraries_need_no_toolkit(self):
+        for relative in ("lib/libbe.so.0.1.0", "lib/libtranslation.so.0.1.0",
+                         "lib/quorven/translators/Quorven.so", "bin/translate", "bin/resources"):
+            with self.subTest(file=relative):
+                needed = [line for line in self.dynamic_section(relative).splitlines()
+                          if "(NEEDED)" in line]
+                self.assertTrue(needed)
+                for line in needed:
+                    self.assertFalse(any(name in line for name in TOOLKIT_LIBRARIES), line)
+        # The module is the one that brings the toolkit.
+        module = self.dynamic_section("lib/quorven/be-toolkit.so")
+        self.assertIn("libfltk", module)
+
+    # The headers.
+
+    def headers(self):
+        root = self.path("include/quorven")
+        for folder in sorted(os.listdir(root)):
+            for name in sorted(os.listdir(os.path.join(root, folder))):
+                yield folder, name
+
+    def test_every_header_compiles_alone_and_together_without_a_warning(self):
+        root = self.path("include/quorven")
+        includes = ["-I" + os.path.join(root, folder) for folder in sorted(os.listdir(root))]
+        sources = {name: "#include <%s>\n" % name for _, name in self.headers()}
+        sources["all headers"] = "".join(sources.values()) + "int main() { return 0; }\n"
+        for compiler in ARGS.compilers:
+            for name, text in sources.items():
+                with self.subTest(compiler=os.path.basename(compiler), source=name):
+                    argv = [compiler, "-std=c++17", "-Wall", "-Wextra", "-Werror",
+                            "-fsyntax-only", "-x", "c++", "-"] + includes
+                    done = run(argv, input=text)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertEqual(done.stderr, "")
+
+    # Programs of somebody else's.
+
+    def run_consumer(self, consumer, addon, prefix=None):
+        translators = self.path("lib/quorven/translators", prefix)
+        done = self.check([consumer, translators, addon, self.icon])
+        self.assertEqual(done.stdout, CONSUMER_OUTPUT)
+        self.assertEqual(done.stderr, "")
+
+    def build_with_pkg_config(self, prefix, into):
+        environment = dict(os.environ, PKG_CONFIG_PATH=self.path("lib/pkgconfig", prefix))
+        flags = self.check([ARGS.pkg_config, "--cflags", "--libs", "quorven"],
+                           env=environment).stdout.split()
+        libdir = self.check([ARGS.pkg_config, "--variable=libdir", "quorven-be"],
+                            env=environment).stdout.strip()
+        self.assertEqual(os.path.realpath(libdir), os.path.realpath(self.path("lib", prefix)))
+        warnings = ["-std=c++17", "-Wall", "-Wextra", "-Werror"] + sanitizer_flags()
+        consumer = os.path.join(into, "consumer")
+        addon = os.path.join(into, "Echo.so")
+        self.check([ARGS.compilers[0]] + warnings +
+                   [os.path.join(ARGS.consumer, "consumer.cpp"), "-o", consumer] + flags +
+                   ["-Wl,-rpath," + libdir])
+        self.check([ARGS.compilers[0]] + warnings + ["-shared", "-fPIC",
+                   os.path.join(ARGS.consumer, "EchoTranslator.cpp"), "-o", addon] + flags)
+        return consumer, addon
+
+    def test_a_program_and_an_add_on_built_with_pkg_config(self):
+        into = tempfile.mkdtemp(dir=self.work)
+        consumer, addon = self.build_with_pkg_config(self.prefix, into)
+        self.run_consumer(consumer, addon)
+
+    def test_a_program_and_an_add_on_built_with_the_cmake_package(self):
+        into = tempfile.mkdtemp(dir=self.work)
+        flags = " ".join(["-Wall", "-Wextra", "-Werror"] + sanitizer_flags())
+        link = " ".join(sanitizer_flags())
+        self.check([ARGS.cmake, "-S", ARGS.consumer, "-B", into,
+                    "-DCMAKE_PREFIX_PATH=" + self.prefix,
+                    "-DCMAKE_CXX_COMPILER=" + ARGS.compilers[0],
+                    "-DCMAKE_CXX_FLAGS=" + flags,
+                    "-DCMAKE_EXE_LINKER_FLAGS=" + link,
+                    "-DCMAKE_MODULE_LINKER_FLAGS=" + link])
+        self.check([ARGS.cmake, "--build", into, "-j4"])
+        with open(os.path.join(into, "translators-dir.txt")) as told:
+            self.assertEqual(os.path.realpath(told.read()),
+                             os.path.realpath(self.path("lib/quorven/translators")))
+        self.run_consumer(os.path.join(into, "consumer"), os.path.join(into, "Echo.so"))
+
+    # The installed tools and settings program.
+
+    def test_installed_tools_work_from_the_prefix(self):
+        folder = tempfile.mkdtemp(dir=self.work)
+        out = os.path.join(folder, "installed.bits")
+        expected = os.path.join(folder, "built.bits")
+        translators = self.path("lib/quorven/translators")
+        self.check([self.path("bin/translate"), "--addons", translators, self.icon, out])
+        self.check([ARGS.translate, self.icon, expected])
+        with open(out, "rb") as installed, open(expected, "rb") as built:
+            self.assertEqual(installed.read(), built.read())
+        # Without --addons or TRANSLATOR_PATH it finds the prefix's own add-ons.
+        untold = os.path.join(folder, "untold.bits")
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        self.check([self.path("bin/translate"), self.icon, untold], env=environment)
+        with open(untold, "rb") as found, open(expected, "rb") as built:
+            self.assertEqual(found.read(), built.read())
+        listed = self.check([self.path("bin/resources"), os.path.join(translators, "Quorven.so")])
+        self.assertIn("BEOS:APP_SIG", listed.stdout)
+        # The settings program finds the installed toolkit module and only lacks a display.
+        environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        shown = self.check([os.path.join(translators, "Quorven.so")], expect_status=1,
+                           env=environment)
+        self.assertEqual(shown.stderr,
+                         "Quorven.so: cannot show a window: no X display (DISPLAY is not set)\n")
+
+    def test_a_moved_prefix_still_works(self):
+        moved = os.path.join(self.work, "moved")
+        shutil.copytree(self.prefix, moved, symlinks=True)
+        into = tempfile.mkdtemp(dir=self.work)
+        consumer, addon = self.build_with_pkg_config(moved, into)
+        self.run_consumer(consumer, addon, moved)
+        out = os.path.join(into, "face.bits")
+        self.check([os.path.join(moved, "bin/translate"), "--addons",
+                    os.path.join(moved, "lib/quorven/translators"), self.icon, out])
+        self.assertTrue(os.path.getsize(out) > 32)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for option in ("cmake", "build", "consumer", "samples", "translate", "pkg-config",
+                   "readelf", "sanitize"):
+        parser.add_argument("--" + option, required=option != "sanitize", default="")
+    parser.add_argument("--compilers", nargs="+", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

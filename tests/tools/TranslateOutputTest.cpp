@@ -1,0 +1,540 @@
+// The outputs of translate: what is not a regular file is written directly and never
+// replaced; a regular file is replaced whole, keeping its permission bits, its owner and a
+// symbolic link to it; a read-only one only with --force; the temporary file never outlives
+// the run, not even when a signal ends it; and each cause of failure gets its own status.
+#include "CommandSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <regex>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace command;
+
+namespace {
+
+class TranslateOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bits = dir.File("in.bits");
+        test::write_file(bits, bitmap_stream(16, 16));
+        ProcessResult reference = translate({"--to", "ico", bits, dir.File("reference.ico")});
+        ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+        icon = test::read_file(dir.File("reference.ico"));
+        unlink(dir.File("reference.ico").c_str());
+    }
+
+    // Everything in the test's folder but the input.
+    std::vector<std::string> Written()
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : folder_entries(dir.Path())) {
+            if (name != "in.bits")
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    test::TempDir dir;
+    std::string bits;
+    Bytes icon;
+};
+
+std::string text_of(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct stat stat_of(const std::string& path)
+{
+    struct stat info;
+    memset(&info, 0, sizeof(info));
+    lstat(path.c_str(), &info);
+    return info;
+}
+
+// A bitmap stream header that declares almost 4 GiB of data, on a sparse file: translating
+// it takes long enough to be interrupted.
+std::string huge_bitmap(const test::TempDir& dir)
+{
+    std::string path = dir.File("huge.bits");
+    test::write_file(path, test::bits_header(0, 0, 16383, 65534, 65536, 0x2008, 0xFFFF0000u));
+    truncate(path.c_str(), 32 + 0xFFFF0000LL);
+    return path;
+}
+
+// Waits until a file whose name starts with prefix is created in folder.
+bool wait_for_creation(int notify, const std::string& prefix)
+{
+    char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
+    struct pollfd ready = {notify, POLLIN, 0};
+    while (poll(&ready, 1, 20000) > 0) {
+        ssize_t got = read(notify, buffer, sizeof(buffer));
+        for (ssize_t at = 0; at < got;) {
+            const struct inotify_event* event = (const struct inotify_event*)(buffer + at);
+            if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0)
+                return true;
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    return false;
+}
+
+// Waits until the process holds an unnamed file of folder open.
+bool wait_for_unnamed_file(pid_t pid, const std::string& folder)
+{
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (int tries = 0; tries < 20000; tries++) {
+        for (const std::string& fd : folder_entries(fds)) {
+            char target[PATH_MAX];
+            ssize_t length = readlink((fds + "/" + fd).c_str(), target, sizeof(target) - 1);
+            if (length > 0 && std::string(target, length).rfind(folder + "/#", 0) == 0)
+                return true;
+        }
+        struct timespec pause = {0, 1000 * 1000};
+        nanosleep(&pause, NULL);
+    }
+    return false;
+}
+
+// translate in a mount namespace whose /proc/PID/fd is an empty folder, so that an unnamed
+// file cannot be linked in and the command falls back to a named temporary file.
+std::vector<std::string> without_proc_fd(const std::string& empty,
+    const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"unshare", "--mount", "--propagation", "private", "--",
+        "/bin/sh", "-c", "mount --bind " + empty + " /proc/$$/fd && exec \"$0\" \"$@\""};
+    std::vector<std::string> command = translate_argv(args);
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+// The system calls that put a file in place, as strace logs them: for each, whether the
+// temporary file's descriptor was flushed before the output got its name.
+struct PlacementLog {
+    bool traced = false;
+    bool created = false;     // a temporary file was opened
+    bool flushedFirst = false; // and flushed before it took the output's name
+    bool placed = false;
+};
+
+PlacementLog placement_of(const std::string& log, const std::string& leaf)
+{
+    PlacementLog result;
+    result.traced = !log.empty();
+    static const std::regex kCreate(
+        "(?:\\d+ +)?openat\\(.*(O_TMPFILE|\\.translate-).*\\) = (\\d+)");
+    std::string fd;
+    bool flushed = false;
+    for (const std::string& line : lines_of(log)) {
+        std::smatch match;
+        if (fd.empty() && std::regex_match(line, match, kCreate)) {
+            fd = match[2];
+            result.created = true;
+        } else if (!fd.empty() && contains(line, "fsync(" + fd + ")") && contains(line, "= 0")) {
+            flushed = true;
+        } else if (!fd.empty() && (contains(line, "linkat(") || contains(line, "rename")) &&
+            contains(line, "\"" + leaf + "\"") && contains(line, "= 0")) {
+            result.placed = true;
+            result.flushedFirst = flushed;
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> traced(const std::string& log, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> wrapped = {"strace", "-f", "-o", log, "-e",
+        "trace=openat,fsync,fdatasync,linkat,renameat,renameat2"};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+} // namespace
+
+TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutput)
+{
+    std::string log = dir.File("strace.log");
+    if (test::run_process({"strace", "-o", log, "true"}).exitStatus != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    mkdir(dir.File("empty").c_str(), 0755);
+    std::string out = dir.File("out.ico");
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Case> cases = {
+        {"a new file", translate_argv({"--to", "ico", bits, out})},
+        {"over an old file", translate_argv({"--to", "ico", bits, out})},
+    };
+    if (geteuid() == 0)
+        cases.push_back({"a named temporary file",
+            without_proc_fd(dir.File("empty"), {"--to", "ico", bits, out})});
+    // The leak checker cannot run under ptrace; the other tests check the same paths for leaks.
+    std::vector<std::string> environment = kCleanEnvironment;
+    const char* asan = getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != NULL ? asan : "") +
+        ":detect_leaks=0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result = test::run_process(traced(log, c.argv), "", environment);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        Bytes bytes = test::read_file(log);
+        PlacementLog placement = placement_of(std::string(bytes.begin(), bytes.end()), "out.ico");
+        EXPECT_TRUE(placement.created);
+        EXPECT_TRUE(placement.placed);
+        EXPECT_TRUE(placement.flushedFirst);
+        EXPECT_EQ(test::read_file(out), icon);
+    }
+}
+
+TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
+{
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string fifoLink = dir.File("fifo-link");
+    ASSERT_EQ(symlink("fifo", fifoLink.c_str()), 0);
+    std::string got = dir.File("got");
+    const std::string run = "\"$T\" --addons \"$A\" --to ico " + bits + " ";
+    // A reader that gives up, should the FIFO be replaced and never opened for writing.
+    const std::string reader = "timeout 20 cat " + fifo + " > " + got + " & ";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string expected; // what arrives; "" for /dev/null
+        std::string arrives;  // the file it arrives in, else standard output
+    };
+    const Case cases[] = {
+        {"/dev/null", run + "/dev/null", "", ""},
+        {"standard output, a pipe", run + "/dev/stdout", text_of(icon), ""},
+        {"standard output, a file, shared with what follows",
+            "{ " + run + "/dev/stdout; echo tail; } > " + got, text_of(icon) + "tail\n", got},
+        {"-", run + "-", text_of(icon), ""},
+        {"a FIFO", reader + run + fifo + "; status=$?; wait; (exit $status)", text_of(icon), got},
+        {"a link to a FIFO", reader + run + fifoLink + "; status=$?; wait; (exit $status)",
+            text_of(icon), got},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(got.c_str());
+        ProcessResult result = translate_in_shell_with_scratch_dev(c.script);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(c.arrives.empty() ? result.out : text_of(test::read_file(c.arrives)), c.expected);
+    }
+    EXPECT_TRUE(is_fifo(fifo));
+    EXPECT_TRUE(S_ISLNK(stat_of(fifoLink).st_mode));
+    unlink(got.c_str());
+    EXPECT_EQ(Written(), (std::vector<std::string>{"fifo", "fifo-link"})) << "no temporary file";
+}
+
+TEST_F(TranslateOutput, ADeviceNodeStaysADevice)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    std::string node = dir.File("null-node");
+    ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ProcessResult result = translate({"--to", "ico", bits, node});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(S_ISCHR(stat_of(node).st_mode));
+    EXPECT_EQ(stat_of(node).st_rdev, makedev(1, 3));
+    EXPECT_EQ(Written(), (std::vector<std::string>{"null-node"}));
+}
+
+TEST_F(TranslateOutput, ALinkToAFileKeepsPointingAtTheNewFile)
+{
+    mkdir(dir.File("sub").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it points at
+        std::string out;
+        std::string target;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"a link", {{"link.ico", "target.ico"}}, "link.ico", "target.ico", true},
+        {"a link to a link", {{"first.ico", "second.ico"}, {"second.ico", "sub/target.ico"}},
+            "first.ico", "sub/target.ico", true},
+        {"a link to a file in another folder", {{"sub/up.ico", "../target.ico"}},
+            "sub/up.ico", "target.ico", true},
+        {"a link to a file not yet there", {{"dangling.ico", "sub/new.ico"}}, "dangling.ico",
+            "sub/new.ico", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& link : c.links)
+            ASSERT_EQ(symlink(link.second.c_str(), dir.File(link.first).c_str()), 0);
+        if (c.targetExists) {
+            test::write_file(dir.File(c.target), {'o', 'l', 'd'});
+            chmod(dir.File(c.target).c_str(), 0640);
+        }
+        ProcessResult result = translate({"--to", "ico", bits, dir.File(c.out)});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        for (const auto& link : c.links) {
+            char target[PATH_MAX] = {};
+            EXPECT_TRUE(S_ISLNK(stat_of(dir.File(link.first)).st_mode)) << link.first;
+            readlink(dir.File(link.first).c_str(), target, sizeof(target) - 1);
+            EXPECT_EQ(std::string(target), link.second);
+            unlink(dir.File(link.first).c_str());
+        }
+        EXPECT_TRUE(S_ISREG(stat_of(dir.File(c.target)).st_mode));
+        EXPECT_EQ(test::read_file(dir.File(c.target)), icon);
+        if (c.targetExists) {
+            EXPECT_EQ(permission_bits(dir.File(c.target)), 0640u);
+        }
+        unlink(dir.File(c.target).c_str());
+    }
+    EXPECT_EQ(Written(), (std::vector<std::string>{"sub"}));
+    EXPECT_TRUE(folder_entries(dir.File("sub")).empty());
+}
+
+TEST_F(TranslateOutput, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask)
+{
+    std::string out = dir.File("out.ico");
+    for (mode_t mode : {0600, 0640, 0604, 0755, 0620}) {
+        SCOPED_TRACE(mode);
+        test::write_file(out, {'o', 'l', 'd'});
+        chmod(out.c_str(), mode);
+        ProcessResult result = translate({"--to", "ico", bits, out});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(test::read_file(out), icon);
+        EXPECT_EQ(permission_bits(out), mode);
+    }
+    struct Umask {
+        const char* mask;
+        mode_t mode;
+    };
+    for (const Umask& u : {Umask{"022", 0644}, Umask{"027", 0640}, Umask{"077", 0600}}) {
+        SCOPED_TRACE(u.mask);
+        unlink(out.c_str());
+        ProcessResult result = translate_in_shell(
+            std::string("umask ") + u.mask + "; \"$T\" --addons \"$A\" --to ico " + bits + " " + out);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(permission_bits(out), u.mode);
+    }
+    EXPECT_EQ(Written(), (std::vector<std::string>{"out.ico"}));
+}
+
+TEST_F(TranslateOutput, RootGivesAReplacedFileBackToItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "changing a file's owner needs root";
+    std::string out = dir.File("theirs.ico");
+    test::write_file(out, {'o', 'l', 'd'});
+    ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
+    ProcessResult result = translate({"--to", "ico", bits, out});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(test::read_file(out), icon);
+    EXPECT_EQ(stat_of(out).st_uid, kNobody);
+    EXPECT_EQ(stat_of(out).st_gid, kNobody);
+}
+
+TEST_F(TranslateOutput, AReadOnlyOutputIsReplacedOnlyWithForce)
+{
+    std::string out = dir.File("kept.ico");
+    std::string refusal = "translate: " + out + ": is read-only; give --force to replace it "
+                                                "(B_PERMISSION_DENIED)\n";
+    std::string why;
+    bool nobody = can_run_as_nobody(why);
+    if (nobody)
+        chmod(dir.Path().c_str(), 0777);
+    struct Case {
+        const char* name;
+        bool asNobody;
+        mode_t mode;
+        uid_t owner;
+    };
+    const Case cases[] = {
+        {"root, 0444", false, 0444, 0},
+        {"root, 0400", false, 0400, 0},
+        {"nobody, its own 0444", true, 0444, kNobody},
+        {"nobody, root's 0644", true, 0644, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asNobody && !nobody) {
+            std::cout << "skipped: " << why << "\n";
+            continue;
+        }
+        test::write_file(out, {'o', 'l', 'd'});
+        chmod(out.c_str(), c.mode);
+        if (geteuid() == 0)
+            chown(out.c_str(), c.owner, c.owner);
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.end(), {"--to", "ico", bits, out});
+            return c.asNobody ? translate_as_nobody(args) : translate(args);
+        };
+        ProcessResult refused = run({});
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_EQ(refused.err, refusal);
+        EXPECT_EQ(test::read_file(out), (Bytes{'o', 'l', 'd'}));
+
+        for (const char* force : {"--force", "-f"}) {
+            ProcessResult forced = run({force});
+            EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+            EXPECT_EQ(test::read_file(out), icon);
+            EXPECT_EQ(permission_bits(out), c.mode);
+        }
+        unlink(out.c_str());
+    }
+    EXPECT_EQ(Written(), std::vector<std::string>());
+}
+
+TEST_F(TranslateOutput, NamesUpToTheFileSystemsLimitWork)
+{
+    long longest = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 16);
+    for (long length : {longest - 7, longest - 1, longest}) {
+        SCOPED_TRACE(length);
+        std::string out = dir.File(std::string((size_t)length, 'n'));
+        ProcessResult result = translate({"--to", "ico", bits, out});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(test::read_file(out), icon);
+        // And once more, over the file now there.
+        EXPECT_EQ(translate({"--to", "ico", bits, out}).exitStatus, 0);
+        unlink(out.c_str());
+    }
+    std::string tooLong = dir.File(std::string((size_t)longest + 1, 'n'));
+    ProcessResult result = translate({"--to", "ico", bits, tooLong});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "translate: " + tooLong + ": cannot create: File or path name too "
+                                                    "long (B_NAME_TOO_LONG)\n");
+    EXPECT_EQ(Written(), std::vector<std::string>());
+}
+
+TEST_F(TranslateOutput, ASignalRemovesTheNamedTemporaryFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc/PID/fd in a mount namespace needs root";
+    // The output's file system is small, so that a run the signal missed ends soon.
+    ScratchMount scratch(dir, "size=64m");
+    if (!scratch.Mounted())
+        GTEST_SKIP() << scratch.Why();
+    std::string huge = huge_bitmap(dir);
+    mkdir(dir.File("empty").c_str(), 0755);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        int notify = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(notify, 0);
+        ASSERT_GE(inotify_add_watch(notify, scratch.Path().c_str(), IN_CREATE), 0);
+        Background run(without_proc_fd(dir.File("empty"),
+            {"--to", "bits", huge, scratch.File("out.bits")}));
+        bool created = wait_for_creation(notify, ".translate-");
+        close(notify);
+        ASSERT_TRUE(created) << run.Err();
+        kill(run.Pid(), signalNumber);
+        ASSERT_TRUE(run.Wait(20));
+        EXPECT_EQ(run.Signal(), signalNumber) << run.Err();
+        EXPECT_EQ(folder_entries(scratch.Path()), std::vector<std::string>());
+    }
+}
+
+TEST_F(TranslateOutput, NotEvenAKillLeavesAnUnnamedTemporaryFileBehind)
+{
+    ScratchMount scratch(dir, "size=64m");
+    if (!scratch.Mounted())
+        GTEST_SKIP() << scratch.Why();
+    std::string huge = huge_bitmap(dir);
+    test::write_file(scratch.File("out.bits"), {'o', 'l', 'd'});
+    for (int signalNumber : {SIGKILL, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Background run(translate_argv({"--to", "bits", huge, scratch.File("out.bits")}));
+        ASSERT_TRUE(wait_for_unnamed_file(run.Pid(), scratch.Path())) << run.Err();
+        kill(run.Pid(), signalNumber);
+        ASSERT_TRUE(run.Wait(20));
+        EXPECT_EQ(run.Signal(), signalNumber);
+        EXPECT_EQ(folder_entries(scratch.Path()), (std::vector<std::string>{"out.bits"}));
+        EXPECT_EQ(test::read_file(scratch.File("out.bits")), (Bytes{'o', 'l', 'd'}));
+    }
+}
+
+TEST_F(TranslateOutput, AFullDiskIsNamedAndKeepsTheOldOutput)
+{
+    ScratchMount scratch(dir, "size=1m");
+    if (!scratch.Mounted())
+        GTEST_SKIP() << scratch.Why();
+    std::string face = sample("face-16.ico");
+    test::write_file(scratch.File("old.ico"), {'o', 'l', 'd'});
+    test::write_file(scratch.File("old.bits"), {'o', 'l', 'd'});
+    fill_blocks(scratch.Path());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"encoding a new icon", {"--to", "ico", bits}, "new.ico"},
+        {"encoding over an old icon", {"--to", "ico", bits}, "old.ico"},
+        {"decoding an icon", {"--to", "bits", face}, "new.bits"},
+        {"passing a bitmap through", {"--to", "bits", bits}, "old.bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back(scratch.File(c.out));
+        ProcessResult result = translate(args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "translate: " + scratch.File(c.out) +
+            ": cannot write: No space left on device (B_DEVICE_FULL)\n");
+    }
+    EXPECT_EQ(test::read_file(scratch.File("old.ico")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(test::read_file(scratch.File("old.bits")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folder_entries(scratch.Path()).size(), 3u) << "filler, old.ico, old.bits";
+}
+
+TEST_F(TranslateOutput, NoFreeInodesIsNamed)
+{
+    ScratchMount scratch(dir, "nr_inodes=8");
+    if (!scratch.Mounted())
+        GTEST_SKIP() << scratch.Why();
+    test::write_file(scratch.File("old.ico"), {'o', 'l', 'd'});
+    fill_inodes(scratch.Path());
+    for (const char* out : {"new.ico", "old.ico"}) {
+        SCOPED_TRACE(out);
+        ProcessResult result = translate({"--to", "ico", bits, scratch.File(out)});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "translate: " + scratch.File(out) +
+            ": cannot create: No free inodes left on device (B_NO_FREE_INODES)\n");
+    }
+    EXPECT_EQ(test::read_file(scratch.File("old.ico")), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(TranslateOutput, AReadOnlyFileSystemIsNamed)
+{
+    ScratchMount scratch(dir, "size=1m");
+    if (!scratch.Mounted())
+        GTEST_SKIP() << scratch.Why();
+    test::write_file(scratch.File("old.ico"), {'o', 'l', 'd'});
+    ASSERT_TRUE(scratch.RemountReadOnly());
+    struct Case {
+        std::vector<std::string> options;
+        const char* out;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{}, "new.ico", "cannot create"},
+        {{}, "old.ico", "cannot replace"},
+        {{"--force"}, "old.ico", "cannot replace"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--to", "ico", bits, scratch.File(c.out)});
+        ProcessResult result = translate(args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "translate: " + scratch.File(c.out) + ": " + c.what +
+            ": Read-only file system (B_READ_ONLY_DEVICE)\n");
+    }
+    EXPECT_EQ(test::read_file(scratch.File("old.ico")), (Bytes{'o', 'l', 'd'}));
+}

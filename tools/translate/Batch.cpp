@@ -1,0 +1,149 @@
+// The run over many files. The workers share the roster: a translator keeps the working
+// state of each call in locals, and its settings store takes its own lock.
+
+#include "Batch.h"
+
+#include "Conversion.h"
+#include "FormatNames.h"
+#include "Options.h"
+#include "Reporter.h"
+#include "Status.h"
+
+#include <Errors.h>
+#include <TranslatorRoster.h>
+
+#include <atomic>
+#include <errno.h>
+#include <map>
+#include <sched.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int processor_count()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? (int)online : 1;
+}
+
+struct Job {
+    Conversion conversion;
+    std::string clash; // the earlier input that the output name already belongs to
+};
+
+std::vector<Job> plan_jobs(const std::vector<std::string>& inputs,
+    const std::string& directory, uint32 type)
+{
+    std::string extension = extension_for_format(type);
+    std::string folder = directory.back() == '/' ? directory : directory + "/";
+    std::map<std::string, std::string> owners;
+    std::vector<Job> jobs;
+    for (const std::string& in : inputs) {
+        Job job;
+        job.conversion = Conversion{in, folder + output_name_for(in, extension), type};
+        auto owner = owners.emplace(job.conversion.out, in);
+        if (!owner.second)
+            job.clash = owner.first->second;
+        jobs.push_back(job);
+    }
+    return jobs;
+}
+
+class Workers {
+public:
+    Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs,
+        const OutputSettings& settings, Reporter& reporter)
+        : roster(roster), jobs(jobs), settings(settings), reporter(reporter)
+    {
+    }
+
+    void Run(int count)
+    {
+        std::vector<std::thread> threads;
+        for (int i = 1; i < count; i++)
+            threads.emplace_back([this] { Work(); });
+        Work();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    size_t Failures() const { return failures.load(); }
+
+private:
+    void Work()
+    {
+        for (size_t index = next++; index < jobs.size(); index = next++) {
+            bool ok = Convert(jobs[index]);
+            failures += !ok;
+            reporter.FileDone(!ok);
+        }
+    }
+
+    bool Convert(const Job& job)
+    {
+        if (!job.clash.empty()) {
+            reporter.Explained(job.conversion.in, "its output " + job.conversion.out +
+                " is already the output of " + job.clash, B_FILE_EXISTS);
+            return false;
+        }
+        return convert_file(roster, job.conversion, settings, reporter);
+    }
+
+    BTranslatorRoster& roster;
+    const std::vector<Job>& jobs;
+    const OutputSettings& settings;
+    Reporter& reporter;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> failures{0};
+};
+
+} // namespace
+
+std::string output_name_for(const std::string& in, const std::string& extension)
+{
+    std::string leaf = in;
+    while (leaf.size() > 1 && leaf.back() == '/')
+        leaf.pop_back();
+    size_t slash = leaf.rfind('/');
+    if (slash != std::string::npos)
+        leaf = leaf.substr(slash + 1);
+    size_t dot = leaf.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot != std::string::npos && dot > 0)
+        leaf = leaf.substr(0, dot);
+    if (leaf.empty() || leaf == "." || leaf == "/")
+        leaf = "output";
+    return leaf + "." + extension;
+}
+
+int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
+    const std::string& directory, uint32 type, int jobs, const OutputSettings& settings,
+    Reporter& reporter)
+{
+    struct stat info;
+    if (stat(directory.c_str(), &info) != 0) {
+        reporter.Error(directory, "cannot write into", status_for_errno(errno));
+        return kExitFailed;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        reporter.Error(directory, "cannot write into", B_NOT_A_DIRECTORY);
+        return kExitFailed;
+    }
+    std::vector<Job> planned = plan_jobs(inputs, directory, type);
+    int workers = jobs > 0 ? jobs : processor_count();
+    if (workers > kMaxJobs)
+        workers = kMaxJobs;
+    if ((size_t)workers > planned.size())
+        workers = (int)planned.size();
+
+    reporter.StartProgress(planned.size());
+    Workers pool(roster, planned, settings, reporter);
+    pool.Run(workers);
+    reporter.EndProgress();
+    return pool.Failures() > 0 ? kExitFailed : kExitOK;
+}

@@ -1,0 +1,228 @@
+// translate: loads translator add-ons the way the translation library does and uses them
+// to list, identify and convert files.
+
+#include "Batch.h"
+#include "Conversion.h"
+#include "FormatNames.h"
+#include "Input.h"
+#include "Options.h"
+#include "Output.h"
+#include "Reporter.h"
+#include "SignalCleanup.h"
+#include "Status.h"
+
+#include <Errors.h>
+#include <Translator.h>
+#include <TranslatorFormats.h>
+#include <TranslatorRoster.h>
+
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A 251-byte text field of a translator record, shown even when unterminated.
+std::string field_text(const char* field)
+{
+    return std::string(field, strnlen(field, B_MIME_STRING_LENGTH));
+}
+
+std::string executable_dir()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    path[length] = '\0';
+    char* slash = strrchr(path, '/');
+    if (slash == NULL)
+        return ".";
+    *slash = '\0';
+    return path[0] != '\0' ? path : "/";
+}
+
+std::vector<std::string> addon_dirs(const Options& options)
+{
+    if (!options.addOnDirs.empty())
+        return options.addOnDirs;
+    std::vector<std::string> dirs;
+    if (const char* env = getenv("TRANSLATOR_PATH")) {
+        std::string all = env;
+        size_t start = 0;
+        while (start <= all.size()) {
+            size_t end = all.find(':', start);
+            if (end == std::string::npos)
+                end = all.size();
+            if (end > start)
+                dirs.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!dirs.empty())
+            return dirs;
+    }
+    // The build tree keeps add-ons in translators/ beside bin/; an installed prefix keeps
+    // them in lib/quorven/translators.
+    std::string built = executable_dir() + "/../translators";
+    std::string installed = executable_dir() + "/../lib/quorven/translators";
+    struct stat info;
+    bool useInstalled = stat(built.c_str(), &info) != 0 && stat(installed.c_str(), &info) == 0;
+    dirs.push_back(useInstalled ? installed : built);
+    return dirs;
+}
+
+// The roster itself warns of every path it cannot read and every file it skips.
+bool load_translators(BTranslatorRoster& roster, const Options& options, Reporter& reporter)
+{
+    std::vector<std::string> dirs = addon_dirs(options);
+    roster.SetProgramName("translate");
+    for (const std::string& dir : dirs)
+        (void)roster.AddTranslators(dir.c_str());
+    if (roster.CountTranslators() > 0)
+        return true;
+    std::string joined;
+    for (const std::string& dir : dirs)
+        joined += (joined.empty() ? "" : ":") + dir;
+    reporter.Explained(joined, "no translators found", B_NO_TRANSLATOR);
+    return false;
+}
+
+void print_formats(const char* title, const translation_format* formats, int32 count)
+{
+    printf("  %s:\n", title);
+    if (formats == NULL || count <= 0) {
+        printf("    (none)\n");
+        return;
+    }
+    for (int32 i = 0; i < count; i++) {
+        const translation_format& row = formats[i];
+        printf("    %s group %s quality %.2f capability %.2f MIME \"%s\" name \"%s\"\n",
+            type_code_text(row.type).c_str(), type_code_text(row.group).c_str(), row.quality,
+            row.capability, field_text(row.MIME).c_str(), field_text(row.name).c_str());
+    }
+}
+
+int list_translators(BTranslatorRoster& roster)
+{
+    for (int32 i = 0; i < roster.CountTranslators(); i++) {
+        BTranslator* translator = roster.TranslatorAt(i);
+        int32 version = translator->TranslatorVersion();
+        const char* path = roster.AddOnPathFor(roster.TranslatorIDAt(i));
+        if (i > 0)
+            printf("\n");
+        printf("%s\n", translator->TranslatorName());
+        printf("  info: %s\n", translator->TranslatorInfo());
+        printf("  version: %d.%d.%d (%d, 0x%x)\n", (int)(version >> 8),
+            (int)((version >> 4) & 0xF), (int)(version & 0xF), (int)version,
+            (unsigned)version);
+        if (path != NULL)
+            printf("  add-on: %s\n", path);
+        int32 count = 0;
+        const translation_format* formats = translator->InputFormats(&count);
+        print_formats("input formats", formats, count);
+        count = 0;
+        formats = translator->OutputFormats(&count);
+        print_formats("output formats", formats, count);
+    }
+    return kExitOK;
+}
+
+void print_info(const std::string& file, BTranslator* translator, const translator_info& info)
+{
+    printf("%s: %s\n", file.c_str(), translator != NULL ? translator->TranslatorName() : "?");
+    printf("  type %s group %s quality %.2f capability %.2f\n", type_code_text(info.type).c_str(),
+        type_code_text(info.group).c_str(), info.quality, info.capability);
+    printf("  name \"%s\"\n", field_text(info.name).c_str());
+    printf("  MIME \"%s\"\n", field_text(info.MIME).c_str());
+}
+
+int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& files,
+    Reporter& reporter)
+{
+    int result = kExitOK;
+    for (const std::string& file : files) {
+        Input input;
+        Failure failure;
+        status_t status = open_input(file, input, failure);
+        if (status != B_OK) {
+            reporter.Failed(file, failure, status);
+            result = kExitFailed;
+            continue;
+        }
+        translator_info info;
+        memset(&info, 0, sizeof(info));
+        status = roster.Identify(input.stream.get(), NULL, &info);
+        if (status != B_OK) {
+            reporter.Error(file, input.ReadError() != B_OK ? "cannot read" : "not recognised",
+                input.ReadError() != B_OK ? input.ReadError() : status);
+            result = kExitFailed;
+            continue;
+        }
+        print_info(file, roster.TranslatorFor(info.translator), info);
+    }
+    return result;
+}
+
+// The output type: --to, else OUT's extension; 0 after a usage error.
+uint32 output_type(const BTranslatorRoster& roster, const Options& options)
+{
+    if (!options.toType.empty()) {
+        uint32 type = format_from_name(roster, options.toType);
+        if (type == 0)
+            usage_error("unknown output type \"" + options.toType + "\"");
+        return type;
+    }
+    if (!options.outputDir.empty())
+        return B_TRANSLATOR_BITMAP;
+    uint32 type = format_from_path(roster, options.files[1]);
+    if (type == 0)
+        usage_error("cannot tell the output type from \"" + options.files[1] +
+            "\"; name it with --to");
+    return type;
+}
+
+Verbosity verbosity_of(const Options& options)
+{
+    if (options.quiet)
+        return Verbosity::kQuiet;
+    return options.verbose ? Verbosity::kVerbose : Verbosity::kNormal;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    int exitStatus = parse_options(argc, argv, options);
+    if (exitStatus >= 0)
+        return exitStatus;
+
+    // A reader that goes away is a write error of that output, not the end of the run.
+    signal(SIGPIPE, SIG_IGN);
+    Reporter reporter(verbosity_of(options));
+    BTranslatorRoster roster;
+    if (!load_translators(roster, options, reporter))
+        return kExitFailed;
+    if (options.list)
+        return list_translators(roster);
+    if (options.identify)
+        return identify_files(roster, options.files, reporter);
+
+    uint32 type = output_type(roster, options);
+    if (type == 0)
+        return kExitUsage;
+    install_signal_cleanup();
+    OutputSettings settings = output_settings(options.force);
+    if (!options.outputDir.empty()) {
+        return run_batch(roster, options.files, options.outputDir, type, options.jobs,
+            settings, reporter);
+    }
+    Conversion conversion{options.files[0], options.files[1], type};
+    return convert_file(roster, conversion, settings, reporter) ? kExitOK : kExitFailed;
+}
