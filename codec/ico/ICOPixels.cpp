@@ -128,22 +128,6 @@ void colors_from_4_bits(
         out[x] = palette[stored[x / 2] >> 4];
 }
 
-void fill_4_bit_pairs(const uint32* palette, uint64* pairs)
-{
-    for (uint32 byte = 0; byte < 256; byte++)
-        pairs[byte] = palette[byte >> 4] | (uint64)palette[byte & 0xF] << 32;
-}
-
-void colors_from_4_bit_pairs(
-    const uint8* __restrict stored, int32 width, const uint64* pairs, uint32* __restrict out)
-{
-    int32 x = 0;
-    for (; x + 2 <= width; x += 2)
-        memcpy(out + x, &pairs[stored[x / 2]], sizeof(uint64));
-    if (x < width)
-        out[x] = (uint32)pairs[stored[x / 2]];
-}
-
 void colors_from_8_bits(
     const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
 {
@@ -202,6 +186,51 @@ __attribute__((target("ssse3"))) void colors_from_24_bits_shuffled(
         out[x] = kOpaqueAlpha | (uint32)bytes[2] << 16 | (uint32)bytes[1] << 8 | bytes[0];
     }
 }
+
+// Sixteen pixels a step: the palette's 16 colours as four planes of bytes (blue, green,
+// red, alpha), each looked up for all sixteen indices by one byte shuffle, then
+// interleaved back into colour words.
+__attribute__((target("ssse3"))) void colors_from_4_bits_shuffled(
+    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+{
+    // Each group of four colours with its bytes sorted by plane, then the groups' planes
+    // put side by side.
+    const __m128i byPlane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m128i groups[4];
+    for (int32 i = 0; i < 4; i++) {
+        groups[i] = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(palette + 4 * i)), byPlane);
+    }
+    __m128i lowPairs = _mm_unpacklo_epi32(groups[0], groups[1]);
+    __m128i highPairs = _mm_unpackhi_epi32(groups[0], groups[1]);
+    __m128i lowRest = _mm_unpacklo_epi32(groups[2], groups[3]);
+    __m128i highRest = _mm_unpackhi_epi32(groups[2], groups[3]);
+    __m128i blue = _mm_unpacklo_epi64(lowPairs, lowRest);
+    __m128i green = _mm_unpackhi_epi64(lowPairs, lowRest);
+    __m128i red = _mm_unpacklo_epi64(highPairs, highRest);
+    __m128i alpha = _mm_unpackhi_epi64(highPairs, highRest);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    int32 x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored + x / 2));
+        __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+        __m128i indices = _mm_unpacklo_epi8(high, _mm_and_si128(bytes, nibble));
+        __m128i blueGreen = _mm_unpacklo_epi8(
+            _mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
+        __m128i blueGreenHigh = _mm_unpackhi_epi8(
+            _mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
+        __m128i redAlpha = _mm_unpacklo_epi8(
+            _mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
+        __m128i redAlphaHigh = _mm_unpackhi_epi8(
+            _mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
+        __m128i* to = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(blueGreenHigh, redAlphaHigh));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(blueGreenHigh, redAlphaHigh));
+    }
+    colors_from_4_bits(stored + x / 2, width - x, palette, out + x);
+}
 #endif
 
 void colors_from_32_bits(
@@ -226,6 +255,10 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
     case 1:
         return colors_from_1_bit;
     case 4:
+#ifdef HAS_SSSE3_ROUTINES
+        if (__builtin_cpu_supports("ssse3"))
+            return colors_from_4_bits_shuffled;
+#endif
         return colors_from_4_bits;
     case 8:
         return colors_from_8_bits;
@@ -301,22 +334,15 @@ void opaque_palette(const rgba32_color* palette, uint32 count, uint32* words)
 }
 
 RowDecoder::RowDecoder(const StoredImage& image)
-    : image(image), routine(color_row_routine(image.depth, image.maskData == NULL)),
-      usesPairs(image.depth == 4 && image.width * image.height >= kPairTablePixels)
+    : image(image), routine(color_row_routine(image.depth, image.maskData == NULL))
 {
-    if (usesPairs)
-        fill_4_bit_pairs(image.palette, pairs);
 }
 
 void RowDecoder::DecodeRow(int32 y, uint32* out) const
 {
     // The last stored row is the top row.
     size_t stored = (size_t)(image.height - 1 - y);
-    const uint8* row = image.xorData + stored * image.xorRowBytes;
-    if (usesPairs)
-        colors_from_4_bit_pairs(row, image.width, pairs, out);
-    else
-        routine(row, image.width, image.palette, out);
+    routine(image.xorData + stored * image.xorRowBytes, image.width, image.palette, out);
     if (image.maskData == NULL)
         return;
     if (image.depth == 32)
@@ -361,10 +387,7 @@ int32 ColorTable::Place(uint32 key, uint32 slot)
     }
     if (count == kMaxColors)
         return -1;
-    keys[slot] = key;
-    indices[slot] = (uint8)count;
-    palette[count] = to_rgba32(key & 0x00FFFFFF);
-    return count++;
+    return Append(key, slot);
 }
 
 int32 ColorTable::Find(uint32 color) const
@@ -391,8 +414,15 @@ WIDE_LOOP bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowI
             runSlots[i] = SlotOf(runKeys[i]);
         }
         for (int32 i = 0; i < count; i++) {
+            uint32 key = runKeys[i];
             uint32 slot = runSlots[i];
-            int32 index = keys[slot] == runKeys[i] ? indices[slot] : Place(runKeys[i], slot);
+            int32 index;
+            if (keys[slot] == key)
+                index = indices[slot];
+            else if (keys[slot] == 0 && this->count < kMaxColors)
+                index = Append(key, slot);
+            else
+                index = Place(key, slot);
             if (index < 0)
                 return false;
             rowIndices[start + i] = (uint8)index;

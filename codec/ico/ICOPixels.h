@@ -13,6 +13,7 @@
 #define ICO_PIXELS_H
 
 #include <stddef.h>
+#include <string.h>
 
 #include <SupportDefs.h>
 
@@ -53,16 +54,9 @@ void colors_from_32_bits(const uint8* stored, int32 width, const uint32* palette
 void colors_from_32_bits_keyed(const uint8* stored, int32 width, const uint32* palette,
     uint32* out);
 
-// Depth 4 with a table of the 256 pixel pairs a byte can hold (fill_4_bit_pairs), one
-// 8-byte load a byte. Filling its 256 entries pays back from about 128 x 128 pixels on.
-const int32 kPairTablePixels = 128 * 128;
-void fill_4_bit_pairs(const uint32* palette, uint64* pairs);
-void colors_from_4_bit_pairs(const uint8* stored, int32 width, const uint64* pairs,
-    uint32* out);
-
 // The routine for a depth (1, 4, 8, 16, 24, 32); at 32 the keyed one when keyAlpha is
-// true; at 24 one that shuffles bytes with SSSE3 where the processor has it. Null for any
-// other depth.
+// true; at 4 and 24 one that shuffles bytes with SSSE3 where the processor has it. Null for
+// any other depth.
 [[nodiscard]] ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha);
 
 // Pixel x whose bit (bit 7 - x % 8 of byte x / 8) is set becomes kMagicTransparentColor;
@@ -103,8 +97,6 @@ public:
 private:
     StoredImage image;
     ColorRowRoutine routine;
-    bool usesPairs; // a 4-bit image large enough for the pair table
-    uint64 pairs[256];
 };
 
 // ---------------------------------------------------------------------------------------
@@ -149,6 +141,15 @@ private:
     static uint32 NextSlot(uint32 slot) { return (slot + 1) & (kSlots - 1); }
     // The index of key, found by probing on from slot or appended there; -1 when full.
     int32 Place(uint32 key, uint32 slot);
+    // Appends key in the empty slot; the table must have room.
+    int32 Append(uint32 key, uint32 slot)
+    {
+        keys[slot] = key;
+        indices[slot] = (uint8)count;
+        uint32 color = key & 0x00FFFFFF;
+        memcpy(&palette[count], &color, sizeof(color));
+        return count++;
+    }
 
     uint32 keys[kSlots]; // 0 for an empty slot
     uint8 indices[kSlots];

@@ -78,7 +78,8 @@ TEST(RowRoutines, EveryDepthReadsEachPixelAsItsLayoutSays)
         ColorRowRoutine routine;
     } const routines[] = {
         {"1 bit", 1, color_row_routine(1, false)},
-        {"4 bits", 4, color_row_routine(4, false)},
+        {"4 bits as chosen", 4, color_row_routine(4, false)},
+        {"4 bits by look-up", 4, colors_from_4_bits},
         {"8 bits", 8, color_row_routine(8, false)},
         {"16 bits", 16, color_row_routine(16, false)},
         {"24 bits as chosen", 24, color_row_routine(24, false)},
@@ -193,9 +194,7 @@ TEST(RowRoutines, ARowDecoderGivesTheTopRowFirstWithTheMaskApplied)
     } const cases[] = {
         {16, 16, 1, true},
         {33, 7, 4, true},
-        // From 128 x 128 pixels on, 4-bit rows go through the table of pixel pairs.
         {127, 128, 4, true},
-        {128, 128, 4, true},
         {255, 255, 4, true},
         {256, 256, 4, true},
         {255, 3, 8, true},
