@@ -279,7 +279,8 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
 
 #ifdef __SSE2__
 // Eight pixels against one mask byte: the byte in every lane, each lane's bit tested, and
-// the magic colour blended in where it is set. The compiler does not find this itself.
+// the magic colour blended in where it is set (the compiler does not find this itself). A
+// byte of clear bits, which opaque runs are made of, costs one test.
 void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
 {
     const __m128i high = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
@@ -287,6 +288,8 @@ void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
     const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
     int32 x = 0;
     for (; x + 8 <= width; x += 8) {
+        if (maskRow[x / 8] == 0)
+            continue;
         __m128i bits = _mm_set1_epi32(maskRow[x / 8]);
         __m128i* first = reinterpret_cast<__m128i*>(pixels + x);
         __m128i* second = reinterpret_cast<__m128i*>(pixels + x + 4);
