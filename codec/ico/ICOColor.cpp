@@ -2,6 +2,7 @@
 // most significant bit), B_GRAY8 (0 black to 255 white), B_CMAP8 (the fixed map below),
 // B_RGB16 (5-6-5, little-endian), B_RGB32 and B_RGBA32 (blue, green, red, alpha bytes).
 #include "ICOColor.h"
+#include "ICOPrivate.h"
 
 #include <string.h>
 
@@ -94,7 +95,7 @@ uint32 is_partial(uint32 color)
 
 // A row that arrived in full, as words; the colour-space test is made once for the row.
 // True when some colour has partial alpha, which only B_RGBA32 can give.
-bool whole_row_colors(color_space space, const uint8* row, int32 width, uint32* out)
+WIDE_LOOP bool whole_row_colors(color_space space, const uint8* row, int32 width, uint32* out)
 {
     uint32 partial = 0;
     switch (space) {

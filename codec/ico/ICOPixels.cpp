@@ -2,6 +2,7 @@
 // and stores through memcpy (which the compiler turns into single moves), and selects
 // made of masks instead of branches, so that the loops vectorise.
 #include "ICOPixels.h"
+#include "ICOPrivate.h"
 
 #include <string.h>
 
@@ -11,19 +12,6 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <tmmintrin.h>
 #define HAS_SSSE3_ROUTINES 1
-#endif
-
-// The loops that wider vectors speed up are built twice, for AVX2 and for any x86-64
-// processor; the one that suits the processor is bound when the program is loaded (by GCC;
-// clang 14 leaves member functions' clones undefined). A ThreadSanitizer build gets the
-// plain loops: its runtime is not ready when the binding code runs, and the program would
-// crash at load.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__)
-#define WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#endif
-#ifndef WIDE_LOOP
-#define WIDE_LOOP
 #endif
 
 namespace ICO {

@@ -1,5 +1,6 @@
 // Helpers that the codec's source units share and nobody else sees: heap buffers owned by a
-// scope, the one idiom by which sizes taken from a stream are computed, and record reads.
+// scope, the one idiom by which sizes taken from a stream are computed, record reads, and the
+// mark of a loop built for wider vectors too.
 #ifndef ICO_PRIVATE_H
 #define ICO_PRIVATE_H
 
@@ -9,6 +10,19 @@
 
 #include <DataIO.h>
 #include <SupportDefs.h>
+
+// The loops that wider vectors speed up are built twice, for AVX2 and for any x86-64
+// processor; the one that suits the processor is bound when the program is loaded (by GCC;
+// clang 14 leaves member functions' clones undefined). A ThreadSanitizer build gets the
+// plain loops: its runtime is not ready when the binding code runs, and the program would
+// crash at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
+#define WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#endif
+#ifndef WIDE_LOOP
+#define WIDE_LOOP
+#endif
 
 namespace ICO {
 
