@@ -71,7 +71,7 @@ int32 bitmap_height(const TranslatorBitmap& header)
     rgba32_color* palette, PixelWork& work)
 {
     bool hasAlpha = pixels.space == B_RGBA32;
-    ColorTable table;
+    ColorTable table(width * height);
     bool counting = true;
     uint32 colors[kMaxSide];
     for (int32 y = 0; y < height; y++) {

@@ -350,9 +350,13 @@ bool has_partial_alpha(const uint32* colors, int32 width)
     return partial != 0;
 }
 
-ColorTable::ColorTable() : count(0)
+ColorTable::ColorTable(int32 pixels) : count(0)
 {
-    memset(keys, 0, sizeof(keys));
+    // Four slots a colour; eight where there are more pixels than colours can be.
+    int32 bits = pixels > kMaxColors ? kMaxSlotBits : kMaxSlotBits - 1;
+    slotShift = 32 - (uint32)bits;
+    slotMask = ((uint32)1 << bits) - 1;
+    memset(keys, 0, sizeof(uint32) * (slotMask + 1));
 }
 
 void ColorTable::CopyPalette(rgba32_color* out) const
@@ -378,7 +382,10 @@ int32 ColorTable::Place(uint32 key, uint32 slot)
     }
     if (count == kMaxColors)
         return -1;
-    return Append(key, slot);
+    keys[slot] = key;
+    indices[slot] = (uint8)count;
+    palette[count] = to_rgba32(key & 0x00FFFFFF);
+    return count++;
 }
 
 int32 ColorTable::Find(uint32 color) const
@@ -393,32 +400,45 @@ int32 ColorTable::Find(uint32 color) const
 
 WIDE_LOOP bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
 {
+    // The count lives in a register for the row: the byte stores below may alias anything,
+    // so the compiler would reload the member after each of them.
+    int32 used = count;
     for (int32 start = 0; start < width; start += kHashRun) {
-        int32 count = width - start < kHashRun ? width - start : kHashRun;
+        int32 run = width - start < kHashRun ? width - start : kHashRun;
         // The keys and slots of a run of pixels first, in a loop that vectorises; then the
-        // lookups, in which nearly every pixel finds its colour in its first slot and the
-        // rest probe on or insert.
+        // lookups, in which nearly every pixel finds its colour, or room for it, in its first
+        // slot, and the rest probe on.
         uint32 runKeys[kHashRun];
         uint32 runSlots[kHashRun];
-        for (int32 i = 0; i < count; i++) {
+        for (int32 i = 0; i < run; i++) {
             runKeys[i] = KeyOf(colors[start + i]);
             runSlots[i] = SlotOf(runKeys[i]);
         }
-        for (int32 i = 0; i < count; i++) {
+        for (int32 i = 0; i < run; i++) {
             uint32 key = runKeys[i];
             uint32 slot = runSlots[i];
             int32 index;
-            if (keys[slot] == key)
+            if (keys[slot] == key) {
                 index = indices[slot];
-            else if (keys[slot] == 0 && this->count < kMaxColors)
-                index = Append(key, slot);
-            else
+            } else if (keys[slot] == 0 && used < kMaxColors) {
+                keys[slot] = key;
+                indices[slot] = (uint8)used;
+                uint32 color = key & 0x00FFFFFF;
+                memcpy(&palette[used], &color, sizeof(color));
+                index = used++;
+            } else {
+                count = used;
                 index = Place(key, slot);
-            if (index < 0)
+                used = count;
+            }
+            if (index < 0) {
+                count = used;
                 return false;
+            }
             rowIndices[start + i] = (uint8)index;
         }
     }
+    count = used;
     return true;
 }
 

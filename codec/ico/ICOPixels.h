@@ -13,7 +13,6 @@
 #define ICO_PIXELS_H
 
 #include <stddef.h>
-#include <string.h>
 
 #include <SupportDefs.h>
 
@@ -112,7 +111,9 @@ class ColorTable {
 public:
     static const int32 kMaxColors = 256;
 
-    ColorTable();
+    // A table for an image of the given number of pixels: twice the slots for more
+    // pixels than kMaxColors, where the colours repeat and a miss costs the most.
+    explicit ColorTable(int32 pixels = kMaxColors);
     // The index of color's blue, green and red, appended when new; -1 when it is new and
     // the table already holds kMaxColors colours (it is then left as it was).
     [[nodiscard]] int32 Add(uint32 color);
@@ -127,8 +128,8 @@ public:
     void CopyPalette(rgba32_color* out) const;
 
 private:
-    static const int32 kSlotBits = 10;
-    static const int32 kSlots = 1 << kSlotBits; // four times kMaxColors: probes stay short
+    static const int32 kMaxSlotBits = 11;
+    static const int32 kMaxSlots = 1 << kMaxSlotBits; // eight times kMaxColors
     // Marks a used slot: a key is 24 bits of colour and this bit, so no key is 0.
     static const uint32 kUsed = 1u << 24;
     // Pixels whose keys AddRow computes ahead of their lookups.
@@ -137,22 +138,15 @@ private:
     static uint32 KeyOf(uint32 color) { return (color & 0x00FFFFFF) | kUsed; }
     // The high bits folded onto the low ones, then Fibonacci hashing: ramps, greys and
     // gradients, which a bare multiplication crowds together, spread over the slots.
-    static uint32 SlotOf(uint32 key) { return ((key ^ key >> 12) * 0x9E3779B1u) >> (32 - kSlotBits); }
-    static uint32 NextSlot(uint32 slot) { return (slot + 1) & (kSlots - 1); }
+    uint32 SlotOf(uint32 key) const { return ((key ^ key >> 12) * 0x9E3779B1u) >> slotShift; }
+    uint32 NextSlot(uint32 slot) const { return (slot + 1) & slotMask; }
     // The index of key, found by probing on from slot or appended there; -1 when full.
     int32 Place(uint32 key, uint32 slot);
-    // Appends key in the empty slot; the table must have room.
-    int32 Append(uint32 key, uint32 slot)
-    {
-        keys[slot] = key;
-        indices[slot] = (uint8)count;
-        uint32 color = key & 0x00FFFFFF;
-        memcpy(&palette[count], &color, sizeof(color));
-        return count++;
-    }
 
-    uint32 keys[kSlots]; // 0 for an empty slot
-    uint8 indices[kSlots];
+    uint32 slotShift; // 32 minus the bits of a slot number
+    uint32 slotMask;
+    uint32 keys[kMaxSlots]; // 0 for an empty slot; only the first slotMask + 1 are used
+    uint8 indices[kMaxSlots];
     rgba32_color palette[kMaxColors]; // the first count entries are in use
     int32 count;
 };

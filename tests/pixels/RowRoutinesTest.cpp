@@ -346,29 +346,30 @@ TEST(ColorTable, Holds256ColoursAndRefusesThe257thAsItWas)
 {
     Words colors = structured_colors();
     ASSERT_EQ(256u, colors.size());
-    ColorTable table;
-    Bytes indices(256);
-    ASSERT_TRUE(table.AddRow(colors.data(), 256, indices.data()));
-    for (int32 i = 0; i < 256; i++) {
-        ASSERT_EQ(i, indices[i]) << "colour " << i;
-        ASSERT_EQ(i, table.Find(colors[i])) << "colour " << i;
-    }
-    // Every colour again, wherever its slot lies: all are found, none is new.
-    Bytes again(256);
-    ASSERT_TRUE(table.AddRow(colors.data(), 256, again.data()));
-    EXPECT_EQ(indices, again);
-    EXPECT_EQ(-1, table.Add(0x00ABCDEF));
-    EXPECT_EQ(256, table.Count()) << "a refused colour is not kept";
-    EXPECT_EQ(-1, table.Find(0x00ABCDEF));
-    EXPECT_EQ(17, table.Add(colors[17])) << "known colours are still found";
+    // The table of a small image and the larger one of an image with more pixels.
+    for (int32 pixels : {16 * 16, 48 * 48}) {
+        ColorTable table(pixels);
+        Bytes indices(256);
+        ASSERT_TRUE(table.AddRow(colors.data(), 256, indices.data()));
+        for (int32 i = 0; i < 256; i++) {
+            ASSERT_EQ(i, indices[i]) << "colour " << i << ", " << pixels << " pixels";
+            ASSERT_EQ(i, table.Find(colors[i])) << "colour " << i << ", " << pixels << " pixels";
+        }
+        // Every colour again, wherever its slot lies: all are found, none is new.
+        Bytes again(256);
+        ASSERT_TRUE(table.AddRow(colors.data(), 256, again.data()));
+        EXPECT_EQ(indices, again);
+        EXPECT_EQ(-1, table.Add(0x00ABCDEF));
+        EXPECT_EQ(256, table.Count()) << "a refused colour is not kept";
+        EXPECT_EQ(-1, table.Find(0x00ABCDEF));
+        EXPECT_EQ(17, table.Add(colors[17])) << "known colours are still found";
 
-    // A row that runs over stops at its first new colour, with the indices before it.
-    ColorTable full;
-    ASSERT_TRUE(full.AddRow(colors.data(), 256, indices.data()));
-    Words row = {colors[5], colors[9], 0x00FEDCBA, colors[1]};
-    Bytes rowIndices(4, 0x77);
-    EXPECT_FALSE(full.AddRow(row.data(), 4, rowIndices.data()));
-    EXPECT_EQ((Bytes{5, 9, 0x77, 0x77}), rowIndices);
+        // A row that runs over stops at its first new colour, with the indices before it.
+        Words row = {colors[5], colors[9], 0x00FEDCBA, colors[1]};
+        Bytes rowIndices(4, 0x77);
+        EXPECT_FALSE(table.AddRow(row.data(), 4, rowIndices.data()));
+        EXPECT_EQ((Bytes{5, 9, 0x77, 0x77}), rowIndices);
+    }
 }
 
 // --- Source rows ---
