@@ -168,7 +168,22 @@ void register_cases()
         [](benchmark::State& state) { run_memcpy(state, (size_t)kPassThroughBytes); });
 }
 
-// Keeps every timed run, and whether any failed, for the summary after the table.
+double seconds_per_unit(benchmark::TimeUnit unit)
+{
+    switch (unit) {
+    case benchmark::kNanosecond:
+        return 1e-9;
+    case benchmark::kMicrosecond:
+        return 1e-6;
+    case benchmark::kMillisecond:
+        return 1e-3;
+    default:
+        return 1;
+    }
+}
+
+// Keeps every timed run (or, when only aggregates are reported, each case's median), and
+// whether any failed, for the summary after the table.
 struct Results {
     std::map<std::string, std::vector<double>> seconds;
     std::vector<std::string> order; // names in the order they first ran
@@ -181,14 +196,15 @@ struct Results {
                 failed = true;
                 continue;
             }
-            if (run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration ||
-                run.iterations == 0)
+            bool timed = run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration;
+            bool median = run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate &&
+                run.aggregate_name == "median";
+            if ((!timed && !median) || run.iterations == 0)
                 continue;
             const std::string& name = run.run_name.function_name;
             if (seconds.find(name) == seconds.end())
                 order.push_back(name);
-            seconds[name].push_back(
-                run.real_accumulated_time / (double)run.iterations);
+            seconds[name].push_back(run.GetAdjustedRealTime() * seconds_per_unit(run.time_unit));
         }
     }
 
