@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
@@ -237,6 +238,92 @@ def translator_corpus():
     return with_fault_plans(files, ["depth4-5x3.ico", "depth32-2x2-mask.ico", "gradient-16.bits"])
 
 
+# --- PNG images --------------------------------------------------------------------------
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, depth, color_type, rows, extra=b"", interlace=0):
+    """A PNG of unfiltered scanlines (for an interlaced one, the passes' scanlines in
+    order); extra chunks go after IHDR."""
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, interlace)
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
+def adam7_rows(width, height, pixel):
+    """The scanlines of Adam7's seven passes; pixel(x, y) gives a pixel's bytes."""
+    rows = []
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+                           (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+        xs = range(x0, width, dx)
+        if len(xs) == 0:
+            continue
+        rows += [b"".join(pixel(x, y) for x in xs) for y in range(y0, height, dy)]
+    return rows
+
+
+def png_corpus():
+    """PNG streams (mode byte 'p') of every colour type and depth, damaged ones, and
+    bitmap pixels for the encoder (mode byte 'b': width, height, colour space, padding,
+    short-row flag, three spare bytes, then pixels)."""
+    def rows(width, height, row_bytes, value):
+        return [bytes(value(x, y) % 256 for x in range(row_bytes)) for y in range(height)]
+
+    files = {}
+    files["grey1-5x3"] = png(5, 3, 1, 0, rows(5, 3, 1, lambda x, y: 0xA5 >> y))
+    files["grey2-4x2"] = png(4, 2, 2, 0, rows(4, 2, 1, lambda x, y: 0x1B + y))
+    files["grey4-3x3"] = png(3, 3, 4, 0, rows(3, 3, 2, lambda x, y: 0x1F * (x + y)))
+    files["grey8-key"] = png(3, 2, 8, 0, rows(3, 2, 3, lambda x, y: 7 * x + y),
+                             png_chunk(b"tRNS", b"\x00\x07"))
+    files["grey16-2x2"] = png(2, 2, 16, 0, rows(2, 2, 4, lambda x, y: 0x51 * x + y))
+    files["grey-alpha8"] = png(2, 2, 8, 4, rows(2, 2, 4, lambda x, y: 60 * x + y))
+    files["grey-alpha16"] = png(2, 1, 16, 4, rows(2, 1, 8, lambda x, y: 31 * x))
+    files["rgb8-key"] = png(2, 2, 8, 2, rows(2, 2, 6, lambda x, y: x + y),
+                            png_chunk(b"tRNS", b"\x00\x00\x00\x01\x00\x02"))
+    files["rgb16"] = png(2, 2, 16, 2, rows(2, 2, 12, lambda x, y: 17 * x + y))
+    files["rgba8"] = png(3, 2, 8, 6, rows(3, 2, 12, lambda x, y: 21 * x + y))
+    files["rgba16"] = png(1, 2, 16, 6, rows(1, 2, 8, lambda x, y: 33 * x + y))
+    palette = png_chunk(b"PLTE", bytes(range(48)))
+    files["palette1"] = png(9, 2, 1, 3, rows(9, 2, 2, lambda x, y: 0x55 << y), palette)
+    files["palette2"] = png(4, 2, 2, 3, rows(4, 2, 1, lambda x, y: 0x1B), palette)
+    files["palette4-alpha"] = png(3, 2, 4, 3, rows(3, 2, 2, lambda x, y: 0x12 + x), palette +
+                                  png_chunk(b"tRNS", b"\x00\x80"))
+    files["palette8"] = png(4, 1, 8, 3, [bytes((0, 5, 10, 15))], palette)
+    files["rgba8-interlaced-9x9"] = png(9, 9, 8, 6, adam7_rows(
+        9, 9, lambda x, y: bytes((x * 28, y * 28, x ^ y, 255 - x))), interlace=1)
+    files["grey8-interlaced-3x5"] = png(3, 5, 8, 0, adam7_rows(
+        3, 5, lambda x, y: bytes((x * 80 + y,))), interlace=1)
+    text = png_chunk(b"tEXt", b"Comment\x00seed") + png_chunk(
+        b"zTXt", b"Note\x00\x00" + zlib.compress(b"compressed text " * 20))
+    files["with-text"] = png(2, 1, 8, 2, [bytes(6)], text)
+    whole = png(4, 4, 8, 2, rows(4, 4, 12, lambda x, y: x * y))
+    files["cut-inside-idat"] = whole[:60]
+    damaged = bytearray(whole)
+    damaged[-13] ^= 0xFF  # IDAT's CRC
+    files["idat-crc-wrong"] = bytes(damaged)
+    files["wider-than-the-limit"] = png(16385, 1, 8, 0, [])
+    files = {name + ".png": data + b"p" for name, data in files.items()}
+    with open(os.path.join(SAMPLES, "gradient-16.bits"), "rb") as sample:
+        files["gradient-16.bits"] = sample.read() + b"p"
+
+    spaces = {"rgba32": 0, "rgb32": 1, "rgb24": 2, "rgb16": 3, "gray8": 4, "gray1": 5,
+              "cmap8": 6, "rgb15": 7}
+    bytes_per_pixel = {"rgba32": 4, "rgb32": 4, "rgb24": 3, "rgb16": 2, "gray8": 1,
+                       "gray1": 1, "cmap8": 1, "rgb15": 2}
+    for name, index in spaces.items():
+        width, height = 7, 3
+        row = width * bytes_per_pixel[name] if name != "gray1" else 1
+        pixels = bytes((x * 37 + 11) % 256 for x in range(row * height))
+        files["bits-%s-7x3" % name] = bytes((width - 1, height - 1, index, 0, 0, 0, 0, 0)) + \
+            pixels + b"b"
+    files["bits-rgba32-padded-short"] = bytes((4, 2, 0, 3, 0, 0, 0, 0)) + bytes(20) + b"b"
+    files["bits-rgba32-row-too-short"] = bytes((4, 2, 0, 0, 1, 0, 0, 0)) + bytes(60) + b"b"
+    return files
+
+
 # --- flattened messages ------------------------------------------------------------------
 
 FIXED = {b"BOOL": 1, b"LONG": 4, b"LLNG": 8, b"DBLE": 8, b"FLOT": 4, b"RECT": 16, b"BPNT": 8}
@@ -372,6 +459,7 @@ def main():
     write_corpus("bits_to_ico", bitmap_corpus())
     write_corpus("settings", settings_corpus())
     write_corpus("resources", resources_corpus(args.addon))
+    write_corpus("png", png_corpus())
 
 
 if __name__ == "__main__":

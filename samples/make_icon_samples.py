@@ -25,8 +25,12 @@ def icon(width, height, depth, palette, values, transparent):
         row = bytearray(xor_size)
         for x in range(width):
             value = values[y][x]
-            if depth == 4:
+            if depth == 1:
+                row[x // 8] |= value << (7 - x % 8)
+            elif depth == 4:
                 row[x // 2] |= value << (4 if x % 2 == 0 else 0)
+            elif depth == 8:
+                row[x] = value
             elif depth == 32:
                 row[4 * x:4 * x + 4] = bytes(value)
         rows += row
@@ -87,6 +91,42 @@ def glow_32():
     return icon(32, 32, 32, [], values, transparent)
 
 
+def key_32():
+    """A 32 x 32 one-bit key on a transparent ground."""
+    palette = [(0, 0, 0), (255, 255, 255)]
+    values, transparent = [], []
+    for y in range(32):
+        value_row, mask_row = [], []
+        for x in range(32):
+            ring = (x - 9) ** 2 + (y - 9) ** 2
+            bow = 9 < ring <= 49
+            shaft = abs(x - y) <= 1 and 13 <= x <= 29
+            teeth = 2 <= x - y <= 5 and (x + y) // 2 in (21, 22, 26, 27)
+            inside = bow or shaft or teeth
+            value_row.append(0)
+            mask_row.append(not inside)
+        values.append(value_row)
+        transparent.append(mask_row)
+    return icon(32, 32, 1, palette, values, transparent)
+
+
+def sunset_48():
+    """A 48 x 48 eight-bit icon: bands of a sunset sky over a dark sea, opaque."""
+    palette = [(255, 40 + i, 20 + i // 2) for i in range(0, 200, 2)]
+    palette += [(10, 20, 40 + i) for i in range(0, 156)]
+    values, transparent = [], []
+    for y in range(48):
+        value_row = []
+        for x in range(48):
+            if y < 30:
+                value_row.append(min(99, (y * 100) // 30 + (x % 7 == 0)))
+            else:
+                value_row.append(100 + min(155, (y - 30) * 8 + (x * 3) % 11))
+        values.append(value_row)
+        transparent.append([False] * 48)
+    return icon(48, 48, 8, palette, values, transparent)
+
+
 def stripes_32():
     """A 32 x 32 bitmap of three coloured stripes with transparent corners: it encodes to
     a four-bit icon."""
@@ -105,6 +145,8 @@ def main():
     samples = {
         "face-16.ico": face_16(),
         "glow-32.ico": glow_32(),
+        "key-32.ico": key_32(),
+        "sunset-48.ico": sunset_48(),
         "stripes-32.bits": stripes_32(),
     }
     for name, content in samples.items():

@@ -22,7 +22,7 @@ ARGS = None
 TOOLKIT_LIBRARIES = ("fltk", "libX", "libxcb", "fontconfig", "freetype")
 
 CONSUMER_OUTPUT = (
-    "translators: 1 installed, 1 own\n"
+    "translators: 2 installed, 1 own\n"
     "codec: 4 bit icon\n"
     "roster: Windows Icon 4 bit image, image/x-ico\n"
     "bitmap: 16 x 16, 1024 bytes of rows\n"
@@ -84,6 +84,7 @@ class InstalledPrefix(unittest.TestCase):
             ("lib/quorven/be-toolkit.so", False),
             # The add-on is also the settings program.
             ("lib/quorven/translators/Quorven.so", True),
+            ("lib/quorven/translators/PNGTranslator.so", True),
             ("bin/translate", True),
             ("bin/resources", True),
             ("include/quorven/be/Window.h", False),
@@ -108,7 +109,9 @@ class InstalledPrefix(unittest.TestCase):
 
     def test_platform_libraries_need_no_toolkit(self):
         for relative in ("lib/libbe.so.0.1.0", "lib/libtranslation.so.0.1.0",
-                         "lib/quorven/translators/Quorven.so", "bin/translate", "bin/resources"):
+                         "lib/quorven/translators/Quorven.so",
+                         "lib/quorven/translators/PNGTranslator.so", "bin/translate",
+                         "bin/resources"):
             with self.subTest(file=relative):
                 needed = [line for line in self.dynamic_section(relative).splitlines()
                           if "(NEEDED)" in line]

@@ -99,11 +99,14 @@ TEST_F(TranslateNaming, AFormatThatNoTranslatorWritesIsNamedInTheError)
         {{"--to", "GIF"}, "'GIF '"}, // a code no table knows is taken as typed
         {{}, "'PNG '"},              // from the extension of out.png
     };
+    // The icon translator alone, which writes no PNG.
     for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
+        std::vector<std::string> args = {TRANSLATE_COMMAND, "--addons",
+            ADDON_DIR "/Quorven.so"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(bits);
         args.push_back(dir.File("out.png"));
-        ProcessResult result = translate(args);
+        ProcessResult result = test::run_process(args, "", {"-TRANSLATOR_PATH"});
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, "translate: " + bits + ": cannot translate to " + c.code +
             ": No translator found (B_NO_TRANSLATOR)\n");

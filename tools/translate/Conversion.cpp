@@ -28,6 +28,17 @@ bool read_bits_header(BPositionIO* input, TranslatorBitmap& header)
         header.magic == B_TRANSLATOR_BITMAP;
 }
 
+// The header of the bitmap stream the input is, or becomes through the roster (a PNG, say).
+bool bitmap_header_of(BTranslatorRoster& roster, BPositionIO* input, TranslatorBitmap& header)
+{
+    if (read_bits_header(input, header))
+        return true;
+    BMallocIO bits;
+    input->Seek(0, SEEK_SET);
+    return roster.Translate(input, NULL, NULL, &bits, B_TRANSLATOR_BITMAP) == B_OK &&
+        read_bits_header(&bits, header);
+}
+
 // One side of a bitmap stream's bounds as the icon encoder measures it.
 float icon_edge(float low, float high)
 {
@@ -41,12 +52,12 @@ bool is_icon_edge(float side)
 
 // For a bitmap stream that the icon encoder refused for its size, the line that says which
 // sizes an icon takes. False when the refusal had another cause.
-bool explain_icon_size(const Input& input, const Conversion& conversion, status_t status,
-    Reporter& reporter)
+bool explain_icon_size(BTranslatorRoster& roster, const Input& input,
+    const Conversion& conversion, status_t status, Reporter& reporter)
 {
     TranslatorBitmap header;
     if (conversion.type != kIconType || status != B_BAD_VALUE ||
-        !read_bits_header(input.stream.get(), header))
+        !bitmap_header_of(roster, input.stream.get(), header))
         return false;
     float width = icon_edge(header.bounds.left, header.bounds.right);
     float height = icon_edge(header.bounds.top, header.bounds.bottom);
@@ -78,8 +89,8 @@ void warn_of_missing_pixels(const Input& input, const Conversion& conversion,
     reporter.Warning(conversion.in, text);
 }
 
-void report_translation_failure(const Input& input, const Output& output,
-    const Conversion& conversion, status_t status, Reporter& reporter)
+void report_translation_failure(BTranslatorRoster& roster, const Input& input,
+    const Output& output, const Conversion& conversion, status_t status, Reporter& reporter)
 {
     // A failure of the system beneath a stream is the cause, whatever the translator made of it.
     if (output.WriteError() != B_OK) {
@@ -90,7 +101,7 @@ void report_translation_failure(const Input& input, const Output& output,
         reporter.Error(conversion.in, "cannot read", input.ReadError());
         return;
     }
-    if (explain_icon_size(input, conversion, status, reporter))
+    if (explain_icon_size(roster, input, conversion, status, reporter))
         return;
     reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type),
         status);
@@ -114,7 +125,7 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
     }
     status = roster.Translate(input.stream.get(), NULL, NULL, output.Stream(), conversion.type);
     if (status != B_OK) {
-        report_translation_failure(input, output, conversion, status, reporter);
+        report_translation_failure(roster, input, output, conversion, status, reporter);
         return false;
     }
     status = output.Commit(failure);

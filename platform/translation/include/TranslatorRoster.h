@@ -43,13 +43,32 @@ public:
     const char* AddOnPathFor(translator_id id) const;
 
     // Asks every translator (the stream put back at its starting position before each
-    // call) and keeps the answer with the highest quality x capability. The chosen
-    // translator's id is written into info->translator. B_NO_TRANSLATOR when none answers.
+    // call) and keeps the answer with the highest quality x capability (the earlier
+    // translator on a tie). The chosen translator's id is written into info->translator.
+    // When no translator recognises the stream for wantType (a type other than 0 and
+    // 'bits') but some translator's tables say it writes wantType from 'bits', the answer
+    // is that of the translator that reads the stream best into 'bits' (and finds it of
+    // another type): the first link of the chain Translate then takes. B_NO_TRANSLATOR
+    // when none answers.
     status_t Identify(BPositionIO* source, BMessage* ioExtension, translator_info* info,
         uint32 hintType = 0, const char* hintMIME = NULL, uint32 wantType = 0);
 
-    // Translates with the translator of info, or with the best one Identify finds when info
-    // is NULL. The source is put back at its starting position before the translation.
+    // Translates the source (from its position, put back there before every attempt) into
+    // wantOutType:
+    // 1. The writers: the translator of info, or when info is NULL every translator that
+    //    recognises the source for wantOutType, best quality x capability first. When one
+    //    refuses (B_NO_TRANSLATOR or B_BAD_VALUE) before it has written a byte to the
+    //    destination, the next one is tried; any other failure, or a refusal after
+    //    writing, ends the translation with that status.
+    // 2. The chain through the bitmap stream: when every writer refused and wantOutType is
+    //    not 'bits' but some translator's tables say it writes wantOutType from 'bits',
+    //    the reader (the translator of info, or the translators that recognise the source
+    //    for 'bits', best first, the next on refusal) translates the source to 'bits' in
+    //    memory, and that bitmap stream is translated to wantOutType as in step 1. A source
+    //    that is a bitmap stream already goes to the writers as it is; a source that a
+    //    reader finds to be of wantOutType already is not made over through a bitmap.
+    // When everything refused, the status is the refusal of the best translator of the
+    // last step reached (B_NO_TRANSLATOR when no translator took part).
     status_t Translate(BPositionIO* source, const translator_info* info, BMessage* ioExtension,
         BPositionIO* destination, uint32 wantOutType, uint32 hintType = 0,
         const char* hintMIME = NULL);

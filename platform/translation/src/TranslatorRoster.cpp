@@ -2,6 +2,7 @@
 
 #include <Translator.h>
 #include <TranslatorAddOn.h>
+#include <TranslatorFormats.h>
 
 #include "AddOnFile.h"
 
@@ -363,6 +364,185 @@ const char* BTranslatorRoster::AddOnPathFor(translator_id id) const
     return d->addOns[entry->addOn].path.c_str();
 }
 
+namespace {
+
+// One translator's answer for a stream.
+struct Candidate {
+    BTranslator* translator;
+    translator_info info; // its translator field holds the roster's id
+};
+
+// Every translator that recognises the stream (read from start) for outType, best first:
+// the highest quality x capability, the earlier translator on a tie.
+std::vector<Candidate> rank_translators(const std::vector<Entry>& entries,
+    BPositionIO* source, off_t start, BMessage* ioExtension, uint32 outType)
+{
+    std::vector<Candidate> found;
+    for (const Entry& entry : entries) {
+        Candidate candidate;
+        candidate.translator = entry.translator;
+        memset(&candidate.info, 0, sizeof(candidate.info));
+        source->Seek(start, SEEK_SET);
+        if (entry.translator->Identify(source, NULL, ioExtension, &candidate.info, outType) !=
+            B_OK)
+            continue;
+        candidate.info.translator = entry.id;
+        found.push_back(candidate);
+    }
+    source->Seek(start, SEEK_SET);
+    std::vector<Candidate> ranked;
+    while (!found.empty()) {
+        size_t best = 0;
+        for (size_t i = 1; i < found.size(); i++) {
+            if (score_of(found[i].info) > score_of(found[best].info))
+                best = i;
+        }
+        ranked.push_back(found[best]);
+        found.erase(found.begin() + best);
+    }
+    return ranked;
+}
+
+bool lists_format(const translation_format* formats, int32 count, uint32 type)
+{
+    for (int32 i = 0; formats != NULL && i < count; i++) {
+        if (formats[i].type == type)
+            return true;
+    }
+    return false;
+}
+
+// True when some translator's tables say that it reads bitmap streams and writes type.
+bool writes_from_bits(const std::vector<Entry>& entries, uint32 type)
+{
+    for (const Entry& entry : entries) {
+        int32 inputs = 0, outputs = 0;
+        const translation_format* in = entry.translator->InputFormats(&inputs);
+        const translation_format* out = entry.translator->OutputFormats(&outputs);
+        if (lists_format(in, inputs, B_TRANSLATOR_BITMAP) && lists_format(out, outputs, type))
+            return true;
+    }
+    return false;
+}
+
+bool is_bits(uint32 type)
+{
+    return type == B_TRANSLATOR_BITMAP || type == B_TRANSLATOR_ANY_TYPE;
+}
+
+// A translator's refusal of a stream it cannot write in the wanted form.
+bool is_refusal(status_t status)
+{
+    return status == B_NO_TRANSLATOR || status == B_BAD_VALUE;
+}
+
+// The destination as a translator sees it: every call goes through, and the watch notes
+// whether any byte reached the destination.
+class WriteWatch : public BPositionIO {
+public:
+    explicit WriteWatch(BPositionIO* target) : target(target) {}
+
+    bool Wrote() const { return wrote; }
+
+    ssize_t Read(void* buffer, size_t size) override { return target->Read(buffer, size); }
+    ssize_t Write(const void* buffer, size_t size) override
+    {
+        return Note(target->Write(buffer, size));
+    }
+    ssize_t ReadAt(off_t position, void* buffer, size_t size) override
+    {
+        return target->ReadAt(position, buffer, size);
+    }
+    ssize_t WriteAt(off_t position, const void* buffer, size_t size) override
+    {
+        return Note(target->WriteAt(position, buffer, size));
+    }
+    off_t Seek(off_t position, uint32 seekMode) override
+    {
+        return target->Seek(position, seekMode);
+    }
+    off_t Position() const override { return target->Position(); }
+    status_t SetSize(off_t size) override
+    {
+        wrote = true;
+        return target->SetSize(size);
+    }
+    status_t GetSize(off_t* size) const override { return target->GetSize(size); }
+
+private:
+    ssize_t Note(ssize_t moved)
+    {
+        wrote = wrote || moved > 0;
+        return moved;
+    }
+
+    BPositionIO* target;
+    bool wrote = false;
+};
+
+// Translates with each candidate in turn until one succeeds. A candidate that refuses
+// before writing a byte makes way for the next; any other failure ends the attempt. When
+// every candidate refuses, the best one's status is the answer.
+status_t translate_with(const std::vector<Candidate>& candidates, BPositionIO* source,
+    off_t start, BMessage* ioExtension, BPositionIO* destination, uint32 outType)
+{
+    status_t first = B_NO_TRANSLATOR;
+    for (size_t i = 0; i < candidates.size(); i++) {
+        source->Seek(start, SEEK_SET);
+        WriteWatch watch(destination);
+        status_t status = candidates[i].translator->Translate(source, &candidates[i].info,
+            ioExtension, outType, &watch);
+        if (status == B_OK || !is_refusal(status) || watch.Wrote())
+            return status;
+        if (i == 0)
+            first = status;
+    }
+    return first;
+}
+
+// The chain through the bitmap stream: the first reader that turns the source into a
+// bitmap stream in memory hands it to the translators that write outType from bitmaps. A
+// reader that refuses makes way for the next; when all refuse, the best one's status is
+// the answer (B_NO_TRANSLATOR when there is none). A reader that only describes the source
+// as a bitmap stream sends the source itself to the writers, unless they have had it
+// (writersTried).
+status_t translate_through_bits(const std::vector<Entry>& entries,
+    const std::vector<Candidate>& readers, bool writersTried, BPositionIO* source,
+    off_t start, BMessage* ioExtension, BPositionIO* destination, uint32 outType)
+{
+    status_t first = B_NO_TRANSLATOR;
+    bool refused = false;
+    for (const Candidate& reader : readers) {
+        // A source already of the wanted type is not made over through a bitmap, which
+        // would keep only what one bitmap holds (one image of an icon, say).
+        if (reader.info.type == outType)
+            continue;
+        if (reader.info.type == B_TRANSLATOR_BITMAP) {
+            if (writersTried)
+                continue;
+            return translate_with(
+                rank_translators(entries, source, start, ioExtension, outType), source,
+                start, ioExtension, destination, outType);
+        }
+        BMallocIO bits;
+        source->Seek(start, SEEK_SET);
+        status_t status = reader.translator->Translate(source, &reader.info, ioExtension,
+            B_TRANSLATOR_BITMAP, &bits);
+        if (status == B_OK) {
+            return translate_with(rank_translators(entries, &bits, 0, ioExtension, outType),
+                &bits, 0, ioExtension, destination, outType);
+        }
+        if (!is_refusal(status))
+            return status;
+        if (!refused)
+            first = status;
+        refused = true;
+    }
+    return first;
+}
+
+} // namespace
+
 status_t BTranslatorRoster::Identify(BPositionIO* source, BMessage* ioExtension,
     translator_info* info, uint32, const char*, uint32 wantType)
 {
@@ -371,50 +551,63 @@ status_t BTranslatorRoster::Identify(BPositionIO* source, BMessage* ioExtension,
     off_t start = source->Position();
     if (start < 0)
         return (status_t)start;
-    const Entry* best = NULL;
-    translator_info bestInfo;
-    for (const Entry& entry : d->entries) {
-        translator_info candidate;
-        memset(&candidate, 0, sizeof(candidate));
-        source->Seek(start, SEEK_SET);
-        status_t status =
-            entry.translator->Identify(source, NULL, ioExtension, &candidate, wantType);
-        if (status != B_OK)
-            continue;
-        if (best == NULL || score_of(candidate) > score_of(bestInfo)) {
-            best = &entry;
-            bestInfo = candidate;
+    try {
+        std::vector<Candidate> ranked =
+            rank_translators(d->entries, source, start, ioExtension, wantType);
+        // No translator writes the wanted type from this source: the one that reads it
+        // best into a bitmap stream answers, when some translator writes the type from
+        // bitmaps.
+        if (ranked.empty() && !is_bits(wantType) && writes_from_bits(d->entries, wantType)) {
+            for (const Candidate& reader : rank_translators(d->entries, source, start,
+                     ioExtension, B_TRANSLATOR_BITMAP)) {
+                if (reader.info.type != B_TRANSLATOR_BITMAP && reader.info.type != wantType) {
+                    ranked.push_back(reader);
+                    break;
+                }
+            }
         }
+        if (ranked.empty())
+            return B_NO_TRANSLATOR;
+        *info = ranked[0].info;
+        return B_OK;
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
     }
-    source->Seek(start, SEEK_SET);
-    if (best == NULL)
-        return B_NO_TRANSLATOR;
-    *info = bestInfo;
-    info->translator = best->id;
-    return B_OK;
 }
 
 status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info* info,
-    BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32 hintType,
-    const char* hintMIME)
+    BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32,
+    const char*)
 {
     if (source == NULL || destination == NULL)
         return B_BAD_VALUE;
-    translator_info found;
-    if (info == NULL) {
-        status_t status = Identify(source, ioExtension, &found, hintType, hintMIME, wantOutType);
-        if (status != B_OK)
-            return status;
-        info = &found;
-    }
-    BTranslator* translator = TranslatorFor(info->translator);
-    if (translator == NULL)
-        return B_NO_TRANSLATOR;
     off_t start = source->Position();
     if (start < 0)
         return (status_t)start;
-    source->Seek(start, SEEK_SET);
-    return translator->Translate(source, info, ioExtension, wantOutType, destination);
+    try {
+        std::vector<Candidate> chosen;
+        if (info != NULL) {
+            const Entry* entry = d->Find(info->translator);
+            if (entry == NULL)
+                return B_NO_TRANSLATOR;
+            chosen.push_back(Candidate{entry->translator, *info});
+        }
+        std::vector<Candidate> writers = info != NULL ? chosen
+            : rank_translators(d->entries, source, start, ioExtension, wantOutType);
+        status_t status =
+            translate_with(writers, source, start, ioExtension, destination, wantOutType);
+        if (status == B_OK || !is_refusal(status) || is_bits(wantOutType) ||
+            !writes_from_bits(d->entries, wantOutType))
+            return status;
+        // Nobody wrote the wanted type from this source: through the bitmap stream.
+        std::vector<Candidate> readers = info != NULL ? chosen
+            : rank_translators(d->entries, source, start, ioExtension, B_TRANSLATOR_BITMAP);
+        status_t chained = translate_through_bits(d->entries, readers, info == NULL, source,
+            start, ioExtension, destination, wantOutType);
+        return chained == B_NO_TRANSLATOR ? status : chained;
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
 }
 
 status_t BTranslatorRoster::MakeConfigurationView(translator_id id, BMessage* ioExtension,

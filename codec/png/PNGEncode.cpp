@@ -1,0 +1,489 @@
+// Encoding of bitmaps as PNG: a first pass over the rows takes a census of their colours,
+// which decides the most compact lossless colour type and bit depth; a second pass packs
+// each row into that type and hands it to libspng, which writes the PNG to the target as
+// it goes. Rows are read twice rather than held, so a bitmap costs two rows of memory.
+#include "BitmapRows.h"
+#include "PNGPrivate.h"
+
+#include <Errors.h>
+
+#include <math.h>
+#include <string.h>
+
+namespace PNG {
+
+namespace {
+
+// Where the rows come from; Read turns row y into width colour words.
+class RowSource {
+public:
+    virtual ~RowSource() {}
+    [[nodiscard]] virtual status_t Read(uint32 y, uint32* colors) = 0;
+};
+
+class MemoryRows : public RowSource {
+public:
+    MemoryRows(const uint8* pixels, uint32 width, uint32 rowBytes, RowConverter convert)
+        : pixels(pixels), width(width), rowBytes(rowBytes), convert(convert)
+    {
+    }
+    status_t Read(uint32 y, uint32* colors) override
+    {
+        convert(pixels + (uint64)y * rowBytes, width, colors);
+        return B_OK;
+    }
+
+private:
+    const uint8* pixels;
+    uint32 width;
+    uint32 rowBytes;
+    RowConverter convert;
+};
+
+// Rows of a bitmap stream's pixel data, each read where it lies; a row cut short is data
+// that is not there, never zeros.
+class StreamRows : public RowSource {
+public:
+    StreamRows(BPositionIO& stream, off_t start, uint32 width, uint32 rowBytes,
+        uint32 storedBytes, RowConverter convert, uint8* scratch)
+        : stream(stream), start(start), width(width), rowBytes(rowBytes),
+          storedBytes(storedBytes), convert(convert), scratch(scratch)
+    {
+    }
+    status_t Read(uint32 y, uint32* colors) override
+    {
+        ssize_t got = stream.ReadAt(start + (off_t)y * rowBytes, scratch, storedBytes);
+        if (got < 0)
+            return (status_t)got;
+        if ((size_t)got != storedBytes)
+            return B_BAD_DATA;
+        convert(scratch, width, colors);
+        return B_OK;
+    }
+
+private:
+    BPositionIO& stream;
+    off_t start;
+    uint32 width;
+    uint32 rowBytes;
+    uint32 storedBytes;
+    RowConverter convert;
+    uint8* scratch;
+};
+
+// Up to 256 distinct colour words in an open-addressed table of twice that many slots.
+class ColorTable {
+public:
+    static const uint32 kCapacity = 256;
+
+    ColorTable() { Clear(); }
+
+    void Clear()
+    {
+        memset(slotEntry, 0xFF, sizeof(slotEntry));
+        count = 0;
+    }
+    // False, and nothing added, when color would be the 257th.
+    bool Add(uint32 color)
+    {
+        uint32 slot = SlotOf(color);
+        if (slotEntry[slot] >= 0)
+            return true;
+        if (count == kCapacity)
+            return false;
+        slotEntry[slot] = (int16)count;
+        slotColor[slot] = color;
+        colors[count++] = color;
+        return true;
+    }
+    // The colour's entry, in the order of adding, or -1.
+    int32 IndexOf(uint32 color) const { return slotEntry[SlotOf(color)]; }
+    uint32 Count() const { return count; }
+    uint32 ColorAt(uint32 index) const { return colors[index]; }
+
+private:
+    static const uint32 kSlots = 512;
+
+    // The slot that holds color, or the empty one where it would go.
+    uint32 SlotOf(uint32 color) const
+    {
+        uint32 slot = (color * 2654435761u) >> 23;
+        while (slotEntry[slot] >= 0 && slotColor[slot] != color)
+            slot = (slot + 1) % kSlots;
+        return slot;
+    }
+
+    int16 slotEntry[kSlots];
+    uint32 slotColor[kSlots];
+    uint32 colors[kCapacity];
+    uint32 count;
+};
+
+// What the pixels allow: whether all are opaque, all grey, and their colours while there
+// are at most 256.
+class ColorCensus {
+public:
+    void Count(const uint32* row, uint32 width)
+    {
+        uint32 alphas = 0xFFFFFFFFu;
+        uint32 notGrey = 0;
+        for (uint32 x = 0; x < width; x++) {
+            alphas &= row[x];
+            notGrey |= (row[x] ^ row[x] >> 8) & 0xFFFFu;
+        }
+        opaque = opaque && alphas >> 24 == 0xFF;
+        grey = grey && notGrey == 0;
+        if (grey) {
+            for (uint32 x = 0; x < width; x++)
+                levels[(row[x] & 0xFF) / 32] |= 1u << (row[x] & 31);
+        }
+        if (!overflow)
+            AddColors(row, width);
+    }
+    // Nothing later can change the choice: 8-bit RGBA.
+    bool Settled() const { return !opaque && !grey && overflow; }
+
+    bool opaque = true;
+    bool grey = true;
+    bool overflow = false; // more than 256 colours
+    ColorTable table;
+    uint32 levels[8] = {}; // the grey levels seen, one bit each
+
+private:
+    void AddColors(const uint32* row, uint32 width)
+    {
+        uint32 last = row[0];
+        overflow = !table.Add(last);
+        for (uint32 x = 1; x < width && !overflow; x++) {
+            if (row[x] != last) {
+                last = row[x];
+                overflow = !table.Add(last);
+            }
+        }
+    }
+};
+
+// The bits a palette index needs for count colours.
+uint8 palette_depth(uint32 count)
+{
+    return count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+}
+
+// The fewest bits a grey sample needs to hold every level exactly: 1 bit holds 0 and 255,
+// 2 bits the multiples of 85, 4 bits the multiples of 17.
+uint8 grey_depth(const uint32* levels)
+{
+    uint8 depth = 1;
+    for (uint32 level = 0; level < 256; level++) {
+        if ((levels[level / 32] >> (level % 32) & 1) == 0)
+            continue;
+        uint8 needed = level % 255 == 0 ? 1 : level % 85 == 0 ? 2 : level % 17 == 0 ? 4 : 8;
+        if (needed > depth)
+            depth = needed;
+    }
+    return depth;
+}
+
+struct Format {
+    uint8 colorType;
+    uint8 bitDepth;
+};
+
+Format choose_format(const ColorCensus& census)
+{
+    uint8 paletteDepth = census.overflow ? 8 : palette_depth(census.table.Count());
+    if (census.opaque && census.grey) {
+        uint8 greyDepth = grey_depth(census.levels);
+        if (census.overflow || greyDepth <= paletteDepth)
+            return Format{kColorGrey, greyDepth};
+        return Format{kColorPalette, paletteDepth};
+    }
+    if (!census.overflow)
+        return Format{kColorPalette, paletteDepth};
+    if (census.opaque)
+        return Format{kColorRGB, 8};
+    if (census.grey)
+        return Format{kColorGreyAlpha, 8};
+    return Format{kColorRGBA, 8};
+}
+
+// Orders the palette with its partly transparent entries first, so that the tRNS chunk
+// stops at the last of them; returns how many there are.
+uint32 order_palette(ColorTable& table)
+{
+    uint32 colors[ColorTable::kCapacity];
+    uint32 count = table.Count(), placed = 0;
+    for (uint32 pass = 0; pass < 2; pass++) {
+        for (uint32 i = 0; i < count; i++) {
+            bool opaque = table.ColorAt(i) >> 24 == 0xFF;
+            if (opaque == (pass == 1))
+                colors[placed++] = table.ColorAt(i);
+        }
+    }
+    uint32 transparent = 0;
+    table.Clear();
+    for (uint32 i = 0; i < count; i++) {
+        (void)table.Add(colors[i]); // a reordering of at most 256 distinct colours
+        transparent += colors[i] >> 24 != 0xFF;
+    }
+    return transparent;
+}
+
+uint32 channels_of(uint8 colorType)
+{
+    switch (colorType) {
+    case kColorRGB:
+        return 3;
+    case kColorGreyAlpha:
+        return 2;
+    case kColorRGBA:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+uint64 packed_row_bytes(const Format& format, uint32 width)
+{
+    return ((uint64)width * channels_of(format.colorType) * format.bitDepth + 7) / 8;
+}
+
+void pack_rgba(const uint32* colors, uint32 width, uint8* out)
+{
+    for (uint32 x = 0; x < width; x++) {
+        uint32 c = colors[x];
+        uint32 word = (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
+        memcpy(out + 4 * x, &word, 4);
+    }
+}
+
+void pack_rgb(const uint32* colors, uint32 width, uint8* out)
+{
+    for (uint32 x = 0; x < width; x++) {
+        out[3 * x] = (uint8)(colors[x] >> 16);
+        out[3 * x + 1] = (uint8)(colors[x] >> 8);
+        out[3 * x + 2] = (uint8)colors[x];
+    }
+}
+
+void pack_grey_alpha(const uint32* colors, uint32 width, uint8* out)
+{
+    for (uint32 x = 0; x < width; x++) {
+        out[2 * x] = (uint8)colors[x];
+        out[2 * x + 1] = (uint8)(colors[x] >> 24);
+    }
+}
+
+// Samples of depth bits (1, 2 or 4), the leftmost in the top bits of each byte.
+void pack_samples(const uint8* samples, uint32 width, uint8 depth, uint8* out)
+{
+    uint32 perByte = 8 / depth;
+    memset(out, 0, (width + perByte - 1) / perByte);
+    for (uint32 x = 0; x < width; x++)
+        out[x / perByte] |= samples[x] << (8 - depth * (x % perByte + 1));
+}
+
+// The rows packed into the chosen format; grey and palette rows pass through samples.
+class RowPacker {
+public:
+    RowPacker(const Format& format, const ColorTable& table, uint8* samples)
+        : format(format), table(table), samples(samples)
+    {
+    }
+    [[nodiscard]] status_t Pack(const uint32* colors, uint32 width, uint8* out) const
+    {
+        switch (format.colorType) {
+        case kColorRGBA:
+            pack_rgba(colors, width, out);
+            return B_OK;
+        case kColorRGB:
+            pack_rgb(colors, width, out);
+            return B_OK;
+        case kColorGreyAlpha:
+            pack_grey_alpha(colors, width, out);
+            return B_OK;
+        case kColorGrey:
+            PackGrey(colors, width, out);
+            return B_OK;
+        default:
+            return PackIndices(colors, width, out);
+        }
+    }
+
+private:
+    void PackGrey(const uint32* colors, uint32 width, uint8* out) const
+    {
+        uint8* target = format.bitDepth == 8 ? out : samples;
+        uint32 shift = 8 - format.bitDepth;
+        for (uint32 x = 0; x < width; x++)
+            target[x] = (uint8)(colors[x] & 0xFF) >> shift;
+        if (format.bitDepth < 8)
+            pack_samples(samples, width, format.bitDepth, out);
+    }
+    // A colour the census did not see means the rows changed between the passes.
+    status_t PackIndices(const uint32* colors, uint32 width, uint8* out) const
+    {
+        uint8* target = format.bitDepth == 8 ? out : samples;
+        for (uint32 x = 0; x < width; x++) {
+            int32 index = table.IndexOf(colors[x]);
+            if (index < 0)
+                return B_ERROR;
+            target[x] = (uint8)index;
+        }
+        if (format.bitDepth < 8)
+            pack_samples(samples, width, format.bitDepth, out);
+        return B_OK;
+    }
+
+    Format format;
+    const ColorTable& table;
+    uint8* samples;
+};
+
+// An error of libspng while encoding: the target's own status, a short write, or a fault
+// of the encoder itself.
+status_t encoder_status(int error, const StreamBridge& bridge)
+{
+    if (bridge.streamStatus < B_OK)
+        return bridge.streamStatus;
+    if (bridge.shortWrite)
+        return B_IO_ERROR;
+    return error == SPNG_EMEM ? B_NO_MEMORY : B_ERROR;
+}
+
+// The PNG's header chunks: IHDR, and PLTE with tRNS for a palette.
+int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 height,
+    ColorTable& table)
+{
+    struct spng_ihdr ihdr = {width, height, format.bitDepth, format.colorType, 0, 0, 0};
+    int error = spng_set_ihdr(context, &ihdr);
+    if (error != SPNG_OK || format.colorType != kColorPalette)
+        return error;
+    uint32 transparent = order_palette(table);
+    struct spng_plte plte;
+    memset(&plte, 0, sizeof(plte));
+    plte.n_entries = table.Count();
+    for (uint32 i = 0; i < table.Count(); i++) {
+        uint32 color = table.ColorAt(i);
+        plte.entries[i].red = (uint8)(color >> 16);
+        plte.entries[i].green = (uint8)(color >> 8);
+        plte.entries[i].blue = (uint8)color;
+    }
+    error = spng_set_plte(context, &plte);
+    if (error != SPNG_OK || transparent == 0)
+        return error;
+    struct spng_trns trns;
+    memset(&trns, 0, sizeof(trns));
+    trns.n_type3_entries = transparent;
+    for (uint32 i = 0; i < transparent; i++)
+        trns.type3_alpha[i] = (uint8)(table.ColorAt(i) >> 24);
+    return spng_set_trns(context, &trns);
+}
+
+// Packs every row and hands it to libspng, which writes the PNG to target as it goes.
+status_t write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
+    ColorTable& table, uint32* colors, BPositionIO& target)
+{
+    uint64 packedBytes = packed_row_bytes(format, width);
+    HeapBuffer packed = allocate_buffer(packedBytes);
+    HeapBuffer samples = allocate_buffer(width);
+    Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!packed || !samples || !context)
+        return B_NO_MEMORY;
+    StreamBridge bridge{&target};
+    int error = spng_set_png_stream(context.get(), write_to_stream, &bridge);
+    if (error == SPNG_OK)
+        error = set_header(context.get(), format, width, height, table);
+    // Filters pay only on whole-byte samples of continuous tone, never on indices.
+    bool filter = format.colorType != kColorPalette && format.bitDepth == 8;
+    if (error == SPNG_OK)
+        error = spng_set_option(context.get(), SPNG_FILTER_CHOICE,
+            filter ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING);
+    if (error == SPNG_OK)
+        error = spng_encode_image(context.get(), NULL, 0, SPNG_FMT_PNG,
+            SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    if (error != SPNG_OK)
+        return encoder_status(error, bridge);
+
+    RowPacker packer(format, table, samples.get());
+    for (uint32 y = 0; y < height; y++) {
+        status_t status = rows.Read(y, colors);
+        if (status == B_OK)
+            status = packer.Pack(colors, width, packed.get());
+        if (status != B_OK)
+            return status;
+        error = spng_encode_row(context.get(), packed.get(), (size_t)packedBytes);
+        // The last row ends the image; libspng then writes the IEND chunk.
+        if (error == SPNG_EOI && y == height - 1)
+            error = SPNG_OK;
+        if (error != SPNG_OK)
+            return encoder_status(error, bridge);
+    }
+    return B_OK;
+}
+
+status_t encode_rows(RowSource& rows, uint32 width, uint32 height, EncodeChoice choice,
+    BPositionIO& target)
+{
+    HeapBuffer colorBuffer = allocate_buffer((uint64)width * 4);
+    if (!colorBuffer)
+        return B_NO_MEMORY;
+    uint32* colors = reinterpret_cast<uint32*>(colorBuffer.get());
+    ColorCensus census;
+    Format format = {kColorRGBA, 8};
+    if (choice == kEncodeCompact) {
+        for (uint32 y = 0; y < height && !census.Settled(); y++) {
+            status_t status = rows.Read(y, colors);
+            if (status != B_OK)
+                return status;
+            census.Count(colors, width);
+        }
+        format = choose_format(census);
+    }
+    return write_png(rows, width, height, format, census.table, colors, target);
+}
+
+// One side of a bitmap stream's bounds in pixels: ceil(high - low) + 1, or 0 when that is
+// not a size the codec takes.
+uint32 side_of(float low, float high)
+{
+    double side = ceil((double)high - (double)low) + 1;
+    return side >= 1 && side <= kMaxSide ? (uint32)side : 0;
+}
+
+} // namespace
+
+status_t encode_rgba32_pixels(const uint8* pixels, uint32 width, uint32 height,
+    uint32 rowBytes, BPositionIO& target, EncodeChoice choice)
+{
+    if (pixels == NULL || !within_limits(width, height) || rowBytes < (uint64)width * 4)
+        return B_BAD_VALUE;
+    MemoryRows rows(pixels, width, rowBytes, row_converter(B_RGBA32));
+    return encode_rows(rows, width, height, choice, target);
+}
+
+status_t convert_bits_to_png(BPositionIO& source, const TranslatorBitmap& header,
+    BPositionIO& target)
+{
+    uint32 width = side_of(header.bounds.left, header.bounds.right);
+    uint32 height = side_of(header.bounds.top, header.bounds.bottom);
+    RowConverter convert = row_converter(header.colorSpace);
+    if (convert == NULL || !within_limits(width, height))
+        return B_BAD_VALUE;
+    uint64 storedBytes = stored_row_bytes(header.colorSpace, width);
+    uint64 dataBytes;
+    if (header.rowBytes < storedBytes ||
+        !checked_product(header.rowBytes, height, header.dataSize, dataBytes))
+        return B_BAD_VALUE;
+    off_t start = source.Position();
+    if (start < 0)
+        return (status_t)start;
+    HeapBuffer scratch = allocate_buffer(storedBytes);
+    if (!scratch)
+        return B_NO_MEMORY;
+    StreamRows rows(source, start, width, header.rowBytes, (uint32)storedBytes, convert,
+        scratch.get());
+    return encode_rows(rows, width, height, kEncodeCompact, target);
+}
+
+} // namespace PNG

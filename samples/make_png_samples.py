@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes the PNG samples, byte for byte the same on every run: one of each kind a person
+meets (RGBA with soft edges, RGB, a palette with a transparent entry, grey, grey and alpha
+interlaced), at the sizes an icon takes. Standard library only.
+
+    python3 samples/make_png_samples.py    # from the repository's top folder
+"""
+
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, depth, color_type, scanlines, extra=b"", interlace=0):
+    """A PNG; scanlines are the rows (or, interlaced, the passes' rows) unfiltered."""
+    header = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, interlace)
+    raw = b"".join(b"\x00" + line for line in scanlines)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def adam7(width, height, pixel):
+    """The rows of Adam7's seven passes; pixel(x, y) gives one pixel's bytes."""
+    lines = []
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+                           (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+        xs = range(x0, width, dx)
+        if len(xs):
+            lines += [b"".join(pixel(x, y) for x in xs) for y in range(y0, height, dy)]
+    return lines
+
+
+def sun_48():
+    """48 x 48 RGBA: an orange sun whose rim fades into transparency."""
+    lines = []
+    for y in range(48):
+        line = bytearray()
+        for x in range(48):
+            distance = math.hypot(x - 23.5, y - 23.5)
+            alpha = max(0, min(255, int((20 - distance) * 60)))
+            line += bytes((255, min(255, 150 + int(distance * 4)), 20, alpha))
+        lines.append(bytes(line))
+    return png(48, 48, 8, 6, lines)
+
+
+def hills_32():
+    """32 x 32 RGB: green hills under a blue sky, many colours."""
+    lines = []
+    for y in range(32):
+        line = bytearray()
+        for x in range(32):
+            ground = y > 20 + 4 * math.sin(x / 5.0)
+            line += bytes((40 + x, 120 + y * 3, 40)) if ground else \
+                bytes((90 + y * 4, 150 + y * 2, 255 - x))
+        lines.append(bytes(line))
+    return png(32, 32, 8, 2, lines)
+
+
+def flag_32():
+    """32 x 32, a 2-bit palette of three colours and a transparent entry: a pennant."""
+    palette = chunk(b"PLTE", bytes((0, 0, 0, 200, 30, 30, 250, 250, 250, 40, 40, 40)))
+    transparency = chunk(b"tRNS", b"\x00")
+    lines = []
+    for y in range(32):
+        line = bytearray(8)
+        for x in range(32):
+            if x < 3:
+                index = 3  # the pole
+            elif x < 30 and abs(y - 10) < (30 - x) / 3:
+                index = 1 if (x // 4) % 2 == 0 else 2
+            else:
+                index = 0
+            line[x // 4] |= index << (6 - 2 * (x % 4))
+        lines.append(bytes(line))
+    return png(32, 32, 2, 3, lines, palette + transparency)
+
+
+def moon_16():
+    """16 x 16 grey: a crescent moon, 8-bit levels."""
+    lines = []
+    for y in range(16):
+        line = bytearray()
+        for x in range(16):
+            lit = math.hypot(x - 7.5, y - 7.5) < 7 and math.hypot(x - 10.5, y - 5.5) > 5
+            line.append(230 - y * 3 if lit else 20 + x)
+        lines.append(bytes(line))
+    return png(16, 16, 8, 0, lines)
+
+
+def ring_16():
+    """16 x 16 grey and alpha, interlaced: a soft ring."""
+    def pixel(x, y):
+        distance = math.hypot(x - 7.5, y - 7.5)
+        alpha = max(0, 255 - int(abs(distance - 5) * 120))
+        return bytes((200 - int(distance * 8), alpha))
+    return png(16, 16, 8, 4, adam7(16, 16, pixel), interlace=1)
+
+
+def main():
+    samples = {
+        "sun-48.png": sun_48(),
+        "hills-32.png": hills_32(),
+        "flag-32.png": flag_32(),
+        "moon-16.png": moon_16(),
+        "ring-16.png": ring_16(),
+    }
+    for name, content in samples.items():
+        with open(os.path.join(HERE, name), "wb") as out:
+            out.write(content)
+
+
+if __name__ == "__main__":
+    main()
