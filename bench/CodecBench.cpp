@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +128,19 @@ void run_memcpy(benchmark::State& state, size_t size)
     count(state, (int64_t)size);
 }
 
+// Every case's name in the order it was registered, for the summary.
+std::vector<std::string>& registered()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+void add_case(const std::string& name, std::function<void(benchmark::State&)> run)
+{
+    registered().push_back(name);
+    benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); });
+}
+
 void register_cases()
 {
     for (int side : kDecodeSizes) {
@@ -134,9 +148,9 @@ void register_cases()
             std::string suffix = "/d" + std::to_string(depth) + "/" + std::to_string(side);
             Bytes icon = bench::icon_file(depth, side);
             int64_t bytes = (int64_t)side * side * 4;
-            benchmark::RegisterBenchmark(("identify" + suffix).c_str(),
+            add_case("identify" + suffix,
                 [icon, bytes](benchmark::State& state) { run_identify(state, icon, bytes); });
-            benchmark::RegisterBenchmark(("decode" + suffix).c_str(),
+            add_case("decode" + suffix,
                 [icon, bytes](benchmark::State& state) {
                     run_translation(state, icon, B_TRANSLATOR_BITMAP, 32 + (size_t)bytes, bytes);
                 });
@@ -148,30 +162,44 @@ void register_cases()
                 std::to_string(side);
             Bytes stream = bench::bitmap_stream(input, side);
             int64_t bytes = (int64_t)side * side * 4;
-            benchmark::RegisterBenchmark(name.c_str(), [stream, bytes](benchmark::State& state) {
+            add_case(name, [stream, bytes](benchmark::State& state) {
                 run_translation(state, stream, kIconType, 0, bytes);
             });
         }
     }
     Bytes passThrough = bench::plain_bitmap_stream(512, (int)(kPassThroughBytes / 2048));
-    benchmark::RegisterBenchmark(("passthrough/" + size_name(kPassThroughBytes, 0)).c_str(),
+    add_case("passthrough/" + size_name(kPassThroughBytes, 0),
         [passThrough](benchmark::State& state) {
             run_translation(state, passThrough, B_TRANSLATOR_BITMAP, passThrough.size(),
                 kPassThroughBytes);
         });
     for (int side : kDecodeSizes) {
         size_t bytes = (size_t)side * side * 4;
-        benchmark::RegisterBenchmark(("memcpy/" + std::to_string(side)).c_str(),
+        add_case("memcpy/" + std::to_string(side),
             [bytes](benchmark::State& state) { run_memcpy(state, bytes); });
     }
-    benchmark::RegisterBenchmark(("memcpy/" + size_name(kPassThroughBytes, 0)).c_str(),
+    add_case("memcpy/" + size_name(kPassThroughBytes, 0),
         [](benchmark::State& state) { run_memcpy(state, (size_t)kPassThroughBytes); });
 }
 
-// Keeps every timed run, and whether any failed, for the summary after the table.
+double seconds_per_unit(benchmark::TimeUnit unit)
+{
+    switch (unit) {
+    case benchmark::kNanosecond:
+        return 1e-9;
+    case benchmark::kMicrosecond:
+        return 1e-6;
+    case benchmark::kMillisecond:
+        return 1e-3;
+    default:
+        return 1;
+    }
+}
+
+// Keeps every timed run (or, when only aggregates are reported, each case's median), and
+// whether any failed, for the summary after the table.
 struct Results {
     std::map<std::string, std::vector<double>> seconds;
-    std::vector<std::string> order; // names in the order they first ran
     bool failed = false;
 
     void Add(const std::vector<benchmark::BenchmarkReporter::Run>& runs)
@@ -181,14 +209,13 @@ struct Results {
                 failed = true;
                 continue;
             }
-            if (run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration ||
-                run.iterations == 0)
+            bool timed = run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration;
+            bool median = run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate &&
+                run.aggregate_name == "median";
+            if ((!timed && !median) || run.iterations == 0)
                 continue;
             const std::string& name = run.run_name.function_name;
-            if (seconds.find(name) == seconds.end())
-                order.push_back(name);
-            seconds[name].push_back(
-                run.real_accumulated_time / (double)run.iterations);
+            seconds[name].push_back(run.GetAdjustedRealTime() * seconds_per_unit(run.time_unit));
         }
     }
 
@@ -232,7 +259,7 @@ std::string baseline_for(const std::string& name)
 void print_summary(const Results& results, FILE* out)
 {
     fprintf(out, "\nSpeed as a share of memcpy of the same bytes (median of the runs):\n");
-    for (const std::string& name : results.order) {
+    for (const std::string& name : registered()) {
         if (name.rfind("memcpy/", 0) == 0)
             continue;
         double baseline = results.Median(baseline_for(name));

@@ -2,7 +2,6 @@
 
 #include <TranslatorFormats.h>
 
-#include <stdio.h>
 #include <string.h>
 
 #include "ConfigView.h"
@@ -39,6 +38,36 @@ Quorven::Quorven()
 
 Quorven::~Quorven() {}
 
+// "Windows Icon N bit image", cut to size as snprintf cuts it: identify answers every
+// stream with this name, and formatting it by hand costs a fraction of snprintf.
+static void format_icon_name(char* name, size_t size, int32 bitsPerPixel)
+{
+    static const char kPrefix[] = "Windows Icon ";
+    static const char kSuffix[] = " bit image";
+    char text[sizeof(kPrefix) + 11 + sizeof(kSuffix)];
+    char digits[11];
+    int count = 0;
+    uint32 magnitude = bitsPerPixel < 0 ? 0u - (uint32)bitsPerPixel : (uint32)bitsPerPixel;
+    do {
+        digits[count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t length = sizeof(kPrefix) - 1;
+    memcpy(text, kPrefix, length);
+    if (bitsPerPixel < 0)
+        text[length++] = '-';
+    while (count > 0)
+        text[length++] = digits[--count];
+    memcpy(text + length, kSuffix, sizeof(kSuffix));
+    length += sizeof(kSuffix) - 1;
+    if (size == 0)
+        return;
+    if (length >= size)
+        length = size - 1;
+    memcpy(name, text, length);
+    name[length] = '\0';
+}
+
 // True for the two output types this translator writes; 0 counts as the bitmap format.
 static bool accepts_output_type(uint32& outputType)
 {
@@ -61,8 +90,7 @@ status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format*
         info->group = B_TRANSLATOR_BITMAP;
         info->quality = 0.5f;
         info->capability = 0.5f;
-        snprintf(info->name, sizeof(info->name), "Windows Icon %ld bit image",
-            (long)bitsPerPixel);
+        format_icon_name(info->name, sizeof(info->name), bitsPerPixel);
         strcpy(info->MIME, "image/x-ico");
     }
     return B_OK;

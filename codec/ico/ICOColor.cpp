@@ -2,6 +2,7 @@
 // most significant bit), B_GRAY8 (0 black to 255 white), B_CMAP8 (the fixed map below),
 // B_RGB16 (5-6-5, little-endian), B_RGB32 and B_RGBA32 (blue, green, red, alpha bytes).
 #include "ICOColor.h"
+#include "ICOPrivate.h"
 
 #include <string.h>
 
@@ -86,12 +87,23 @@ uint32 load_half(const uint8* bytes)
     return half;
 }
 
-// A row that arrived in full, as words; the colour-space test is made once for the row.
-void whole_row_colors(color_space space, const uint8* row, int32 width, uint32* out)
+// Alpha - 1 is below 254 exactly for the alphas 1 to 254.
+uint32 is_partial(uint32 color)
 {
+    return (color >> 24) - 1 < 254;
+}
+
+// A row that arrived in full, as words; the colour-space test is made once for the row.
+// True when some colour has partial alpha, which only B_RGBA32 can give.
+WIDE_LOOP bool whole_row_colors(color_space space, const uint8* row, int32 width, uint32* out)
+{
+    uint32 partial = 0;
     switch (space) {
     case B_RGBA32:
-        memcpy(out, row, (size_t)width * 4);
+        for (int32 x = 0; x < width; x++) {
+            out[x] = load_word(row + 4 * x);
+            partial |= is_partial(out[x]);
+        }
         break;
     case B_RGB32:
         for (int32 x = 0; x < width; x++) {
@@ -111,19 +123,22 @@ void whole_row_colors(color_space space, const uint8* row, int32 width, uint32* 
             out[x] = source_color_value(space, pixel);
         }
     }
+    return partial != 0;
 }
 
 } // namespace
 
-void source_row_colors(const SourcePixels& pixels, int32 y, int32 width, uint32* out)
+bool source_row_colors(const SourcePixels& pixels, int32 y, int32 width, uint32* out)
 {
     const uint8* row = whole_row(pixels, y, source_row_bytes(pixels.space, width));
-    if (row != NULL) {
-        whole_row_colors(pixels.space, row, width, out);
-        return;
-    }
-    for (int32 x = 0; x < width; x++)
+    if (row != NULL)
+        return whole_row_colors(pixels.space, row, width, out);
+    uint32 partial = 0;
+    for (int32 x = 0; x < width; x++) {
         out[x] = source_color_value(pixels.space, source_pixel(pixels, x, y));
+        partial |= pixels.space == B_RGBA32 && is_partial(out[x]);
+    }
+    return partial != 0;
 }
 
 void source_row_indices(const SourcePixels& pixels, int32 y, int32 width, uint8* out)

@@ -50,7 +50,7 @@ struct SourcePixels {
 };
 
 // The depth encoding starts from, or 0 for a colour space the encoder cannot write.
-int32 starting_depth(color_space space);
+[[nodiscard]] int32 starting_depth(color_space space);
 // Bytes that width pixels take in a row of the colour space; space must be one that
 // starting_depth accepts.
 uint64 source_row_bytes(color_space space, int32 width);
@@ -61,8 +61,9 @@ uint32 source_color_value(color_space space, uint32 pixel);
 // The colour values of source row y, width pixels (source_color_value of each pixel), the
 // colour-space test hoisted out of the pixel loop: read as whole words when the row arrived
 // in full, else pixel by pixel with the bytes that never arrived counting as 0. rowBytes
-// must hold source_row_bytes of the width, which the encoder checks.
-void source_row_colors(const SourcePixels& pixels, int32 y, int32 width, uint32* out);
+// must hold source_row_bytes of the width, which the encoder checks. True when the source
+// is B_RGBA32 and some pixel's alpha is neither 0 nor 255; found in the same pass.
+[[nodiscard]] bool source_row_colors(const SourcePixels& pixels, int32 y, int32 width, uint32* out);
 // The palette indices of a fixed-palette source's row (B_GRAY1, B_GRAY8, B_CMAP8): its
 // pixels themselves, with the same rule for bytes that never arrived.
 void source_row_indices(const SourcePixels& pixels, int32 y, int32 width, uint8* out);

@@ -13,7 +13,7 @@ namespace ICO {
 namespace {
 
 // One write per output row, top row first; the routine for the depth was chosen once.
-status_t write_rows(const StoredImage& image, uint32* outputRow, BPositionIO& target)
+[[nodiscard]] status_t write_rows(const StoredImage& image, uint32* outputRow, BPositionIO& target)
 {
     RowDecoder decoder(image);
     if (!decoder.IsValid())
@@ -27,7 +27,7 @@ status_t write_rows(const StoredImage& image, uint32* outputRow, BPositionIO& ta
     return B_OK;
 }
 
-status_t convert_data_to_bits(const ico_dir_entry& entry, const ico_bitmap_header& header,
+[[nodiscard]] status_t convert_data_to_bits(const ico_dir_entry& entry, const ico_bitmap_header& header,
     const uint32* palette, BPositionIO& source, BPositionIO& target)
 {
     uint32 width = entry.ImageWidth();
@@ -104,7 +104,7 @@ status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
     entry.SwapToHost();
 
     // Where a failed seek leaves the stream, the bitmap header is read from there.
-    source.Seek((off_t)entry.data_offset, SEEK_SET);
+    (void)source.Seek((off_t)entry.data_offset, SEEK_SET);
     ico_bitmap_header bitmapHeader;
     if (!read_record(source, &bitmapHeader, sizeof(bitmapHeader)))
         return B_BAD_VALUE;

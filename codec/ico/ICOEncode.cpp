@@ -6,6 +6,7 @@
 
 #include "ICO.h"
 #include "ICOColor.h"
+#include "ICOPixels.h"
 #include "ICOPrivate.h"
 
 namespace ICO {
@@ -14,6 +15,28 @@ namespace {
 
 const int32 kMaxPaletteEntries = 256;
 const uint64 kFirstReadBytes = 64 * 1024;
+// The largest side is_valid_size accepts: rows and index maps of that size live on the stack.
+const int32 kMaxSide = 48;
+// What fill_palette answers for a B_RGBA32 image with partial alpha.
+const int32 kPartialAlpha = -2;
+// The mask row bytes of the widest image.
+const int32 kMaxMaskRowBytes = 8;
+
+// What the encoder works out from the pixels on its way to writing them: each pixel's
+// palette index when it counted colours, and every mask row whose colours it has had in
+// hand, so that no row is read twice for its mask.
+struct PixelWork {
+    uint8 indices[kMaxSide * kMaxSide];
+    uint8 mask[kMaxSide][kMaxMaskRowBytes];
+    uint64 maskKnown = 0; // bit y: mask row y is worked out
+
+    void KeepMask(int32 y, const uint32* colors, int32 width)
+    {
+        pack_mask(colors, width, mask[y], kMaxMaskRowBytes);
+        maskKnown |= (uint64)1 << y;
+    }
+    bool KnowsMask(int32 y) const { return (maskKnown >> y & 1) != 0; }
+};
 
 bool is_valid_size(int32 size)
 {
@@ -30,79 +53,48 @@ int32 bitmap_height(const TranslatorBitmap& header)
     return edge_length(header.bounds.top, header.bounds.bottom);
 }
 
-uint8 get_alpha_value(color_space space, uint32 color)
+// Counts the colours of a B_RGB16, B_RGB32 or B_RGBA32 image in order of first appearance,
+// filling palette (alpha 0, the rest zero) and each pixel's index, rows top first: the
+// number of colours, or -1 above 256. A B_RGBA32 image with partial alpha (which the
+// encoder writes at 32 bits, whatever its colours) is found in the same pass and gives
+// kPartialAlpha.
+[[nodiscard]] int32 fill_palette(const SourcePixels& pixels, int32 width, int32 height,
+    rgba32_color* palette, PixelWork& work)
 {
-    return space == B_RGBA32 ? (uint8)(color >> 24) : 0;
-}
-
-uint32 color_value(const SourcePixels& pixels, int32 x, int32 y)
-{
-    return source_color_value(pixels.space, source_pixel(pixels, x, y));
-}
-
-bool has_true_alpha_channel(const SourcePixels& pixels, int32 width, int32 height)
-{
-    if (pixels.space != B_RGBA32)
-        return false;
+    bool hasAlpha = pixels.space == B_RGBA32;
+    ColorTable table(width * height);
+    bool counting = true;
+    uint32 colors[kMaxSide];
     for (int32 y = 0; y < height; y++) {
-        for (int32 x = 0; x < width; x++) {
-            uint8 alpha = get_alpha_value(pixels.space, source_pixel(pixels, x, y));
-            if (alpha != 0 && alpha != 255)
-                return true;
+        if (source_row_colors(pixels, y, width, colors) && hasAlpha)
+            return kPartialAlpha;
+        work.KeepMask(y, colors, width);
+        if (counting && !table.AddRow(colors, width, work.indices + (size_t)y * width)) {
+            // Past 256 colours only the alpha channel can still change the depth.
+            counting = false;
+            if (!hasAlpha)
+                break;
         }
     }
-    return false;
+    if (!counting)
+        return -1;
+    table.CopyPalette(palette);
+    return table.Count();
 }
 
-int32 find_rgba32_color(const rgba32_color* palette, int32 count, const rgba32_color& color)
-{
-    for (int32 index = 0; index < count; index++) {
-        if (palette[index].red == color.red && palette[index].green == color.green &&
-            palette[index].blue == color.blue)
-            return index;
-    }
-    return -1;
-}
-
-int32 fill_palette(const TranslatorBitmap& header, const SourcePixels& pixels,
-    rgba32_color* palette)
-{
-    int32 width = bitmap_width(header);
-    int32 height = bitmap_height(header);
-    int32 count = 0;
-    for (int32 y = 0; y < height; y++) {
-        for (int32 x = 0; x < width; x++) {
-            rgba32_color color = to_rgba32(color_value(pixels, x, y));
-            if (find_rgba32_color(palette, count, color) >= 0)
-                continue;
-            if (count == kMaxPaletteEntries)
-                return -1;
-            color.alpha = 0;
-            palette[count++] = color;
-        }
-    }
-    return count;
-}
-
-// The standard 16-bit icon pixel: bit 15 clear, then five bits each of red, green, blue.
-uint16 rgba32_color_to_16_bit_color(const rgba32_color& color)
-{
-    return (uint16)((color.red >> 3) << 10 | (color.green >> 3) << 5 | color.blue >> 3);
-}
-
-// The depth to write, starting from the colour space's own; fills the palette for it.
-int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, int32 width,
-    int32 height, rgba32_color* palette)
+// The depth to write, starting from the colour space's own; fills the palette for it and,
+// when it counted colours, each pixel's palette index.
+[[nodiscard]] int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, int32 width,
+    int32 height, rgba32_color* palette, PixelWork& work)
 {
     int32 depth = starting_depth(header.colorSpace);
     if (depth <= 8) {
         fill_fixed_palette(header.colorSpace, palette);
         return depth;
     }
-    if (header.colorSpace == B_RGBA32 && has_true_alpha_channel(pixels, width, height))
+    int32 count = fill_palette(pixels, width, height, palette, work);
+    if (count == kPartialAlpha)
         return 32;
-    memset(palette, 0, sizeof(rgba32_color) * kMaxPaletteEntries);
-    int32 count = fill_palette(header, pixels, palette);
     if (count < 0)
         return depth;
     if (count > 16)
@@ -111,7 +103,7 @@ int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, i
 }
 
 // A write of exactly size bytes; a short one is an I/O error.
-status_t write_all(BPositionIO& target, const void* data, size_t size)
+[[nodiscard]] status_t write_all(BPositionIO& target, const void* data, size_t size)
 {
     ssize_t written = target.Write(data, size);
     if (written < 0)
@@ -120,7 +112,7 @@ status_t write_all(BPositionIO& target, const void* data, size_t size)
 }
 
 template<typename Record>
-status_t write_record(BPositionIO& target, Record& record)
+[[nodiscard]] status_t write_record(BPositionIO& target, Record& record)
 {
     record.SwapFromHost();
     status_t status = write_all(target, &record, sizeof(record));
@@ -153,63 +145,48 @@ void fill_records(int32 width, int32 height, int32 depth, ico_dir_entry& entry,
     bitmapHeader.colors_used = paletteCount;
 }
 
-// The palette index of a source pixel at a palette depth; a pixel of a fixed palette is its
-// own index.
-uint32 palette_index(const SourcePixels& pixels, int32 x, int32 y, const rgba32_color* palette,
-    int32 depth)
+// The palette indices of row y: the pixels themselves for a fixed palette, else what the
+// colour count found.
+const uint8* row_indices(const SourcePixels& pixels, int32 y, int32 width,
+    const PixelWork& work, uint8* scratch)
 {
-    uint32 pixel = source_pixel(pixels, x, y);
-    if (has_fixed_palette(pixels.space))
-        return pixel;
-    rgba32_color color = to_rgba32(source_color_value(pixels.space, pixel));
-    int32 index = find_rgba32_color(palette, (int32)palette_entry_count((uint16)depth), color);
-    return index < 0 ? 0 : (uint32)index;
+    if (!has_fixed_palette(pixels.space))
+        return work.indices + (size_t)y * width;
+    source_row_indices(pixels, y, width, scratch);
+    return scratch;
 }
 
+// XOR row y at the depth, packed into out.
 void fill_xor_row(const SourcePixels& pixels, int32 y, int32 width, int32 depth,
-    const rgba32_color* palette, uint8* out)
+    PixelWork& work, uint8* out, size_t rowBytes)
 {
-    for (int32 x = 0; x < width; x++) {
-        if (depth <= 8) {
-            uint32 index = palette_index(pixels, x, y, palette, depth);
-            if (depth == 1)
-                out[x / 8] |= (uint8)((index != 0 ? 1 : 0) << (7 - x % 8));
-            else if (depth == 4)
-                out[x / 2] |= (uint8)((index & 0xF) << (x % 2 == 0 ? 4 : 0));
-            else
-                out[x] = (uint8)index;
-            continue;
-        }
-        uint32 color = color_value(pixels, x, y);
-        if (depth == 16) {
-            uint16 word = rgba32_color_to_16_bit_color(to_rgba32(color));
-            out[2 * x] = (uint8)word;
-            out[2 * x + 1] = (uint8)(word >> 8);
-        } else if (depth == 24) {
-            out[3 * x] = (uint8)color;
-            out[3 * x + 1] = (uint8)(color >> 8);
-            out[3 * x + 2] = (uint8)(color >> 16);
-        } else {
-            store_color(out + 4 * x, color);
-        }
+    if (depth <= 8) {
+        uint8 scratch[kMaxSide];
+        pack_indices(row_indices(pixels, y, width, work, scratch), width, depth, out, rowBytes);
+        return;
     }
+    uint32 colors[kMaxSide];
+    // Partial alpha has been judged already.
+    (void)source_row_colors(pixels, y, width, colors);
+    pack_colors(colors, width, depth, out, rowBytes);
+    if (!work.KnowsMask(y))
+        work.KeepMask(y, colors, width);
 }
 
-bool is_transparent(uint32 color)
+// Mask row y into out, from what the earlier passes worked out where they did.
+void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, PixelWork& work,
+    uint8* out, size_t rowBytes)
 {
-    return color == kMagicTransparentColor || (color >> 24) == 0;
-}
-
-void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, uint8* out)
-{
-    for (int32 x = 0; x < width; x++) {
-        if (is_transparent(color_value(pixels, x, y)))
-            out[x / 8] |= (uint8)(1 << (7 - x % 8));
+    if (!work.KnowsMask(y)) {
+        uint32 colors[kMaxSide];
+        (void)source_row_colors(pixels, y, width, colors);
+        work.KeepMask(y, colors, width);
     }
+    memcpy(out, work.mask[y], rowBytes);
 }
 
-status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& entry,
-    const ico_bitmap_header& bitmapHeader, const rgba32_color* palette, BPositionIO& target)
+[[nodiscard]] status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& entry,
+    const ico_bitmap_header& bitmapHeader, PixelWork& work, BPositionIO& target)
 {
     int32 depth = bitmapHeader.bits_per_pixel;
     int32 width = entry.width;
@@ -223,15 +200,13 @@ status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& e
 
     // Both kinds of rows are stored bottom row first.
     for (int32 y = height - 1; y >= 0; y--) {
-        memset(xorRow.get(), 0, xorBytes);
-        fill_xor_row(pixels, y, width, depth, palette, xorRow.get());
+        fill_xor_row(pixels, y, width, depth, work, xorRow.get(), xorBytes);
         status_t status = write_all(target, xorRow.get(), xorBytes);
         if (status != B_OK)
             return status;
     }
     for (int32 y = height - 1; y >= 0; y--) {
-        memset(maskRow.get(), 0, maskBytes);
-        fill_mask_row(pixels, y, width, maskRow.get());
+        fill_mask_row(pixels, y, width, work, maskRow.get(), maskBytes);
         status_t status = write_all(target, maskRow.get(), maskBytes);
         if (status != B_OK)
             return status;
@@ -240,7 +215,7 @@ status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& e
 }
 
 // B_OK when the header describes an image the encoder can write.
-status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
+[[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
 {
     if (!is_valid_size(width) || !is_valid_size(height))
         return B_BAD_VALUE;
@@ -258,7 +233,7 @@ status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
 // whose buffer grows only while the source keeps filling it, so that data a header declares
 // but the stream lacks costs no memory. A read that delivers fewer bytes than asked ends the
 // data; the bytes that never arrived count as zero.
-status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header, int32 height,
+[[nodiscard]] status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header, int32 height,
     HeapBuffer& buffer, SourcePixels& pixels)
 {
     uint64 wanted;
@@ -304,7 +279,8 @@ status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header, BPos
         return status;
 
     rgba32_color palette[kMaxPaletteEntries];
-    int32 depth = choose_depth(header, pixels, width, height, palette);
+    PixelWork work;
+    int32 depth = choose_depth(header, pixels, width, height, palette, work);
 
     ico_header iconHeader = {0, 1, 1};
     ico_dir_entry entry;
@@ -321,8 +297,7 @@ status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header, BPos
         if (status != B_OK)
             return status;
     }
-    return convert_bits_to_data(pixels, entry, bitmapHeader,
-        paletteCount > 0 ? palette : NULL, target);
+    return convert_bits_to_data(pixels, entry, bitmapHeader, work, target);
 }
 
 } // namespace ICO

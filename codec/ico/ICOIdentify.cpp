@@ -7,13 +7,13 @@ namespace ICO {
 
 namespace {
 
-bool read_record_at(BPositionIO& stream, uint32 position, void* record, size_t size)
+[[nodiscard]] bool read_record_at(BPositionIO& stream, uint32 position, void* record, size_t size)
 {
     return stream.ReadAt((off_t)position, record, size) == (ssize_t)size;
 }
 
 // B_OK when the image that entry points at starts with a bitmap header the codec can read.
-status_t identify_image(BPositionIO& stream, const ico_dir_entry& entry, int32& bitsPerPixel)
+[[nodiscard]] status_t identify_image(BPositionIO& stream, const ico_dir_entry& entry, int32& bitsPerPixel)
 {
     ico_bitmap_header header;
     if (!read_record_at(stream, entry.data_offset, &header, sizeof(header)))

@@ -2,30 +2,21 @@
 // and stores through memcpy (which the compiler turns into single moves), and selects
 // made of masks instead of branches, so that the loops vectorise.
 #include "ICOPixels.h"
+#include "ICOPrivate.h"
 
 #include <string.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-
-// The loops that wider vectors speed up are built twice, for AVX2 and for any x86-64
-// processor; the one that suits the processor is bound when the program is loaded.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef WIDE_LOOP
-#define WIDE_LOOP
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define HAS_SSSE3_ROUTINES 1
 #endif
 
 namespace ICO {
 
 namespace {
-
-// Marks a used slot of a ColorTable, whose keys are 24 bits of colour.
-const uint32 kUsed = 1u << 24;
 
 uint32 load_word(const uint8* bytes)
 {
@@ -55,6 +46,33 @@ uint32 select(uint32 mask, uint32 ifSet, uint32 ifClear)
 bool is_transparent(uint32 color, uint32 magic)
 {
     return color == magic || (color >> 24) == 0;
+}
+
+// Eight bytes of 0 or 1 as one byte, the first in the top bit: the multiplication moves
+// each byte's low bit to its place in the top byte, and no two of them meet.
+uint8 gather_flags(uint64 eight)
+{
+    return (uint8)((eight * 0x8040201008040201ull) >> 56);
+}
+
+// Eight palette indices as one byte of bits, set for a non-zero index: each byte's bits
+// are folded onto its lowest one first.
+uint8 gather_nonzero(uint64 eight)
+{
+    eight |= eight >> 4;
+    eight |= eight >> 2;
+    eight |= eight >> 1;
+    return gather_flags(eight & 0x0101010101010101ull);
+}
+
+// Eight palette indices as the four bytes of a 4-bit row: the low nibbles of each pair
+// side by side, the first on top, then the even bytes gathered.
+uint32 pair_nibbles(uint64 eight)
+{
+    uint64 nibbles = eight & 0x0F0F0F0F0F0F0F0Full;
+    uint64 pairs = (nibbles << 4 | nibbles >> 8) & 0x00FF00FF00FF00FFull;
+    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFull;
+    return (uint32)(pairs | pairs >> 16);
 }
 
 // Zeroes the row's bytes from used up to rowBytes.
@@ -137,6 +155,72 @@ WIDE_LOOP void colors_from_24_bits(
     }
 }
 
+#ifdef HAS_SSSE3_ROUTINES
+// Four pixels a step with one byte shuffle, for processors that have it (nearly all): each
+// 16-byte load reaches 4 bytes past the group, so the last pixels go one by one.
+__attribute__((target("ssse3"))) void colors_from_24_bits_shuffled(
+    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32((int)kOpaqueAlpha);
+    int32 x = 0;
+    for (; x + 6 <= width; x += 4) {
+        __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+            _mm_or_si128(_mm_shuffle_epi8(group, spread), opaque));
+    }
+    for (; x < width; x++) {
+        const uint8* bytes = stored + 3 * x;
+        out[x] = kOpaqueAlpha | (uint32)bytes[2] << 16 | (uint32)bytes[1] << 8 | bytes[0];
+    }
+}
+
+// Sixteen pixels a step: the palette's 16 colours as four planes of bytes (blue, green,
+// red, alpha), each looked up for all sixteen indices by one byte shuffle, then
+// interleaved back into colour words.
+__attribute__((target("ssse3"))) void colors_from_4_bits_shuffled(
+    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+{
+    // Each group of four colours with its bytes sorted by plane, then the groups' planes
+    // put side by side.
+    const __m128i byPlane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m128i groups[4];
+    for (int32 i = 0; i < 4; i++) {
+        groups[i] = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(palette + 4 * i)), byPlane);
+    }
+    __m128i lowPairs = _mm_unpacklo_epi32(groups[0], groups[1]);
+    __m128i highPairs = _mm_unpackhi_epi32(groups[0], groups[1]);
+    __m128i lowRest = _mm_unpacklo_epi32(groups[2], groups[3]);
+    __m128i highRest = _mm_unpackhi_epi32(groups[2], groups[3]);
+    __m128i blue = _mm_unpacklo_epi64(lowPairs, lowRest);
+    __m128i green = _mm_unpackhi_epi64(lowPairs, lowRest);
+    __m128i red = _mm_unpacklo_epi64(highPairs, highRest);
+    __m128i alpha = _mm_unpackhi_epi64(highPairs, highRest);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    int32 x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored + x / 2));
+        __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+        __m128i indices = _mm_unpacklo_epi8(high, _mm_and_si128(bytes, nibble));
+        __m128i blueGreen = _mm_unpacklo_epi8(
+            _mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
+        __m128i blueGreenHigh = _mm_unpackhi_epi8(
+            _mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
+        __m128i redAlpha = _mm_unpacklo_epi8(
+            _mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
+        __m128i redAlphaHigh = _mm_unpackhi_epi8(
+            _mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
+        __m128i* to = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(blueGreenHigh, redAlphaHigh));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(blueGreenHigh, redAlphaHigh));
+    }
+    colors_from_4_bits(stored + x / 2, width - x, palette, out + x);
+}
+#endif
+
 void colors_from_32_bits(
     const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
 {
@@ -159,12 +243,20 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
     case 1:
         return colors_from_1_bit;
     case 4:
+#ifdef HAS_SSSE3_ROUTINES
+        if (__builtin_cpu_supports("ssse3"))
+            return colors_from_4_bits_shuffled;
+#endif
         return colors_from_4_bits;
     case 8:
         return colors_from_8_bits;
     case 16:
         return colors_from_16_bits;
     case 24:
+#ifdef HAS_SSSE3_ROUTINES
+        if (__builtin_cpu_supports("ssse3"))
+            return colors_from_24_bits_shuffled;
+#endif
         return colors_from_24_bits;
     case 32:
         return keyAlpha ? colors_from_32_bits_keyed : colors_from_32_bits;
@@ -175,7 +267,8 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
 
 #ifdef __SSE2__
 // Eight pixels against one mask byte: the byte in every lane, each lane's bit tested, and
-// the magic colour blended in where it is set. The compiler does not find this itself.
+// the magic colour blended in where it is set (the compiler does not find this itself). A
+// byte of clear bits, which opaque runs are made of, costs one test.
 void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
 {
     const __m128i high = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
@@ -183,6 +276,8 @@ void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
     const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
     int32 x = 0;
     for (; x + 8 <= width; x += 8) {
+        if (maskRow[x / 8] == 0)
+            continue;
         __m128i bits = _mm_set1_epi32(maskRow[x / 8]);
         __m128i* first = reinterpret_cast<__m128i*>(pixels + x);
         __m128i* second = reinterpret_cast<__m128i*>(pixels + x + 4);
@@ -246,7 +341,7 @@ void RowDecoder::DecodeRow(int32 y, uint32* out) const
     apply_and_mask(image.maskData + stored * image.maskRowBytes, image.width, out);
 }
 
-WIDE_LOOP bool has_partial_alpha(const uint32* colors, int32 width)
+bool has_partial_alpha(const uint32* colors, int32 width)
 {
     // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
     uint32 partial = 0;
@@ -255,59 +350,95 @@ WIDE_LOOP bool has_partial_alpha(const uint32* colors, int32 width)
     return partial != 0;
 }
 
-ColorTable::ColorTable() : count(0), lastKey(0), lastIndex(-1)
+ColorTable::ColorTable(int32 pixels) : count(0)
 {
-    memset(keys, 0, sizeof(keys));
-    memset(palette, 0, sizeof(palette));
+    // Four slots a colour; eight where there are more pixels than colours can be.
+    int32 bits = pixels > kMaxColors ? kMaxSlotBits : kMaxSlotBits - 1;
+    slotShift = 32 - (uint32)bits;
+    slotMask = ((uint32)1 << bits) - 1;
+    memset(keys, 0, sizeof(uint32) * (slotMask + 1));
 }
 
-uint32 ColorTable::SlotOf(uint32 key)
+void ColorTable::CopyPalette(rgba32_color* out) const
 {
-    return (key * 0x9E3779B1u) >> (32 - kSlotBits);
+    memcpy(out, palette, sizeof(rgba32_color) * count);
+    memset(out + count, 0, sizeof(rgba32_color) * (kMaxColors - count));
 }
 
 int32 ColorTable::Add(uint32 color)
 {
-    uint32 key = (color & 0x00FFFFFF) | kUsed;
-    if (key == lastKey)
-        return lastIndex;
+    uint32 key = KeyOf(color);
     uint32 slot = SlotOf(key);
-    while (keys[slot] != 0) {
-        if (keys[slot] == key) {
-            lastKey = key;
-            lastIndex = indices[slot];
-            return lastIndex;
-        }
-        slot = (slot + 1) & (kSlots - 1);
+    if (keys[slot] == key)
+        return indices[slot];
+    return Place(key, slot);
+}
+
+int32 ColorTable::Place(uint32 key, uint32 slot)
+{
+    for (; keys[slot] != 0; slot = NextSlot(slot)) {
+        if (keys[slot] == key)
+            return indices[slot];
     }
     if (count == kMaxColors)
         return -1;
     keys[slot] = key;
     indices[slot] = (uint8)count;
-    palette[count] = to_rgba32(color & 0x00FFFFFF);
-    lastKey = key;
-    lastIndex = count;
+    palette[count] = to_rgba32(key & 0x00FFFFFF);
     return count++;
 }
 
 int32 ColorTable::Find(uint32 color) const
 {
-    uint32 key = (color & 0x00FFFFFF) | kUsed;
-    for (uint32 slot = SlotOf(key); keys[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
+    uint32 key = KeyOf(color);
+    for (uint32 slot = SlotOf(key); keys[slot] != 0; slot = NextSlot(slot)) {
         if (keys[slot] == key)
             return indices[slot];
     }
     return -1;
 }
 
-bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
+WIDE_LOOP bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
 {
-    for (int32 x = 0; x < width; x++) {
-        int32 index = Add(colors[x]);
-        if (index < 0)
-            return false;
-        rowIndices[x] = (uint8)index;
+    // The count lives in a register for the row: the byte stores below may alias anything,
+    // so the compiler would reload the member after each of them.
+    int32 used = count;
+    for (int32 start = 0; start < width; start += kHashRun) {
+        int32 run = width - start < kHashRun ? width - start : kHashRun;
+        // The keys and slots of a run of pixels first, in a loop that vectorises; then the
+        // lookups, in which nearly every pixel finds its colour, or room for it, in its first
+        // slot, and the rest probe on.
+        uint32 runKeys[kHashRun];
+        uint32 runSlots[kHashRun];
+        for (int32 i = 0; i < run; i++) {
+            runKeys[i] = KeyOf(colors[start + i]);
+            runSlots[i] = SlotOf(runKeys[i]);
+        }
+        for (int32 i = 0; i < run; i++) {
+            uint32 key = runKeys[i];
+            uint32 slot = runSlots[i];
+            int32 index;
+            if (keys[slot] == key) {
+                index = indices[slot];
+            } else if (keys[slot] == 0 && used < kMaxColors) {
+                keys[slot] = key;
+                indices[slot] = (uint8)used;
+                uint32 color = key & 0x00FFFFFF;
+                memcpy(&palette[used], &color, sizeof(color));
+                index = used++;
+            } else {
+                count = used;
+                index = Place(key, slot);
+                used = count;
+            }
+            if (index < 0) {
+                count = used;
+                return false;
+            }
+            rowIndices[start + i] = (uint8)index;
+        }
     }
+    count = used;
     return true;
 }
 
@@ -316,12 +447,26 @@ void pack_indices(const uint8* indices, int32 width, int32 depth, uint8* out, si
     size_t used;
     if (depth == 1) {
         used = ((size_t)width + 7) / 8;
-        memset(out, 0, used);
-        for (int32 x = 0; x < width; x++)
-            out[x / 8] |= (uint8)((indices[x] != 0) << (7 - x % 8));
+        int32 x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64 eight;
+            memcpy(&eight, indices + x, sizeof(eight));
+            out[x / 8] = gather_nonzero(eight);
+        }
+        if (x < width) {
+            uint64 last = 0;
+            memcpy(&last, indices + x, (size_t)(width - x));
+            out[x / 8] = gather_nonzero(last);
+        }
     } else if (depth == 4) {
         used = ((size_t)width + 1) / 2;
         int32 x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64 eight;
+            memcpy(&eight, indices + x, sizeof(eight));
+            uint32 four = pair_nibbles(eight);
+            memcpy(out + x / 2, &four, sizeof(four));
+        }
         for (; x + 2 <= width; x += 2)
             out[x / 2] = (uint8)((indices[x] & 0xF) << 4 | (indices[x + 1] & 0xF));
         if (x < width)
@@ -353,24 +498,47 @@ void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, siz
     clear_padding(out, used, rowBytes);
 }
 
-WIDE_LOOP void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+// The transparency of the pixels from x on, up to eight, as a byte, the first in the top bit.
+uint8 mask_byte(const uint32* colors, int32 count, uint32 magic)
 {
-    uint32 magic = kMagicTransparentColor;
-    size_t used = ((size_t)width + 7) / 8;
+    uint32 bits = 0;
+    for (int32 i = 0; i < count; i++)
+        bits |= (uint32)is_transparent(colors[i], magic) << (7 - i);
+    return (uint8)bits;
+}
+
+#ifdef __SSE2__
+// Eight pixels a step: both tests in every lane, the lanes put in reverse order and narrowed
+// to bytes, whose top bits make the mask byte with the first pixel on top.
+void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
+    const __m128i zero = _mm_setzero_si128();
     int32 x = 0;
     for (; x + 8 <= width; x += 8) {
-        uint32 bits = 0;
-        for (int32 i = 0; i < 8; i++)
-            bits |= (uint32)is_transparent(colors[x + i], magic) << (7 - i);
-        out[x / 8] = (uint8)bits;
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x + 4));
+        __m128i clearFirst = _mm_or_si128(_mm_cmpeq_epi32(first, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(first, 24), zero));
+        __m128i clearSecond = _mm_or_si128(_mm_cmpeq_epi32(second, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(second, 24), zero));
+        __m128i reversed = _mm_packs_epi32(_mm_shuffle_epi32(clearSecond, 0x1B),
+            _mm_shuffle_epi32(clearFirst, 0x1B));
+        out[x / 8] = (uint8)_mm_movemask_epi8(_mm_packs_epi16(reversed, reversed));
     }
-    if (x < width) {
-        uint32 bits = 0;
-        for (int32 i = 0; x + i < width; i++)
-            bits |= (uint32)is_transparent(colors[x + i], magic) << (7 - i);
-        out[x / 8] = (uint8)bits;
-    }
-    clear_padding(out, used, rowBytes);
+    if (x < width)
+        out[x / 8] = mask_byte(colors + x, width - x, kMagicTransparentColor);
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
 }
+#else
+void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    for (int32 x = 0; x < width; x += 8) {
+        int32 count = width - x < 8 ? width - x : 8;
+        out[x / 8] = mask_byte(colors + x, count, kMagicTransparentColor);
+    }
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
+}
+#endif
 
 } // namespace ICO

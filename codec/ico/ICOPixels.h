@@ -54,7 +54,8 @@ void colors_from_32_bits_keyed(const uint8* stored, int32 width, const uint32* p
     uint32* out);
 
 // The routine for a depth (1, 4, 8, 16, 24, 32); at 32 the keyed one when keyAlpha is
-// true. Null for any other depth.
+// true; at 4 and 24 one that shuffles bytes with SSSE3 where the processor has it. Null for
+// any other depth.
 [[nodiscard]] ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha);
 
 // Pixel x whose bit (bit 7 - x % 8 of byte x / 8) is set becomes kMagicTransparentColor;
@@ -110,7 +111,9 @@ class ColorTable {
 public:
     static const int32 kMaxColors = 256;
 
-    ColorTable();
+    // A table for an image of the given number of pixels: twice the slots for more
+    // pixels than kMaxColors, where the colours repeat and a miss costs the most.
+    explicit ColorTable(int32 pixels = kMaxColors);
     // The index of color's blue, green and red, appended when new; -1 when it is new and
     // the table already holds kMaxColors colours (it is then left as it was).
     [[nodiscard]] int32 Add(uint32 color);
@@ -120,20 +123,32 @@ public:
     // does not fit (indices then hold only the pixels before it).
     [[nodiscard]] bool AddRow(const uint32* colors, int32 width, uint8* indices);
     [[nodiscard]] int32 Count() const { return count; }
-    // The colours as palette entries (alpha 0), in order; entries from Count() on are zero.
-    const rgba32_color* Palette() const { return palette; }
+    // The colours as kMaxColors palette entries (alpha 0), in order; the entries from
+    // Count() on are zero.
+    void CopyPalette(rgba32_color* out) const;
 
 private:
-    static const int32 kSlotBits = 9;
-    static const int32 kSlots = 1 << kSlotBits; // twice kMaxColors: probes stay short
-    static uint32 SlotOf(uint32 key);
+    static const int32 kMaxSlotBits = 11;
+    static const int32 kMaxSlots = 1 << kMaxSlotBits; // eight times kMaxColors
+    // Marks a used slot: a key is 24 bits of colour and this bit, so no key is 0.
+    static const uint32 kUsed = 1u << 24;
+    // Pixels whose keys AddRow computes ahead of their lookups.
+    static const int32 kHashRun = 64;
 
-    uint32 keys[kSlots]; // blue, green, red | kUsed; 0 for an empty slot
-    uint8 indices[kSlots];
-    rgba32_color palette[kMaxColors];
+    static uint32 KeyOf(uint32 color) { return (color & 0x00FFFFFF) | kUsed; }
+    // The high bits folded onto the low ones, then Fibonacci hashing: ramps, greys and
+    // gradients, which a bare multiplication crowds together, spread over the slots.
+    uint32 SlotOf(uint32 key) const { return ((key ^ key >> 12) * 0x9E3779B1u) >> slotShift; }
+    uint32 NextSlot(uint32 slot) const { return (slot + 1) & slotMask; }
+    // The index of key, found by probing on from slot or appended there; -1 when full.
+    int32 Place(uint32 key, uint32 slot);
+
+    uint32 slotShift; // 32 minus the bits of a slot number
+    uint32 slotMask;
+    uint32 keys[kMaxSlots]; // 0 for an empty slot; only the first slotMask + 1 are used
+    uint8 indices[kMaxSlots];
+    rgba32_color palette[kMaxColors]; // the first count entries are in use
     int32 count;
-    uint32 lastKey; // the last colour looked up, which neighbouring pixels often share
-    int32 lastIndex;
 };
 
 // An XOR row at depth 1, 4 or 8 from the pixels' palette indices: at 1 bit set for a

@@ -23,21 +23,21 @@ void swap_units(void* record, size_t offset, size_t length, type_code type, swap
 
 void swap_header(ico_header* header, swap_action action)
 {
-    swap_units(header, 0, 6, B_UINT16_TYPE, action);
+    swap_units(header, offsetof(ico_header, reserved), 6, B_UINT16_TYPE, action);
 }
 
 void swap_dir_entry(ico_dir_entry* entry, swap_action action)
 {
     // The four leading single bytes stay as they are.
-    swap_units(entry, 4, 4, B_UINT16_TYPE, action);
-    swap_units(entry, 8, 8, B_UINT32_TYPE, action);
+    swap_units(entry, offsetof(ico_dir_entry, planes), 4, B_UINT16_TYPE, action);
+    swap_units(entry, offsetof(ico_dir_entry, data_size), 8, B_UINT32_TYPE, action);
 }
 
 void swap_bitmap_header(ico_bitmap_header* header, swap_action action)
 {
-    swap_units(header, 0, 12, B_UINT32_TYPE, action);
-    swap_units(header, 12, 4, B_UINT16_TYPE, action);
-    swap_units(header, 16, 24, B_UINT32_TYPE, action);
+    swap_units(header, offsetof(ico_bitmap_header, header_size), 12, B_UINT32_TYPE, action);
+    swap_units(header, offsetof(ico_bitmap_header, planes), 4, B_UINT16_TYPE, action);
+    swap_units(header, offsetof(ico_bitmap_header, compression), 24, B_UINT32_TYPE, action);
 }
 
 } // namespace

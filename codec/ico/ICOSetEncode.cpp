@@ -50,7 +50,8 @@ status_t read_source(BPositionIO& source, const TranslatorBitmap& header, int32 
             return (status_t)got;
         if ((uint64)got != rowBytes)
             return B_BAD_DATA;
-        source_row_colors(pixels, 0, width, colors + (size_t)y * width);
+        // Partial alpha is looked for in each frame; the row's answer is not needed here.
+        (void)source_row_colors(pixels, 0, width, colors + (size_t)y * width);
     }
     return B_OK;
 }
@@ -133,7 +134,7 @@ status_t append(BMallocIO& data, const void* bytes, size_t size)
 // bottom row first, every depth with its mask.
 status_t write_bitmap_frame(const uint32* colors, uint16 startDepth, Frame& frame)
 {
-    ColorTable table;
+    ColorTable table((int32)(frame.width * frame.height));
     frame.depth = choose_depth(colors, frame.width, frame.height, startDepth, table);
     uint32 paletteCount = palette_entry_count(frame.depth);
     frame.colorCount = (uint8)paletteCount;
@@ -148,8 +149,11 @@ status_t write_bitmap_frame(const uint32* colors, uint16 startDepth, Frame& fram
     header.colors_used = paletteCount;
     header.SwapFromHost();
     status_t status = append(frame.data, &header, sizeof(header));
-    if (status == B_OK && paletteCount > 0)
-        status = append(frame.data, table.Palette(), 4 * paletteCount);
+    if (status == B_OK && paletteCount > 0) {
+        rgba32_color palette[ColorTable::kMaxColors];
+        table.CopyPalette(palette);
+        status = append(frame.data, palette, 4 * paletteCount);
+    }
 
     uint32 xorBytes = xor_row_bytes(frame.depth, frame.width);
     uint32 maskBytes = mask_row_bytes(frame.width);
