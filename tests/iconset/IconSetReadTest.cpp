@@ -128,7 +128,9 @@ TEST(IconSetDirectory, EveryFieldIsDistrusted)
         {"depth 2", set_file({bitmap_entry(depth2), b, c}), B_OK, {1, 2}},
         {"width 0 in the bitmap header", set_file({bitmap_entry(noWidth), b, c}), B_OK, {1, 2}},
         {"negative height", set_file({bitmap_entry(negative), b, c}), B_OK, {1, 2}},
-        {"XOR rows beyond the data size", set_file({with_size(a, (uint32)a.data.size() - 64 - 1),
+        // The data size ends one byte short of the XOR rows (the 16 bytes of mask rows and
+        // one more).
+        {"XOR rows beyond the data size", set_file({with_size(a, (uint32)a.data.size() - 16 - 1),
             b, c}), B_OK, {1, 2}},
         {"PNG with a damaged IHDR", set_file({a, badCrc, c}), B_OK, {0, 2}},
         {"PNG over 16384 pixels wide", set_file({a, hugePng, c}), B_OK, {0, 2}},
@@ -151,6 +153,35 @@ TEST(IconSetDirectory, EveryFieldIsDistrusted)
         EXPECT_EQ(c.kept, result.directoryIndices);
         if (c.status == B_OK) {
             EXPECT_EQ(B_OK, result.decodeStatus);
+        }
+    }
+}
+
+// Offsets and sizes are checked against the file before anything is read: no read of the
+// directory reader or the decoder reaches past the file's end, whatever the entries say.
+TEST(IconSetDirectory, NoReadGoesPastTheFile)
+{
+    SetEntry a = small_entry(1), b = small_entry(2);
+    const std::vector<std::vector<SetEntry>> files = {
+        {a, with_size(with_offset(b, 0xFFFFFF00u), 0x200)},
+        {a, with_size(with_offset(b, 0xFFFFFFF0u), 0x100000)},
+        {a, with_offset(b, 5000)},
+        {a, with_size(b, 0x0FFFFFFFu)},
+        {with_size(a, 0xFFFFFFFFu), b},
+    };
+    for (size_t i = 0; i < files.size(); i++) {
+        SCOPED_TRACE(i);
+        Bytes file = set_file(files[i]);
+        FaultStream stream(file);
+        ICO::IconSet set;
+        ASSERT_EQ(B_OK, set.Read(stream));
+        for (int32 index = 0; index < set.CountImages(); index++) {
+            BMallocIO target;
+            EXPECT_EQ(B_OK, ICO::convert_set_image_to_bits(stream, set, index, target));
+        }
+        for (const FaultStream::Call& call : stream.Log()) {
+            EXPECT_LE((uint64)call.position + call.size, file.size())
+                << "a read at " << call.position << " of " << call.size;
         }
     }
 }
