@@ -163,7 +163,8 @@ TEST(IconSetDirectory, NoReadGoesPastTheFile)
 {
     SetEntry a = small_entry(1), b = small_entry(2);
     const std::vector<std::vector<SetEntry>> files = {
-        {a, with_size(with_offset(b, 0xFFFFFF00u), 0x200)},
+        // Offset and size that add up to 4 GiB and 40 bytes: in 32 bits, 40.
+        {a, with_size(with_offset(b, 0xFFFFFF00u), 0x128)},
         {a, with_size(with_offset(b, 0xFFFFFFF0u), 0x100000)},
         {a, with_offset(b, 5000)},
         {a, with_size(b, 0x0FFFFFFFu)},
@@ -184,6 +185,48 @@ TEST(IconSetDirectory, NoReadGoesPastTheFile)
                 << "a read at " << call.position << " of " << call.size;
         }
     }
+}
+
+// An entry whose data begins inside the directory, where the bytes of the entries read as
+// a valid bitmap header of a 2 x 2 image at 24 bits, is left out all the same; the image
+// behind the directory is read.
+TEST(IconSetDirectory, DataInsideTheDirectoryIsLeftOutEvenWhereItReadsAsAnImage)
+{
+    SetEntry image = small_entry(1); // 4 x 4 at 24 bits, 104 bytes
+    Bytes file;
+    append_u16le(file, 0);                           // reserved
+    append_u16le(file, 1);                           // type: icon
+    append_u16le(file, 3);                           // entry_count
+    // Entry 0, at 6: the image right behind the directory, at 54.
+    file.insert(file.end(), {4, 4, 0, 0});           // width, height, color_count, reserved
+    append_u16le(file, 1);                           // planes
+    append_u16le(file, 24);                          // bits_per_pixel
+    append_u32le(file, (uint32)image.data.size());   // data_size
+    append_u32le(file, 54);                          // data_offset
+    // Entry 1, at 22: its bytes are a bitmap header's first 16 bytes.
+    file.insert(file.end(), {40, 0, 0, 0});          // header_size 40
+    append_u16le(file, 2);                           // width 2 ...
+    append_u16le(file, 0);                           // ... its high half
+    append_u32le(file, 4);                           // height 4: 2 rows and their mask
+    append_u16le(file, 1);                           // planes 1
+    append_u16le(file, 24);                          // bits_per_pixel 24 (entry 1's own
+                                                     // offset, 0x00180001, lies past the file)
+    // Entry 2, at 38: the header goes on, and the entry points at entry 1.
+    file.insert(file.end(), {0, 0, 0, 0});           // compression 0
+    append_u16le(file, 0);                           // image_size ...
+    append_u16le(file, 0);                           // ... its high half
+    append_u32le(file, 56);                          // x_pixels_per_meter: data_size 56,
+                                                     // the header and two XOR rows of 8
+    append_u32le(file, 22);                          // y_pixels_per_meter: data_offset 22
+    // From 54, entry 0's image (colors_used and colors_important of the header at 22,
+    // then the XOR rows of its 2 x 2 image).
+    file.insert(file.end(), image.data.begin(), image.data.end());
+    ASSERT_EQ(6u + 48u, file.size() - image.data.size());
+
+    SetResult result = read_set(file);
+    ASSERT_EQ(B_OK, result.readStatus);
+    EXPECT_EQ(std::vector<uint16>{0}, result.directoryIndices);
+    EXPECT_EQ(read_set(set_file({image})).raw, result.raw);
 }
 
 // Many entries that all point at one image: the first is read, the others overlap it, and
