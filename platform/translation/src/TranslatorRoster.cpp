@@ -483,11 +483,11 @@ private:
 // Translates with each candidate in turn until one succeeds. A candidate that refuses
 // before writing a byte makes way for the next; any other failure ends the attempt. When
 // every candidate refuses, the best one's status is the answer.
-status_t translate_with(const std::vector<Candidate>& candidates, BPositionIO* source,
+status_t translate_with(const Candidate* candidates, size_t count, BPositionIO* source,
     off_t start, BMessage* ioExtension, BPositionIO* destination, uint32 outType)
 {
     status_t first = B_NO_TRANSLATOR;
-    for (size_t i = 0; i < candidates.size(); i++) {
+    for (size_t i = 0; i < count; i++) {
         source->Seek(start, SEEK_SET);
         WriteWatch watch(destination);
         status_t status = candidates[i].translator->Translate(source, &candidates[i].info,
@@ -506,13 +506,14 @@ status_t translate_with(const std::vector<Candidate>& candidates, BPositionIO* s
 // the answer (B_NO_TRANSLATOR when there is none). A reader that only describes the source
 // as a bitmap stream sends the source itself to the writers, unless they have had it
 // (writersTried).
-status_t translate_through_bits(const std::vector<Entry>& entries,
-    const std::vector<Candidate>& readers, bool writersTried, BPositionIO* source,
-    off_t start, BMessage* ioExtension, BPositionIO* destination, uint32 outType)
+status_t translate_through_bits(const std::vector<Entry>& entries, const Candidate* readers,
+    size_t count, bool writersTried, BPositionIO* source, off_t start, BMessage* ioExtension,
+    BPositionIO* destination, uint32 outType)
 {
     status_t first = B_NO_TRANSLATOR;
     bool refused = false;
-    for (const Candidate& reader : readers) {
+    for (size_t i = 0; i < count; i++) {
+        const Candidate& reader = readers[i];
         // A source already of the wanted type is not made over through a bitmap, which
         // would keep only what one bitmap holds (one image of an icon, say).
         if (reader.info.type == outType)
@@ -520,17 +521,20 @@ status_t translate_through_bits(const std::vector<Entry>& entries,
         if (reader.info.type == B_TRANSLATOR_BITMAP) {
             if (writersTried)
                 continue;
-            return translate_with(
-                rank_translators(entries, source, start, ioExtension, outType), source,
-                start, ioExtension, destination, outType);
+            std::vector<Candidate> writers =
+                rank_translators(entries, source, start, ioExtension, outType);
+            return translate_with(writers.data(), writers.size(), source, start, ioExtension,
+                destination, outType);
         }
         BMallocIO bits;
         source->Seek(start, SEEK_SET);
         status_t status = reader.translator->Translate(source, &reader.info, ioExtension,
             B_TRANSLATOR_BITMAP, &bits);
         if (status == B_OK) {
-            return translate_with(rank_translators(entries, &bits, 0, ioExtension, outType),
-                &bits, 0, ioExtension, destination, outType);
+            std::vector<Candidate> writers =
+                rank_translators(entries, &bits, 0, ioExtension, outType);
+            return translate_with(writers.data(), writers.size(), &bits, 0, ioExtension,
+                destination, outType);
         }
         if (!is_refusal(status))
             return status;
@@ -585,25 +589,37 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
     if (start < 0)
         return (status_t)start;
     try {
-        std::vector<Candidate> chosen;
+        // With the caller's answer in hand, that one translator is the only candidate, and
+        // the common case (it writes the wanted type) allocates nothing.
+        Candidate chosen;
+        std::vector<Candidate> ranked;
+        const Candidate* writers = &chosen;
+        size_t count = 1;
         if (info != NULL) {
             const Entry* entry = d->Find(info->translator);
             if (entry == NULL)
                 return B_NO_TRANSLATOR;
-            chosen.push_back(Candidate{entry->translator, *info});
+            chosen.translator = entry->translator;
+            chosen.info = *info;
+        } else {
+            ranked = rank_translators(d->entries, source, start, ioExtension, wantOutType);
+            writers = ranked.data();
+            count = ranked.size();
         }
-        std::vector<Candidate> writers = info != NULL ? chosen
-            : rank_translators(d->entries, source, start, ioExtension, wantOutType);
-        status_t status =
-            translate_with(writers, source, start, ioExtension, destination, wantOutType);
+        status_t status = translate_with(writers, count, source, start, ioExtension,
+            destination, wantOutType);
         if (status == B_OK || !is_refusal(status) || is_bits(wantOutType) ||
             !writes_from_bits(d->entries, wantOutType))
             return status;
         // Nobody wrote the wanted type from this source: through the bitmap stream.
-        std::vector<Candidate> readers = info != NULL ? chosen
-            : rank_translators(d->entries, source, start, ioExtension, B_TRANSLATOR_BITMAP);
-        status_t chained = translate_through_bits(d->entries, readers, info == NULL, source,
-            start, ioExtension, destination, wantOutType);
+        if (info == NULL) {
+            ranked = rank_translators(d->entries, source, start, ioExtension,
+                B_TRANSLATOR_BITMAP);
+            writers = ranked.data();
+            count = ranked.size();
+        }
+        status_t chained = translate_through_bits(d->entries, writers, count, info == NULL,
+            source, start, ioExtension, destination, wantOutType);
         return chained == B_NO_TRANSLATOR ? status : chained;
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
