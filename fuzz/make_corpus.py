@@ -364,8 +364,9 @@ def icon_set(entries, kind=1):
 
 
 def bitmap_seed(width, height, space, pixels):
-    """A seed for the bitmap mode: 0xFD, width - 1, height - 1, the colour space selector
-    (0 B_RGBA32, 1 B_RGB32, 2 B_RGB16, 3 B_CMAP8, 4 B_GRAY8, 5 B_GRAY1), then pixels."""
+    """A seed for the bitmap mode: 0xFD, width - 1, height - 1 (sides up to 96), the colour
+    space selector (0 B_RGBA32, 1 B_RGB32, 2 B_RGB16, 3 B_CMAP8, 4 B_GRAY8, 5 B_GRAY1), then
+    pixels."""
     return bytes([0xFD, width - 1, height - 1, space]) + pixels
 
 
@@ -405,7 +406,7 @@ def iconset_corpus():
     files["mixed-four-cut-in-directory.ico"] = whole[:40]
     files["many-entries.ico"] = icon_set([(2, 2, one, (6 + 16 * 300, len(one)))] * 300) + one
     files["bitmap-rgba-40"] = bitmap_seed(40, 40, 0, bytes((i * 7) % 256 for i in range(6400)))
-    files["bitmap-cmap8-100x20"] = bitmap_seed(100, 20, 3, bytes(i % 256 for i in range(2000)))
+    files["bitmap-cmap8-90x20"] = bitmap_seed(90, 20, 3, bytes(i % 256 for i in range(1800)))
     files["bitmap-rgb16-64"] = bitmap_seed(64, 64, 2, bytes((i * 13) % 256 for i in range(8192)))
     files["bitmap-gray1-9x3"] = bitmap_seed(9, 3, 5, b"\xa5\x80" * 3)
     return with_fault_plans(files, ["mixed-four.ico", "header-124.ico", "bitmap-rgba-40"])

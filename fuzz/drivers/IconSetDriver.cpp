@@ -199,7 +199,9 @@ void drive_iconset(const uint8_t* data, size_t size)
 {
     FaultPlan plan = take_fault_plan(data, size);
     if (size >= 4 && data[0] == 0xFD) {
-        uint32 width = 1 + data[1], height = 1 + data[2];
+        // Sides up to 96 pixels: PNG images above 48 are exercised, and each input stays
+        // fast enough for the fuzzer to try many.
+        uint32 width = 1 + data[1] % 96, height = 1 + data[2] % 96;
         Bytes bits = bitmap_stream(width, height, data[3], data + 4, size - 4);
         write_and_read_back(bits, width, height, plan);
         return;

@@ -10,7 +10,7 @@ namespace fuzz {
 
 // Any bytes as an icon or cursor: identified, decoded at the image the translator chooses
 // and at every image by index, and translated to 'ICO '. An input that starts with 0xFD is
-// a bitmap instead: the next two bytes give its width and height (1 to 256), the fourth
+// a bitmap instead: the next two bytes give its width and height (1 to 96), the fourth
 // its colour space, the rest its pixels; it is written as an icon of several sizes and read
 // back. A fault plan at the end of the input applies as for the other targets.
 void drive_iconset(const uint8_t* data, size_t size);
