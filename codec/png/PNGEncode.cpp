@@ -432,11 +432,19 @@ status_t encode_rows(RowSource& rows, uint32 width, uint32 height, EncodeChoice 
     ColorCensus census;
     Format format = {kColorRGBA, 8};
     if (choice == kEncodeCompact) {
-        for (uint32 y = 0; y < height && !census.Settled(); y++) {
+        uint32 y = 0;
+        for (; y < height && !census.Settled(); y++) {
             status_t status = rows.Read(y, colors);
             if (status != B_OK)
                 return status;
             census.Count(colors, width);
+        }
+        // A census settled early has not seen the last row: that the rows are all there is
+        // still known before the first byte is written.
+        if (y < height) {
+            status_t status = rows.Read(height - 1, colors);
+            if (status != B_OK)
+                return status;
         }
         format = choose_format(census);
     }

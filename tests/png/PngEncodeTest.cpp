@@ -320,14 +320,19 @@ TEST(PngEncode, RefusalsComeBeforeAnyByteIsWritten)
 
 TEST(PngEncode, EveryTruncationOfThePixelDataIsBadData)
 {
-    std::vector<uint32> colors = distinct(300);
-    Bytes whole = bits_stream(20, 15, 80, B_RGBA32, rgba32_data(colors));
-    ASSERT_EQ(encode(whole).status, B_OK);
-    for (size_t length = 32; length < whole.size(); length += 7) {
-        SCOPED_TRACE(length);
-        Encoded encoded = encode(Bytes(whole.begin(), whole.begin() + length));
-        EXPECT_EQ(encoded.status, B_BAD_DATA);
-        EXPECT_TRUE(encoded.png.empty());
+    std::vector<uint32> opaque = distinct(300);
+    // Partial alpha and more than 256 colours settle the colour type after 13 of the 15
+    // rows, before the census reaches the rows that are cut off.
+    std::vector<uint32> translucent = distinct(300, 128);
+    for (const std::vector<uint32>* colors : {&opaque, &translucent}) {
+        Bytes whole = bits_stream(20, 15, 80, B_RGBA32, rgba32_data(*colors));
+        ASSERT_EQ(encode(whole).status, B_OK);
+        for (size_t length = 32; length < whole.size(); length += 7) {
+            SCOPED_TRACE(length);
+            Encoded encoded = encode(Bytes(whole.begin(), whole.begin() + length));
+            EXPECT_EQ(encoded.status, B_BAD_DATA);
+            EXPECT_TRUE(encoded.png.empty());
+        }
     }
 }
 
