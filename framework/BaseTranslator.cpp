@@ -172,14 +172,17 @@ status_t BaseTranslator::Translate(BPositionIO* source, const translator_info* i
         kSourceNotExamined);
 }
 
-status_t BaseTranslator::BitsCheck(BPositionIO* source, BMessage* settingsMessage,
-    uint32& outputType)
+bool BaseTranslator::AcceptsOutputType(uint32& outputType) const
 {
     if (outputType == 0)
         outputType = B_TRANSLATOR_BITMAP;
-    if (outputType != B_TRANSLATOR_BITMAP && outputType != typeCode)
-        return B_NO_TRANSLATOR;
-    if (source == NULL)
+    return outputType == B_TRANSLATOR_BITMAP || outputType == typeCode;
+}
+
+status_t BaseTranslator::BitsCheck(BPositionIO* source, BMessage* settingsMessage,
+    uint32& outputType)
+{
+    if (!AcceptsOutputType(outputType) || source == NULL)
         return B_NO_TRANSLATOR;
 
     uint8 magic[4];

@@ -4,8 +4,11 @@
 #ifndef BASE_TRANSLATOR_H
 #define BASE_TRANSLATOR_H
 
+#include <Errors.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>
+
+#include <stddef.h>
 
 #include "TranslatorSettings.h"
 
@@ -72,6 +75,20 @@ protected:
     // Receives one reference to the settings store and owns it.
     [[nodiscard]] virtual BView* NewConfigView(TranslatorSettings* settings);
 
+    // True for the bitmap type and the translator's own type; 0 counts as the bitmap type
+    // and becomes it.
+    [[nodiscard]] bool AcceptsOutputType(uint32& outputType) const;
+
+    // DerivedTranslate of a translator that reads its own type into bitmap streams and
+    // writes bitmap streams as its own type: decode(source, destination) for a source that
+    // is not a bitmap stream, to the bitmap type; encode(source, header, destination) for a
+    // bitmap stream whose header was read and accepted, to the translator's type. Every
+    // other request is refused before a stream is touched, and a missing stream is a bad
+    // argument only on the two routes that convert.
+    template <class Decode, class Encode>
+    [[nodiscard]] status_t RouteConversion(BPositionIO* source, uint32 outputType,
+        BPositionIO* destination, int32 sourceKind, Decode decode, Encode encode);
+
     TranslatorSettings* settingsStore;
 
 private:
@@ -85,6 +102,49 @@ private:
     uint32 groupCode;
     uint32 typeCode;
 };
+
+template <class Decode, class Encode>
+status_t BaseTranslator::RouteConversion(BPositionIO* source, uint32 outputType,
+    BPositionIO* destination, int32 sourceKind, Decode decode, Encode encode)
+{
+    if (!AcceptsOutputType(outputType))
+        return B_NO_TRANSLATOR;
+    bool streamsGiven = source != NULL && destination != NULL;
+    if (sourceKind == kSourceOther) {
+        if (outputType != B_TRANSLATOR_BITMAP)
+            return B_NO_TRANSLATOR;
+        if (!streamsGiven)
+            return B_BAD_VALUE;
+        return decode(*source, *destination);
+    }
+    if (sourceKind == kSourceBitmapStream) {
+        if (outputType != typeCode)
+            return B_NO_TRANSLATOR;
+        if (!streamsGiven)
+            return B_BAD_VALUE;
+        TranslatorBitmap header;
+        status_t status = identify_bits_header(source, NULL, &header);
+        if (status != B_OK)
+            return status;
+        return encode(*source, header, *destination);
+    }
+    return B_NO_TRANSLATOR;
+}
+
+// The number of rows of a table, for the counts the constructor takes.
+template <class Row, size_t Count>
+constexpr int32 count_of(const Row (&)[Count])
+{
+    return (int32)Count;
+}
+
+// What the entry point of an add-on of one translator answers: a new Translator for index
+// 0, null for every other index.
+template <class Translator>
+BTranslator* make_only_translator(int32 n)
+{
+    return n == 0 ? new Translator() : NULL;
+}
 
 // True when colorSpace is one that a bitmap stream header may carry.
 bool is_accepted_bits_color_space(uint32 colorSpace);

@@ -1,64 +1,15 @@
 #include "IconSetConfigView.h"
 
-#include <Font.h>
-#include <InterfaceDefs.h>
-#include <StringView.h>
-
-#include <stdio.h>
-
-namespace {
-
-const uint32 kChildResizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
-
-float line_height(const font_height& height)
-{
-    return height.ascent + height.descent + height.leading;
-}
-
-void add_string_view(BView* parent, const BRect& frame, const char* name, const char* text)
-{
-    BStringView* view = new BStringView(frame, name, text, kChildResizingMode, B_WILL_DRAW);
-    view->ResizeToPreferred();
-    parent->AddChild(view);
-}
-
-} // namespace
+#include "PanelLayout.h"
 
 IconSetConfigView::IconSetConfigView(const BRect& frame, uint32 resizingMode, uint32 flags)
     : BView(frame, "Icon Set Settings", resizingMode, flags)
 {
-    SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
-
-    font_height boldHeight;
-    be_bold_font->GetHeight(&boldHeight);
-    float bold = line_height(boldHeight);
-    BRect rect(10, 10, 200, 10 + bold);
-
-    BStringView* title = new BStringView(rect, "title", "Windows Icon Sets",
-        kChildResizingMode, B_WILL_DRAW);
-    title->SetFont(be_bold_font, B_FONT_ALL);
-    title->ResizeToPreferred();
-    AddChild(title);
-    rect.OffsetBy(0, bold + 10);
-
-    char version[64];
-    snprintf(version, sizeof(version), "Version %d.%d.%d, %s", 0, 1, 0, __DATE__);
-    add_string_view(this, rect, "version", version);
-
-    font_height plainHeight;
-    GetFontHeight(&plainHeight);
-    float plain = line_height(plainHeight);
-    rect.OffsetBy(0, plain + 5);
-    add_string_view(this, rect, "copyright", ICON_SET_TRANSLATOR_NOTICE);
-    rect.OffsetBy(0, plain + 20);
-
-    add_string_view(this, rect, "reads", "Reads icons and cursors of any size,");
-    rect.OffsetBy(0, plain + 5);
-    add_string_view(this, rect, "reads2", "bitmap or PNG, the largest image first.");
-    rect.OffsetBy(0, plain + 15);
-    add_string_view(this, rect, "writes", "Writes 16, 32, 48 and 256 pixel images,");
-    rect.OffsetBy(0, plain + 5);
-    add_string_view(this, rect, "writes2", "PNG above 48 pixels.");
+    PanelLayout layout(this, "Windows Icon Sets", 0, 1, 0, ICON_SET_TRANSLATOR_NOTICE);
+    layout.AddNote(20, "reads", "Reads icons and cursors of any size,");
+    layout.AddNote(5, "reads2", "bitmap or PNG, the largest image first.");
+    layout.AddNote(15, "writes", "Writes 16, 32, 48 and 256 pixel images,");
+    layout.AddNote(5, "writes2", "PNG above 48 pixels.");
 }
 
 IconSetConfigView::~IconSetConfigView() {}

@@ -8,6 +8,7 @@
 
 #include "ICOSet.h"
 #include "IconSetConfigView.h"
+#include "PanelLayout.h"
 
 // Both icon rows rank below the one-image translator's (0.5 x 0.5) and the bitmap row below
 // its (1.0 x 1.0): the roster tries this translator when that one refuses.
@@ -34,33 +35,21 @@ static const TranSetting sDefaultSettings[] = {
     {B_TRANSLATOR_EXT_IMAGE_SIZES, kSettingTypeInt32, 0},
 };
 
-static const int32 kInputFormatCount = sizeof(sInputFormats) / sizeof(sInputFormats[0]);
-static const int32 kOutputFormatCount = sizeof(sOutputFormats) / sizeof(sOutputFormats[0]);
-static const int32 kDefaultSettingsCount = sizeof(sDefaultSettings) / sizeof(sDefaultSettings[0]);
-
 // When the caller names an image, this translator's answer ranks above the one-image
 // translator's, which reads only the first image.
 static const float kNamedImageQuality = 0.6f;
 
 IconSetTranslator::IconSetTranslator()
     : BaseTranslator("Windows Icon Sets", "Windows icon set translator",
-          ICON_SET_TRANSLATOR_VERSION, sInputFormats, kInputFormatCount, sOutputFormats,
-          kOutputFormatCount, "IconSetTranslator_Settings", sDefaultSettings,
-          kDefaultSettingsCount, B_TRANSLATOR_BITMAP, ICON_SET_ICO_TYPE)
+          ICON_SET_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
+          count_of(sOutputFormats), "IconSetTranslator_Settings", sDefaultSettings,
+          count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, ICON_SET_ICO_TYPE)
 {
 }
 
 IconSetTranslator::~IconSetTranslator() {}
 
 namespace {
-
-// True for the two output types this translator writes; 0 counts as the bitmap format.
-bool accepts_output_type(uint32& outputType)
-{
-    if (outputType == 0)
-        outputType = B_TRANSLATOR_BITMAP;
-    return outputType == B_TRANSLATOR_BITMAP || outputType == ICON_SET_ICO_TYPE;
-}
 
 // The image index the message names, if it names one.
 bool named_image(const BMessage* message, int32& index)
@@ -129,7 +118,7 @@ status_t decode_icon_set(BPositionIO& source, const BMessage* message, BPosition
 status_t IconSetTranslator::DerivedIdentify(BPositionIO* source, const translation_format*,
     BMessage* settingsMessage, translator_info* info, uint32 outputType)
 {
-    if (!accepts_output_type(outputType) || source == NULL)
+    if (!AcceptsOutputType(outputType) || source == NULL)
         return B_NO_TRANSLATOR;
     ICO::IconSet set;
     if (set.Read(*source) != B_OK)
@@ -155,7 +144,7 @@ status_t IconSetTranslator::DerivedIdentify(BPositionIO* source, const translati
 status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translator_info*,
     BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
-    if (!accepts_output_type(outputType))
+    if (!AcceptsOutputType(outputType))
         return B_NO_TRANSLATOR;
     if (source == NULL || destination == NULL)
         return B_BAD_VALUE;
@@ -184,16 +173,10 @@ status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translat
 
 BView* IconSetTranslator::NewConfigView(TranslatorSettings* settings)
 {
-    BView* view = new IconSetConfigView(BRect(0, 0, 225, 175), B_FOLLOW_ALL, B_WILL_DRAW);
-    // The panel reads no settings, so the reference it was handed goes back at once.
-    if (settings != NULL)
-        settings->Release();
-    return view;
+    return make_panel_without_settings<IconSetConfigView>(settings);
 }
 
 extern "C" BTranslator* make_nth_translator(int32 n, image_id, uint32, ...)
 {
-    if (n == 0)
-        return new IconSetTranslator();
-    return NULL;
+    return make_only_translator<IconSetTranslator>(n);
 }

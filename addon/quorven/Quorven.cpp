@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "ConfigView.h"
+#include "PanelLayout.h"
 #include "ICO.h"
 
 extern "C" {
@@ -24,15 +25,11 @@ static const TranSetting sDefaultSettings[] = {
     {B_TRANSLATOR_EXT_DATA_ONLY, kSettingTypeBool, 0},
 };
 
-static const int32 kInputFormatCount = sizeof(sInputFormats) / sizeof(sInputFormats[0]);
-static const int32 kOutputFormatCount = sizeof(sOutputFormats) / sizeof(sOutputFormats[0]);
-static const int32 kDefaultSettingsCount = sizeof(sDefaultSettings) / sizeof(sDefaultSettings[0]);
-
 Quorven::Quorven()
     : BaseTranslator("Windows Icon Images", "Windows Icon Translator", QUORVEN_VERSION,
-          sInputFormats, kInputFormatCount, sOutputFormats, kOutputFormatCount,
-          "Quorven_Settings", sDefaultSettings, kDefaultSettingsCount, B_TRANSLATOR_BITMAP,
-          ICO_TYPE)
+          sInputFormats, count_of(sInputFormats), sOutputFormats,
+          count_of(sOutputFormats), "Quorven_Settings", sDefaultSettings,
+          count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, ICO_TYPE)
 {
 }
 
@@ -68,18 +65,10 @@ static void format_icon_name(char* name, size_t size, int32 bitsPerPixel)
     name[length] = '\0';
 }
 
-// True for the two output types this translator writes; 0 counts as the bitmap format.
-static bool accepts_output_type(uint32& outputType)
-{
-    if (outputType == 0)
-        outputType = B_TRANSLATOR_BITMAP;
-    return outputType == B_TRANSLATOR_BITMAP || outputType == ICO_TYPE;
-}
-
 status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format*, BMessage*,
     translator_info* info, uint32 outputType)
 {
-    if (!accepts_output_type(outputType) || source == NULL)
+    if (!AcceptsOutputType(outputType) || source == NULL)
         return B_NO_TRANSLATOR;
     // An icon that lists no images reports depth 0.
     int32 bitsPerPixel = 0;
@@ -99,44 +88,16 @@ status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format*
 status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*, BMessage*,
     uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
-    if (!accepts_output_type(outputType))
-        return B_NO_TRANSLATOR;
-    // A missing stream is a bad argument only on the two routes that convert; every other
-    // route refuses before it would touch a stream.
-    bool streamsGiven = source != NULL && destination != NULL;
-    if (sourceKind == kSourceOther) {
-        if (outputType != B_TRANSLATOR_BITMAP)
-            return B_NO_TRANSLATOR;
-        if (!streamsGiven)
-            return B_BAD_VALUE;
-        return ICO::convert_ico_to_bits(*source, *destination);
-    }
-    if (sourceKind == kSourceBitmapStream) {
-        if (outputType != ICO_TYPE)
-            return B_NO_TRANSLATOR;
-        if (!streamsGiven)
-            return B_BAD_VALUE;
-        TranslatorBitmap header;
-        status_t status = identify_bits_header(source, NULL, &header);
-        if (status != B_OK)
-            return status;
-        return ICO::convert_bits_to_ico(*source, header, *destination);
-    }
-    return B_NO_TRANSLATOR;
+    return RouteConversion(source, outputType, destination, sourceKind,
+        ICO::convert_ico_to_bits, ICO::convert_bits_to_ico);
 }
 
 BView* Quorven::NewConfigView(TranslatorSettings* settings)
 {
-    BView* view = new ConfigView(BRect(0, 0, 225, 175), B_FOLLOW_ALL, B_WILL_DRAW);
-    // The panel reads no settings, so the reference it was handed goes back at once.
-    if (settings != NULL)
-        settings->Release();
-    return view;
+    return make_panel_without_settings<ConfigView>(settings);
 }
 
 extern "C" BTranslator* make_nth_translator(int32 n, image_id, uint32, ...)
 {
-    if (n == 0)
-        return new Quorven();
-    return NULL;
+    return make_only_translator<Quorven>(n);
 }
