@@ -1,49 +1,19 @@
-// Pixel layouts of the source colour spaces: B_GRAY1 (bit set = black, leftmost pixel in the
-// most significant bit), B_GRAY8 (0 black to 255 white), B_CMAP8 (the fixed map below),
-// B_RGB16 (5-6-5, little-endian), B_RGB32 and B_RGBA32 (blue, green, red, alpha bytes).
+// Pixel layouts of the source colour spaces: B_GRAY1, B_GRAY8, B_CMAP8 and B_RGB16 as the
+// bitmap codec reads them (ColorSpaceRows.h), B_RGB32 and B_RGBA32 (blue, green, red, alpha
+// bytes). B_CMAP8's transparent index reads as B_TRANSPARENT_MAGIC_RGBA32, which is
+// kMagicTransparentColor.
 #include "ICOColor.h"
 #include "ICOPrivate.h"
 
-#include <string.h>
+#include "ColorSpaceRows.h"
 
 namespace ICO {
 
 namespace {
 
-const uint8 kOpaque = 255;
-const uint32 kWhite = 0xFFFFFFFF;
-const uint32 kBlack = 0xFF000000;
-
-// The colour map of B_CMAP8: a 6 x 6 x 6 cube of the levels 0, 51, ..., 255 at indices
-// 0-215 (index 36 red + 6 green + blue), 39 greys between black and white at 216-254, and
-// the transparent index 255.
-uint32 cmap8_color(uint8 index)
-{
-    if (index == B_TRANSPARENT_MAGIC_CMAP8)
-        return kMagicTransparentColor;
-    if (index < 216)
-        return make_color(index / 36 * 51, index / 6 % 6 * 51, index % 6 * 51, kOpaque);
-    uint8 level = (uint8)(((index - 215) * 255 + 20) / 40);
-    return make_color(level, level, level, kOpaque);
-}
-
-// Five or six bits widened to eight by repeating their top bits, so that full scale stays
-// full scale.
-uint8 widen_5(uint32 bits)
-{
-    return (uint8)(bits << 3 | bits >> 2);
-}
-
-uint8 widen_6(uint32 bits)
-{
-    return (uint8)(bits << 2 | bits >> 4);
-}
-
-uint32 rgb16_color(uint32 word)
-{
-    return make_color(widen_5(word >> 11 & 0x1F), widen_6(word >> 5 & 0x3F),
-        widen_5(word & 0x1F), kOpaque);
-}
+using Bits::kBlack;
+using Bits::kWhite;
+using Bits::load_word;
 
 // A 32-bit pixel without a true alpha channel: its fourth byte counts only by its top bit.
 uint32 rgb32_color(uint32 pixel)
@@ -73,20 +43,6 @@ const uint8* whole_row(const SourcePixels& pixels, int32 y, uint64 used)
     return start + used <= pixels.length ? pixels.data + start : NULL;
 }
 
-uint32 load_word(const uint8* bytes)
-{
-    uint32 word;
-    memcpy(&word, bytes, sizeof(word));
-    return word;
-}
-
-uint32 load_half(const uint8* bytes)
-{
-    uint16 half;
-    memcpy(&half, bytes, sizeof(half));
-    return half;
-}
-
 // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
 uint32 is_partial(uint32 color)
 {
@@ -98,6 +54,7 @@ uint32 is_partial(uint32 color)
 WIDE_LOOP bool whole_row_colors(color_space space, const uint8* row, int32 width, uint32* out)
 {
     uint32 partial = 0;
+    uint32 count = width > 0 ? (uint32)width : 0;
     switch (space) {
     case B_RGBA32:
         for (int32 x = 0; x < width; x++) {
@@ -114,14 +71,20 @@ WIDE_LOOP bool whole_row_colors(color_space space, const uint8* row, int32 width
         }
         break;
     case B_RGB16:
-        for (int32 x = 0; x < width; x++)
-            out[x] = rgb16_color(load_half(row + 2 * x));
+        Bits::rgb16_row(row, count, out);
+        break;
+    case B_GRAY8:
+        Bits::gray8_row(row, count, out);
+        break;
+    case B_GRAY1:
+        Bits::gray1_row(row, count, out);
+        break;
+    case B_CMAP8:
+        Bits::cmap8_row(row, count, out);
         break;
     default:
-        for (int32 x = 0; x < width; x++) {
-            uint32 pixel = space == B_GRAY1 ? row[x / 8] >> (7 - x % 8) & 1 : row[x];
-            out[x] = source_color_value(space, pixel);
-        }
+        for (int32 x = 0; x < width; x++)
+            out[x] = source_color_value(space, row[x]);
     }
     return partial != 0;
 }
@@ -148,7 +111,7 @@ void source_row_indices(const SourcePixels& pixels, int32 y, int32 width, uint8*
         if (row == NULL)
             out[x] = (uint8)source_pixel(pixels, x, y);
         else
-            out[x] = pixels.space == B_GRAY1 ? row[x / 8] >> (7 - x % 8) & 1 : row[x];
+            out[x] = pixels.space == B_GRAY1 ? Bits::gray1_bit(row, x) : row[x];
     }
 }
 
@@ -173,18 +136,7 @@ int32 starting_depth(color_space space)
 
 uint64 source_row_bytes(color_space space, int32 width)
 {
-    uint64 pixels = width < 0 ? 0 : (uint64)width;
-    switch (space) {
-    case B_GRAY1:
-        return (pixels + 7) / 8;
-    case B_GRAY8:
-    case B_CMAP8:
-        return pixels;
-    case B_RGB16:
-        return pixels * 2;
-    default:
-        return pixels * 4;
-    }
+    return Bits::row_bytes(space, width < 0 ? 0 : (uint64)width);
 }
 
 uint32 source_pixel(const SourcePixels& pixels, int32 x, int32 y)
@@ -207,13 +159,13 @@ uint32 source_color_value(color_space space, uint32 pixel)
 {
     switch (space) {
     case B_GRAY1:
-        return pixel != 0 ? kBlack : kWhite;
+        return Bits::gray1_color(pixel);
     case B_GRAY8:
-        return make_color((uint8)pixel, (uint8)pixel, (uint8)pixel, kOpaque);
+        return Bits::gray8_color((uint8)pixel);
     case B_CMAP8:
-        return cmap8_color((uint8)pixel);
+        return Bits::cmap8_color((uint8)pixel);
     case B_RGB16:
-        return rgb16_color(pixel);
+        return Bits::rgb16_color(pixel);
     case B_RGBA32:
         return pixel;
     default:
@@ -235,7 +187,7 @@ void fill_fixed_palette(color_space space, rgba32_color* palette)
         else if (space == B_GRAY8)
             color = make_color(index, index, index, 0);
         else
-            color = cmap8_color((uint8)index);
+            color = Bits::cmap8_color((uint8)index);
         palette[index] = to_rgba32(color & 0x00FFFFFF);
     }
 }

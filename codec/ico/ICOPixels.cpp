@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include "ColorSpaceRows.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -18,19 +20,8 @@ namespace ICO {
 
 namespace {
 
-uint32 load_word(const uint8* bytes)
-{
-    uint32 word;
-    memcpy(&word, bytes, sizeof(word));
-    return word;
-}
-
-uint32 load_half(const uint8* bytes)
-{
-    uint16 half;
-    memcpy(&half, bytes, sizeof(half));
-    return half;
-}
+using Bits::load_half;
+using Bits::load_word;
 
 // All ones when bit is 1, else 0.
 uint32 all_or_none(uint32 bit)

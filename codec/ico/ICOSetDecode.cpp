@@ -41,7 +41,7 @@ status_t convert_set_image_to_bits(BPositionIO& source, const IconSet& set, int3
     HeapBuffer data = allocate_buffer(image.dataSize);
     if (!data)
         return B_NO_MEMORY;
-    ssize_t got = read_fully_at(source, set.Start() + (off_t)image.dataOffset, data.get(),
+    ssize_t got = read_at_fully(source, set.Start() + (off_t)image.dataOffset, data.get(),
         image.dataSize);
     if (got < 0)
         return (status_t)got;

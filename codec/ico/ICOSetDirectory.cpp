@@ -76,7 +76,7 @@ status_t probe_entry(BPositionIO& stream, off_t start, uint64 fileSize, uint64 d
         return B_BAD_DATA;
     uint8 head[kMaxBitmapHeaderBytes];
     size_t wanted = std::min((size_t)entry.data_size, sizeof(head));
-    ssize_t got = read_fully_at(stream, start + (off_t)entry.data_offset, head, wanted);
+    ssize_t got = read_at_fully(stream, start + (off_t)entry.data_offset, head, wanted);
     if (got < 0)
         return (status_t)got;
     if ((size_t)got != wanted || !describe_image(head, wanted, entry, image))
@@ -123,20 +123,6 @@ void SetImagesFree::operator()(SetImage* images) const
     free(images);
 }
 
-ssize_t read_fully_at(BPositionIO& stream, off_t position, uint8* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = stream.ReadAt(position + (off_t)done, buffer + done, size - done);
-        if (got < 0)
-            return got;
-        if (got == 0)
-            break;
-        done += (size_t)got;
-    }
-    return (ssize_t)done;
-}
-
 status_t IconSet::Read(BPositionIO& stream)
 {
     images.reset();
@@ -152,7 +138,7 @@ status_t IconSet::Read(BPositionIO& stream)
     uint64 fileSize = end > start ? (uint64)(end - start) : 0;
 
     ico_header header;
-    ssize_t got = read_fully_at(stream, start, reinterpret_cast<uint8*>(&header), sizeof(header));
+    ssize_t got = read_at_fully(stream, start, reinterpret_cast<uint8*>(&header), sizeof(header));
     if (got < 0)
         return (status_t)got;
     if ((size_t)got != sizeof(header))
@@ -171,7 +157,7 @@ status_t IconSet::Read(BPositionIO& stream)
         static_cast<SetImage*>(malloc(header.entry_count * sizeof(SetImage))));
     if (!directory || !found)
         return B_NO_MEMORY;
-    got = read_fully_at(stream, start + (off_t)sizeof(header), directory.get(),
+    got = read_at_fully(stream, start + (off_t)sizeof(header), directory.get(),
         (size_t)directoryBytes);
     if (got < 0)
         return (status_t)got;

@@ -44,7 +44,7 @@ status_t read_source(BPositionIO& source, const TranslatorBitmap& header, int32 
         return B_NO_MEMORY;
     SourcePixels pixels = {row.get(), rowBytes, (uint32)rowBytes, header.colorSpace};
     for (int32 y = 0; y < height; y++) {
-        ssize_t got = read_fully_at(source, start + (off_t)y * header.rowBytes, row.get(),
+        ssize_t got = read_at_fully(source, start + (off_t)y * header.rowBytes, row.get(),
             (size_t)rowBytes);
         if (got < 0)
             return (status_t)got;

@@ -7,6 +7,7 @@
 #include <SupportDefs.h>
 
 #include "ICO.h"
+#include "StreamReads.h"
 
 namespace ICO {
 
@@ -67,10 +68,8 @@ struct BitmapLayout {
 [[nodiscard]] status_t downscale_colors(const uint32* colors, uint32 width, uint32 height,
     uint32* out, uint32 frameWidth, uint32 frameHeight);
 
-// Reads size bytes at position, reading on after a read that moves part; fewer only where
-// the stream ends. A negative status of the stream is passed on.
-[[nodiscard]] ssize_t read_fully_at(BPositionIO& stream, off_t position, uint8* buffer,
-    size_t size);
+// Every read of the set's units reads on after a read that moves part.
+using Bits::read_at_fully;
 
 } // namespace ICO
 

@@ -1,5 +1,6 @@
 // The bitmap stream's colour spaces that the encoder reads, one row at a time, as B_RGBA32
 // colour words (0xAARRGGBB, the value of a B_RGBA32 pixel read as a little-endian word).
+// A stored row takes Bits::row_bytes of its width (ColorSpaceRows.h).
 #ifndef PNG_BITMAP_ROWS_H
 #define PNG_BITMAP_ROWS_H
 
@@ -15,10 +16,6 @@ typedef void (*RowConverter)(const uint8* row, uint32 width, uint32* colors);
 
 // The converter for a colour space, or null for one the encoder does not read.
 RowConverter row_converter(color_space space);
-
-// Bytes that width pixels take in a stored row of the colour space (whole bytes; 0 for a
-// colour space row_converter refuses).
-uint64 stored_row_bytes(color_space space, uint32 width);
 
 } // namespace PNG
 

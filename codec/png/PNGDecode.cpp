@@ -1,6 +1,7 @@
 // Decoding of a PNG, from a stream or a buffer, into B_RGBA32 pixels under the codec's
 // limits, and those pixels as a translator bitmap stream.
 #include "PNGPrivate.h"
+#include "StreamReads.h"
 
 #include <ByteOrder.h>
 #include <Errors.h>
@@ -61,22 +62,6 @@ status_t decode(spng_ctx* context, const StreamBridge& bridge, Image& image)
     return B_OK;
 }
 
-// Reads size bytes at position, reading on after a read that moves part; fewer only at the
-// stream's end. A negative status of the stream is passed on.
-ssize_t read_at_fully(BPositionIO& source, off_t position, uint8* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = source.ReadAt(position + (off_t)done, buffer + done, size - done);
-        if (got < 0)
-            return got;
-        if (got == 0)
-            break;
-        done += (size_t)got;
-    }
-    return (ssize_t)done;
-}
-
 bool has_signature(const uint8* bytes, size_t size)
 {
     return size >= sizeof(kSignature) && memcmp(bytes, kSignature, sizeof(kSignature)) == 0;
@@ -114,7 +99,7 @@ status_t decode_stream(BPositionIO& source, Image& image)
     if (start < 0)
         return (status_t)start;
     uint8 signature[sizeof(kSignature)];
-    ssize_t got = read_at_fully(source, start, signature, sizeof(signature));
+    ssize_t got = Bits::read_at_fully(source, start, signature, sizeof(signature));
     if (got < 0)
         return (status_t)got;
     if (!has_signature(signature, (size_t)got))

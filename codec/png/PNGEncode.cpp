@@ -3,6 +3,7 @@
 // each row into that type and hands it to libspng, which writes the PNG to the target as
 // it goes. Rows are read twice rather than held, so a bitmap costs two rows of memory.
 #include "BitmapRows.h"
+#include "ColorSpaceRows.h"
 #include "PNGPrivate.h"
 
 #include <Errors.h>
@@ -478,7 +479,7 @@ status_t convert_bits_to_png(BPositionIO& source, const TranslatorBitmap& header
     RowConverter convert = row_converter(header.colorSpace);
     if (convert == NULL || !within_limits(width, height))
         return B_BAD_VALUE;
-    uint64 storedBytes = stored_row_bytes(header.colorSpace, width);
+    uint64 storedBytes = Bits::row_bytes(header.colorSpace, width);
     uint64 dataBytes;
     if (header.rowBytes < storedBytes ||
         !checked_product(header.rowBytes, height, header.dataSize, dataBytes))
