@@ -38,6 +38,16 @@ off_t seek_target(off_t position, off_t end, off_t offset, uint32 mode)
     return base + offset;
 }
 
+// Moves position where a seek of offset from mode lands, unless that is before 0 or
+// overflows; the new position, or a negative status.
+off_t seek_position(off_t& position, off_t end, off_t offset, uint32 mode)
+{
+    off_t target = seek_target(position, end, offset, mode);
+    if (target >= 0)
+        position = target;
+    return target;
+}
+
 } // namespace
 
 DescriptorIO::DescriptorIO(int fd, bool owned, off_t start)
@@ -89,10 +99,7 @@ off_t DescriptorIO::Seek(off_t offset, uint32 mode)
         if (status != B_OK)
             return status;
     }
-    off_t target = seek_target(position, end, offset, mode);
-    if (target >= 0)
-        position = target;
-    return target;
+    return seek_position(position, end, offset, mode);
 }
 
 off_t DescriptorIO::Position() const
@@ -181,10 +188,7 @@ ssize_t SequentialOutput::WriteAt(off_t at, const void* buffer, size_t size)
 off_t SequentialOutput::Seek(off_t offset, uint32 mode)
 {
     off_t end = spilled ? sent : (off_t)held.BufferLength();
-    off_t target = seek_target(position, end, offset, mode);
-    if (target >= 0)
-        position = target;
-    return target;
+    return seek_position(position, end, offset, mode);
 }
 
 off_t SequentialOutput::Position() const

@@ -133,6 +133,30 @@ bool is_standard_output(const struct stat& info)
     return fstat(STDOUT_FILENO, &output) == 0 && same_file(output, info);
 }
 
+// Tries fresh temporary names in directory until place(name) puts a file there. Each name is
+// registered for cleanup before it exists, so that no signal can come between; the one
+// placed stays registered in cleanupSlot and is kept in temporary. B_FILE_EXISTS when every
+// name tried was taken, else the status of the errno that place left.
+template <class Place>
+status_t claim_temporary_name(int directory, Place place, std::string& temporary,
+    int& cleanupSlot)
+{
+    for (int attempt = 0; attempt < kNameAttempts; attempt++) {
+        std::string candidate = temporary_name();
+        cleanupSlot = register_for_cleanup(directory, candidate.c_str());
+        if (place(candidate)) {
+            temporary = candidate;
+            return B_OK;
+        }
+        int error = errno;
+        unregister_cleanup(cleanupSlot);
+        cleanupSlot = -1;
+        if (error != EEXIST)
+            return status_for_create_errno(error, directory);
+    }
+    return B_FILE_EXISTS;
+}
+
 } // namespace
 
 OutputSettings output_settings(bool force)
@@ -270,24 +294,14 @@ status_t Output::CreateUnnamed()
 
 status_t Output::CreateNamed()
 {
-    for (int attempt = 0; attempt < kNameAttempts; attempt++) {
-        std::string candidate = temporary_name();
-        // Registered before it exists, so that no signal can come between.
-        cleanupSlot = register_for_cleanup(directory, candidate.c_str());
-        int fd = openat(directory, candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
-            0600);
-        if (fd >= 0) {
-            temporary = candidate;
-            file.reset(new DescriptorIO(fd, true));
-            return B_OK;
-        }
-        int error = errno;
-        unregister_cleanup(cleanupSlot);
-        cleanupSlot = -1;
-        if (error != EEXIST)
-            return status_for_create_errno(error, directory);
-    }
-    return B_FILE_EXISTS;
+    auto create = [this](const std::string& name) {
+        int fd = openat(directory, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        file.reset(new DescriptorIO(fd, true));
+        return true;
+    };
+    return claim_temporary_name(directory, create, temporary, cleanupSlot);
 }
 
 BPositionIO* Output::Stream()
@@ -365,18 +379,8 @@ status_t Output::PutInPlace()
 // An unnamed file cannot take the place of another directly: it gets a name first.
 status_t Output::LinkUnderTemporaryName()
 {
-    for (int attempt = 0; attempt < kNameAttempts; attempt++) {
-        std::string candidate = temporary_name();
-        cleanupSlot = register_for_cleanup(directory, candidate.c_str());
-        if (link_unnamed(file->Descriptor(), directory, candidate) == 0) {
-            temporary = candidate;
-            return B_OK;
-        }
-        int error = errno;
-        unregister_cleanup(cleanupSlot);
-        cleanupSlot = -1;
-        if (error != EEXIST)
-            return status_for_create_errno(error, directory);
-    }
-    return B_FILE_EXISTS;
+    auto link = [this](const std::string& name) {
+        return link_unnamed(file->Descriptor(), directory, name) == 0;
+    };
+    return claim_temporary_name(directory, link, temporary, cleanupSlot);
 }

@@ -164,6 +164,15 @@ off_t resolve_seek(off_t current, off_t end, off_t offset, uint32 mode)
     return target;
 }
 
+// A memory stream's Read and Write: as BPositionIO's, without asking the virtual Position
+// and Seek for what is a member here. The position moves by what the call moved.
+ssize_t advance(off_t& position, ssize_t moved)
+{
+    if (moved > 0)
+        position += moved;
+    return moved;
+}
+
 // Copies what lies at at of the length bytes of data; what a memory stream's ReadAt does.
 ssize_t read_bytes(const char* data, size_t length, off_t at, void* out, size_t size)
 {
@@ -198,21 +207,14 @@ BMemoryIO::BMemoryIO(const void* data, size_t length)
 
 BMemoryIO::~BMemoryIO() {}
 
-// As BPositionIO's, without asking the virtual Position and Seek for what is a member here.
 ssize_t BMemoryIO::Read(void* out, size_t size)
 {
-    ssize_t got = ReadAt(position, out, size);
-    if (got > 0)
-        position += got;
-    return got;
+    return advance(position, ReadAt(position, out, size));
 }
 
 ssize_t BMemoryIO::Write(const void* in, size_t size)
 {
-    ssize_t put = WriteAt(position, in, size);
-    if (put > 0)
-        position += put;
-    return put;
+    return advance(position, WriteAt(position, in, size));
 }
 
 ssize_t BMemoryIO::ReadAt(off_t at, void* out, size_t size)
@@ -353,18 +355,12 @@ status_t BMallocIO::Reserve(size_t size)
 
 ssize_t BMallocIO::Read(void* out, size_t size)
 {
-    ssize_t got = ReadAt(position, out, size);
-    if (got > 0)
-        position += got;
-    return got;
+    return advance(position, ReadAt(position, out, size));
 }
 
 ssize_t BMallocIO::Write(const void* in, size_t size)
 {
-    ssize_t put = WriteAt(position, in, size);
-    if (put > 0)
-        position += put;
-    return put;
+    return advance(position, WriteAt(position, in, size));
 }
 
 ssize_t BMallocIO::ReadAt(off_t at, void* out, size_t size)

@@ -155,51 +155,52 @@ private:
     std::map<std::tuple<std::string, bool, bool, int>, std::unique_ptr<SizedFace>> faces;
 };
 
+// Runs use on the face that sets font, under the registry's lock; false when no face does.
+template <class Use>
+bool with_face(const BFont& font, Use use)
+{
+    FontRegistry& registry = FontRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    const SizedFace* sized = registry.Find(font);
+    if (sized == NULL)
+        return false;
+    use(*sized);
+    return true;
+}
+
 } // namespace
 
 bool FontFiles::Height(const BFont& font, font_height* height)
 {
-    FontRegistry& registry = FontRegistry::Get();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    const SizedFace* sized = registry.Find(font);
-    if (sized == NULL)
-        return false;
-    const FT_Size_Metrics& metrics = sized->face->size->metrics;
-    height->ascent = metrics.ascender / 64.0f;
-    height->descent = -metrics.descender / 64.0f;
-    float lineHeight = metrics.height / 64.0f;
-    height->leading = fmaxf(0.0f, lineHeight - height->ascent - height->descent);
-    return true;
+    return with_face(font, [height](const SizedFace& sized) {
+        const FT_Size_Metrics& metrics = sized.face->size->metrics;
+        height->ascent = metrics.ascender / 64.0f;
+        height->descent = -metrics.descender / 64.0f;
+        float lineHeight = metrics.height / 64.0f;
+        height->leading = fmaxf(0.0f, lineHeight - height->ascent - height->descent);
+    });
 }
 
 bool FontFiles::Width(const BFont& font, const char* string, int32 length, float* width)
 {
-    FontRegistry& registry = FontRegistry::Get();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    const SizedFace* sized = registry.Find(font);
-    if (sized == NULL)
-        return false;
-    const unsigned char* text = (const unsigned char*)string;
-    const unsigned char* end = text + length;
-    float sum = 0;
-    while (text < end) {
-        uint32 code = NextCodePoint(text, end);
-        if (FT_Load_Char(sized->face, code, sized->loadFlags) == 0)
-            sum += roundf(sized->face->glyph->advance.x / 64.0f);
-    }
-    *width = sum;
-    return true;
+    return with_face(font, [string, length, width](const SizedFace& sized) {
+        const unsigned char* text = (const unsigned char*)string;
+        const unsigned char* end = text + length;
+        float sum = 0;
+        while (text < end) {
+            uint32 code = NextCodePoint(text, end);
+            if (FT_Load_Char(sized.face, code, sized.loadFlags) == 0)
+                sum += roundf(sized.face->glyph->advance.x / 64.0f);
+        }
+        *width = sum;
+    });
 }
 
 bool FontFiles::Resolve(const BFont& font, FontKey* key)
 {
-    FontRegistry& registry = FontRegistry::Get();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    const SizedFace* sized = registry.Find(font);
-    if (sized == NULL)
-        return false;
-    *key = FontKey{sized->family, sized->bold, sized->italic, sized->pixelSize};
-    return true;
+    return with_face(font, [key](const SizedFace& sized) {
+        *key = FontKey{sized.family, sized.bold, sized.italic, sized.pixelSize};
+    });
 }
 
 } // namespace BPrivate
