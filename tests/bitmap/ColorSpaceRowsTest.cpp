@@ -62,15 +62,12 @@ TEST(ColorMap, TheCubeThenARampOfGreysThenTheTransparentIndex)
             }
         }
     }
-    uint32 last = 0;
-    for (uint32 index = 216; index < 255; index++) {
-        uint32 color = Bits::cmap8_color((uint8)index);
-        uint32 level = color & 0xFF;
-        EXPECT_EQ(grey(level), color) << index;
-        EXPECT_GT(level, last) << index;
-        EXPECT_LT(level, 255u) << "between black and white";
-        last = level;
-    }
+    // The ramp: 255 k / 40 to the nearest level, a half rounded up, for k from 1 to 39.
+    const uint32 kRamp[39] = {6, 13, 19, 26, 32, 38, 45, 51, 57, 64, 70, 77, 83, 89, 96, 102,
+        108, 115, 121, 128, 134, 140, 147, 153, 159, 166, 172, 179, 185, 191, 198, 204, 210,
+        217, 223, 230, 236, 242, 249};
+    for (uint32 k = 1; k <= 39; k++)
+        EXPECT_EQ(grey(kRamp[k - 1]), Bits::cmap8_color((uint8)(215 + k))) << 215 + k;
     // Only the transparent index is not opaque.
     for (uint32 index = 0; index < 255; index++)
         EXPECT_EQ(0xFFu, Bits::cmap8_color((uint8)index) >> 24) << index;
