@@ -33,19 +33,6 @@ IconImage image_at(uint16 depth)
     return image;
 }
 
-int count_lines(const std::string& text)
-{
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    return lines;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 class IconCommand : public ::testing::Test {
 protected:
     TempDir dir;

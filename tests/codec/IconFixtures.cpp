@@ -22,33 +22,8 @@ Bytes xor_row(const IconImage& image, int32 y)
     uint32 used = (image.depth * image.width + 7) / 8;
     for (uint32 i = used; i < size; i++)
         row[i] = image.paddingByte;
-    for (int32 x = 0; x < image.width; x++) {
-        uint32 value = image.pixels.at((size_t)y * image.width + x);
-        switch (image.depth) {
-        case 1:
-            row[x / 8] |= (value & 1) << (7 - x % 8);
-            break;
-        case 4:
-            row[x / 2] |= (value & 0xF) << (x % 2 == 0 ? 4 : 0);
-            break;
-        case 8:
-            row[x] = (uint8)value;
-            break;
-        case 16:
-            row[2 * x] = (uint8)value;
-            row[2 * x + 1] = (uint8)(value >> 8);
-            break;
-        case 24:
-            row[3 * x] = (uint8)value;
-            row[3 * x + 1] = (uint8)(value >> 8);
-            row[3 * x + 2] = (uint8)(value >> 16);
-            break;
-        case 32:
-            for (int i = 0; i < 4; i++)
-                row[4 * x + i] = (uint8)(value >> (8 * i));
-            break;
-        }
-    }
+    for (int32 x = 0; x < image.width; x++)
+        put_pixel(row, image.depth, x, image.pixels.at((size_t)y * image.width + x));
     return row;
 }
 

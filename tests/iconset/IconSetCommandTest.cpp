@@ -19,11 +19,6 @@ ProcessResult translate(std::vector<std::string> args)
     return run_process(args, "", {"-TRANSLATOR_PATH", "-XDG_CONFIG_HOME"});
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::vector<uint32> sides_of(const Bytes& icon)
 {
     std::vector<uint32> sides;

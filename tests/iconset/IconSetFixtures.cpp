@@ -13,36 +13,6 @@ uint32 row_size(uint32 depth, uint32 width)
     return (depth * width + 31) / 32 * 4;
 }
 
-void put_pixel(Bytes& row, uint16 depth, uint32 x, uint32 value)
-{
-    switch (depth) {
-    case 1:
-        row[x / 8] |= (uint8)((value & 1) << (7 - x % 8));
-        break;
-    case 2: // no depth of the format, for fixtures that must be refused
-        row[x / 4] |= (uint8)((value & 3) << (6 - 2 * (x % 4)));
-        break;
-    case 4:
-        row[x / 2] |= (uint8)((value & 15) << (x % 2 == 0 ? 4 : 0));
-        break;
-    case 8:
-        row[x] = (uint8)value;
-        break;
-    case 16:
-        row[2 * x] = (uint8)value;
-        row[2 * x + 1] = (uint8)(value >> 8);
-        break;
-    case 24:
-        row[3 * x] = (uint8)value;
-        row[3 * x + 1] = (uint8)(value >> 8);
-        row[3 * x + 2] = (uint8)(value >> 16);
-        break;
-    default:
-        for (int i = 0; i < 4; i++)
-            row[4 * x + i] = (uint8)(value >> (8 * i));
-    }
-}
-
 bool is_bit_fields(const SetBitmap& bitmap)
 {
     return bitmap.compression == 3 || bitmap.compression == 6;

@@ -1,6 +1,5 @@
 #include "CommandSupport.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -133,25 +132,6 @@ bool every_line_is_an_error_line(const std::string& err)
     return true;
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> folder_entries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 mode_t permission_bits(const std::string& path)
 {
     struct stat info;
@@ -246,14 +226,7 @@ Background::Background(const std::vector<std::string>& argv)
         dup2(in, STDIN_FILENO);
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
-        for (const std::string& entry : kCleanEnvironment)
-            unsetenv(entry.c_str() + 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(NULL);
-        execvp(args[0], args.data());
-        _exit(127);
+        test::exec_in_child(argv, kCleanEnvironment);
     }
 }
 
@@ -298,16 +271,8 @@ ProcessResult run_on_terminal(const std::vector<std::string>& argv)
     ProcessResult result;
     if (child < 0)
         return result;
-    if (child == 0) {
-        for (const std::string& entry : kCleanEnvironment)
-            unsetenv(entry.c_str() + 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(NULL);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    if (child == 0)
+        test::exec_in_child(argv, kCleanEnvironment);
     char buffer[4096];
     for (;;) {
         ssize_t got = read(master, buffer, sizeof(buffer));

@@ -16,6 +16,8 @@ namespace command {
 
 using test::Bytes;
 using test::ProcessResult;
+using test::contains;
+using test::folder_entries;
 
 // The environment every run starts from: no add-on path and no settings folder of the user.
 extern const std::vector<std::string> kCleanEnvironment;
@@ -47,9 +49,7 @@ std::string sample(const std::string& name);
 // "translate: FILE: what went wrong (STATUS_NAME)".
 bool every_line_is_an_error_line(const std::string& err);
 std::vector<std::string> lines_of(const std::string& text);
-bool contains(const std::string& text, const std::string& part);
 
-std::vector<std::string> folder_entries(const std::string& path);
 mode_t permission_bits(const std::string& path);
 bool is_fifo(const std::string& path);
 

@@ -1,17 +1,17 @@
 #include <GraphicsDefs.h>
 
-#include "TestSupport.h"
+#include "CommandSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
+using command::kCleanEnvironment;
 using test::Bytes;
 using test::ProcessResult;
+using test::contains;
+using test::count_lines;
+using test::folder_entries;
 
 namespace {
-
-const std::vector<std::string> kCleanEnvironment = {"-TRANSLATOR_PATH", "-XDG_CONFIG_HOME"};
 
 ProcessResult translate(std::vector<std::string> args, const std::string& input = "",
     std::vector<std::string> environment = kCleanEnvironment)
@@ -26,33 +26,6 @@ Bytes bitmap_stream()
     for (int i = 0; i < 16; i++)
         stream.push_back(uint8(0x10 + i));
     return stream;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-int count_lines(const std::string& text)
-{
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    return lines;
-}
-
-std::vector<std::string> folder_entries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 class TranslateCommand : public ::testing::Test {
