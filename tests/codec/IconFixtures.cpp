@@ -42,20 +42,6 @@ void append(Bytes& out, const Bytes& more)
     out.insert(out.end(), more.begin(), more.end());
 }
 
-uint32 read_u32be(const Bytes& bytes, size_t offset)
-{
-    return (uint32)bytes[offset] << 24 | (uint32)bytes[offset + 1] << 16 |
-        (uint32)bytes[offset + 2] << 8 | bytes[offset + 3];
-}
-
-float read_floatbe(const Bytes& bytes, size_t offset)
-{
-    uint32 word = read_u32be(bytes, offset);
-    float value;
-    memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
 } // namespace
 
 uint32 xor_row_size(uint16 depth, uint32 width)
@@ -66,17 +52,6 @@ uint32 xor_row_size(uint16 depth, uint32 width)
 uint32 mask_row_size(uint32 width)
 {
     return xor_row_size(1, width);
-}
-
-uint32 read_u32le(const Bytes& bytes, size_t offset)
-{
-    return (uint32)bytes.at(offset) | (uint32)bytes.at(offset + 1) << 8 |
-        (uint32)bytes.at(offset + 2) << 16 | (uint32)bytes.at(offset + 3) << 24;
-}
-
-uint16 read_u16le(const Bytes& bytes, size_t offset)
-{
-    return (uint16)(bytes.at(offset) | bytes.at(offset + 1) << 8);
 }
 
 Bytes image_data(const IconImage& image)
