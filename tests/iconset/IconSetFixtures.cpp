@@ -186,6 +186,14 @@ size_t entry_data_offset(const std::vector<SetEntry>& entries, size_t index)
     return offset;
 }
 
+std::vector<uint32> sides_of(const Bytes& icon)
+{
+    std::vector<uint32> sides;
+    for (size_t i = 0; icon.size() >= 6 && i < (size_t)(icon[4] | icon[5] << 8); i++)
+        sides.push_back(icon.at(6 + 16 * i) == 0 ? 256 : icon.at(6 + 16 * i));
+    return sides;
+}
+
 Bytes set_file(const std::vector<SetEntry>& entries, uint16 type)
 {
     Bytes out;
