@@ -84,34 +84,41 @@ void flush_nothing(png_structp) {}
 
 } // namespace
 
-Bytes libpng_interlaced(uint32 width, uint32 height, const std::vector<uint32>& colors)
+Bytes libpng_rgba(uint32 width, uint32 height, const uint8* rgba, bool interlace)
 {
     Bytes out;
-    std::vector<Bytes> rows(height, Bytes(width * 4));
-    for (uint32 i = 0; i < width * height; i++) {
-        uint32 color = colors[i];
-        uint8* pixel = rows[i / width].data() + 4 * (i % width);
-        pixel[0] = (uint8)(color >> 16);
-        pixel[1] = (uint8)(color >> 8);
-        pixel[2] = (uint8)color;
-        pixel[3] = (uint8)(color >> 24);
-    }
-    std::vector<png_bytep> pointers;
-    for (Bytes& row : rows)
-        pointers.push_back(row.data());
+    std::vector<png_bytep> rows(height);
+    for (uint32 y = 0; y < height; y++)
+        rows[y] = const_cast<png_bytep>(rgba + (size_t)y * width * 4);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
     png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
     if (info != NULL && setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, &out, append_written, flush_nothing);
+        png_set_compression_level(png, 6);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-            PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_rows(png, info, pointers.data());
+            interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+            PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, rows.data());
         png_write_png(png, info, PNG_TRANSFORM_IDENTITY, NULL);
     } else {
         out.clear();
     }
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+Bytes libpng_interlaced(uint32 width, uint32 height, const std::vector<uint32>& colors)
+{
+    Bytes rgba;
+    for (uint32 i = 0; i < width * height; i++) {
+        uint32 color = colors[i];
+        rgba.push_back((uint8)(color >> 16));
+        rgba.push_back((uint8)(color >> 8));
+        rgba.push_back((uint8)color);
+        rgba.push_back((uint8)(color >> 24));
+    }
+    return libpng_rgba(width, height, rgba.data(), true);
 }
 
 std::vector<size_t> chunk_offsets(const Bytes& png)
