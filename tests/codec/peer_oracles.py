@@ -301,18 +301,9 @@ def check_encoder(translate, work, failures):
 
 
 def main():
-    parser = peers.argument_parser(__doc__, "a folder to keep the icons and bitmaps in")
-    options = parser.parse_args()
-    if peers.peers_missing([ICOTOOL]):
-        return 1
-
-    failures = peers.Report()
-    with peers.work_folder(options.keep, "quorven-peers-") as work:
-        check_peer_icons(options.translate, work, failures)
-        check_encoder(options.translate, work, failures)
-
-    failures.print_rows("%-9s %-28s %-22s %s")
-    return failures.summary()
+    return peers.run_checks(__doc__, "a folder to keep the icons and bitmaps in", [ICOTOOL],
+                            "quorven-peers-", [check_peer_icons, check_encoder],
+                            "%-9s %-28s %-22s %s")
 
 
 if __name__ == "__main__":

@@ -315,19 +315,10 @@ def check_icon_round_trips(tool, work, failures):
 
 
 def main():
-    parser = peers.argument_parser(__doc__, "a folder to keep the PNGs, icons and bitmaps in")
-    options = parser.parse_args()
-    if peers.peers_missing(["identify", peers.ICOTOOL]):
-        return 1
-
-    failures = peers.Report()
-    with peers.work_folder(options.keep, "quorven-png-peers-") as work:
-        check_peer_pngs(options.translate, work, failures)
-        check_our_pngs(options.translate, work, failures)
-        check_icon_round_trips(options.translate, work, failures)
-
-    failures.print_rows("%-10s %-40s %-28s %s")
-    return failures.summary()
+    return peers.run_checks(__doc__, "a folder to keep the PNGs, icons and bitmaps in",
+                            ["identify", peers.ICOTOOL], "quorven-png-peers-",
+                            [check_peer_pngs, check_our_pngs, check_icon_round_trips],
+                            "%-10s %-40s %-28s %s")
 
 
 if __name__ == "__main__":

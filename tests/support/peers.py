@@ -123,3 +123,17 @@ def work_folder(keep, prefix):
     finally:
         if not keep:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def run_checks(doc, keep_help, commands, prefix, checks, row_format):
+    """A whole run: the arguments, the peers it needs, then each check(translate, work,
+    report) in a work folder, and the report; gives the exit status."""
+    options = argument_parser(doc, keep_help).parse_args()
+    if peers_missing(commands):
+        return 1
+    report = Report()
+    with work_folder(options.keep, prefix) as work:
+        for check in checks:
+            check(options.translate, work, report)
+    report.print_rows(row_format)
+    return report.summary()
