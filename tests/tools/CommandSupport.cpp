@@ -101,6 +101,22 @@ Bytes bitmap_stream(int width, int height)
     return stream;
 }
 
+void WithInputBitmap::SetUpInput(const char* format)
+{
+    bits = dir.File("in.bits");
+    test::write_file(bits, bitmap_stream(16, 16));
+    ProcessResult reference = translate({"--to", format, bits, dir.File("reference.ico")});
+    ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    icon = test::read_file(dir.File("reference.ico"));
+}
+
+void expect_failed(const ProcessResult& result, const std::string& err, const std::string& out)
+{
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, err);
+    EXPECT_FALSE(test::file_exists(out)) << out;
+}
+
 std::string sample(const std::string& name)
 {
     return std::string(SAMPLES_DIR) + "/" + name;

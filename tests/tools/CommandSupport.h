@@ -7,6 +7,8 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <string>
@@ -44,6 +46,22 @@ ProcessResult translate_as_nobody(const std::vector<std::string>& args);
 Bytes bitmap_stream(int width, int height);
 // The file of a shipped sample.
 std::string sample(const std::string& name);
+
+// A test with a folder that holds in.bits, a 16 x 16 bitmap stream, and the icon that
+// translate makes of it: SetUpInput(format) names the icon format for --to and leaves the
+// icon as reference.ico.
+class WithInputBitmap : public ::testing::Test {
+protected:
+    void SetUpInput(const char* format);
+
+    test::TempDir dir;
+    std::string bits;
+    Bytes icon;
+};
+
+// Expects a run that failed (exit status 1) with exactly the error output err and left
+// nothing at out.
+void expect_failed(const ProcessResult& result, const std::string& err, const std::string& out);
 
 // Every line of an error output, each checked against the form
 // "translate: FILE: what went wrong (STATUS_NAME)".

@@ -160,10 +160,9 @@ TEST_F(TranslateCommand, AFailedTranslationLeavesNoOutputBehindAndKeepsAnOldOne)
     std::string out = dir.File("out.bits");
 
     ProcessResult fresh = translate({in, out});
-    EXPECT_EQ(fresh.exitStatus, 1);
-    EXPECT_EQ(fresh.err, "translate: " + in + ": cannot translate to 'bits': General error (B_ERROR)\n");
+    command::expect_failed(fresh,
+        "translate: " + in + ": cannot translate to 'bits': General error (B_ERROR)\n", out);
     EXPECT_EQ(count_lines(fresh.err), 1);
-    EXPECT_FALSE(test::file_exists(out));
 
     test::write_file(out, {'o', 'l', 'd'});
     ProcessResult again = translate({in, out});
