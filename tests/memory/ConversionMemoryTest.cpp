@@ -57,6 +57,14 @@ protected:
 
     std::string Settings() const { return folder.File("settings"); }
 
+    // The probe's run on the input, translated to type ("bits" or "ico") into Output().
+    Probe Convert(const Bytes& input, const char* type)
+    {
+        write_file(folder.File("in"), input);
+        return run_probe(type, folder.File("in"), Output(), Settings());
+    }
+    std::string Output() const { return folder.File("out"); }
+
     TempDir folder;
     Probe baseline;
 };
@@ -111,11 +119,9 @@ TEST_F(ConversionMemory, PeakStaysWithinTwiceTheInputPlusTheOutputPlusOneMebibyt
             32 + 512 * 512 * 4},
     };
     for (const Case& c : cases) {
-        std::string in = folder.File("in"), out = folder.File("out");
-        write_file(in, c.input);
-        Probe probe = run_probe(c.type, in, out, Settings());
+        Probe probe = Convert(c.input, c.type);
         ASSERT_EQ(0, probe.exitStatus) << c.name;
-        ASSERT_EQ(c.outputBytes, read_file(out).size()) << c.name;
+        ASSERT_EQ(c.outputBytes, read_file(Output()).size()) << c.name;
         long limit = (long)(2 * c.input.size() + c.outputBytes) / 1024 + kMiB;
         printf("%s: %ld KiB above the baseline, limit %ld KiB\n", c.name,
             probe.peakKiB - baseline.peakKiB, limit);
@@ -176,9 +182,7 @@ TEST_F(ConversionMemory, AHeaderThatLiesAboutItsSizeCostsLessThanOneMebibyte)
             "bits", 0},
     };
     for (const Case& c : cases) {
-        std::string in = folder.File("in"), out = folder.File("out");
-        write_file(in, c.input);
-        Probe probe = run_probe(c.type, in, out, Settings());
+        Probe probe = Convert(c.input, c.type);
         ASSERT_EQ(c.exitStatus, probe.exitStatus) << c.name << " (status " << probe.status << ")";
         printf("%s: %ld KiB above the baseline, limit %ld KiB\n", c.name,
             probe.peakKiB - baseline.peakKiB, kMiB);
