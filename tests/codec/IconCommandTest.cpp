@@ -21,10 +21,7 @@ IconImage image_at(uint16 depth)
     IconImage image;
     image.width = image.height = 16;
     image.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            image.palette.push_back(argb(0, (uint8)(i * 9), 40, 200));
-    }
+    image.palette = palette_of(depth, [](uint32 i) { return argb(0, (uint8)(i * 9), 40, 200); });
     for (uint32 i = 0; i < 256; i++) {
         image.pixels.push_back(depth <= 8 ? i % (1u << depth) : argb(255, 10, (uint8)i, 30));
         image.transparent.push_back(i < 16);

@@ -245,11 +245,9 @@ SetBitmap patterned_bitmap(uint32 width, uint32 height, uint16 depth, uint32 see
     bitmap.width = width;
     bitmap.height = height;
     bitmap.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            bitmap.palette.push_back(argb(0, (uint8)(i * 7 + seed), (uint8)(255 - i),
-                (uint8)(i * 3 + seed)));
-    }
+    bitmap.palette = palette_of(depth, [seed](uint32 i) {
+        return argb(0, (uint8)(i * 7 + seed), (uint8)(255 - i), (uint8)(i * 3 + seed));
+    });
     for (uint32 i = 0; i < width * height; i++) {
         uint32 value = i * 2654435761u + seed * 40503u;
         if (depth <= 8)

@@ -76,10 +76,7 @@ Bytes full_icon(uint8 side, uint16 depth)
     image.width = side;
     image.height = side;
     image.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            image.palette.push_back(0x00010203u * i);
-    }
+    image.palette = palette_of(depth, [](uint32 i) { return 0x00010203u * i; });
     int32 radius = side / 2;
     for (uint32 i = 0; i < (uint32)side * side; i++) {
         int32 dx = (int32)(i % side) - radius, dy = (int32)(i / side) - radius;

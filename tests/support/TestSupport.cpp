@@ -139,6 +139,14 @@ void append_u32be(Bytes& out, uint32 value)
         out.push_back(uint8(value >> shift));
 }
 
+std::vector<uint32> palette_of(uint16 depth, const std::function<uint32(uint32 index)>& color)
+{
+    std::vector<uint32> palette;
+    for (uint32 i = 0; depth <= 8 && i < (1u << depth); i++)
+        palette.push_back(color(i));
+    return palette;
+}
+
 void put_pixel(Bytes& row, uint16 depth, uint32 x, uint32 value)
 {
     switch (depth) {

@@ -6,6 +6,7 @@
 #include <DataIO.h>
 #include <SupportDefs.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ Bytes bits_header(float left, float top, float right, float bottom, uint32 rowBy
 void append_u16le(Bytes& out, uint16 value);
 void append_u32le(Bytes& out, uint32 value);
 void append_u32be(Bytes& out, uint32 value);
+
+// The palette of an image at depth: 2^depth colour words at depths up to 8, entry i being
+// color(i); none deeper.
+std::vector<uint32> palette_of(uint16 depth, const std::function<uint32(uint32 index)>& color);
 
 // Puts pixel x of a stored icon or BMP row: a palette index at depths 1, 2, 4 and 8 (the
 // leftmost pixel in the top bits; 2 is no depth of the icon format, for fixtures that must
