@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "ByteWords.h"
+
 namespace fuzz {
 
 std::string use_own_settings_folder(const char* prefix)
@@ -50,6 +52,22 @@ Bytes bitmap_header(uint32 width, uint32 height, uint8_t selector)
         abort();
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&header);
     return Bytes(bytes, bytes + sizeof(header));
+}
+
+Bytes selected_header(uint8_t selector)
+{
+    static const uint32 kSides[] = {16, 32, 48};
+    return bitmap_header(kSides[(selector / 7) % 3], kSides[(selector / 21) % 3], selector);
+}
+
+Bytes bitmap_stream(uint32 width, uint32 height, uint8_t selector, const uint8_t* pixels,
+    size_t size)
+{
+    Bytes stream = bitmap_header(width, height, selector);
+    Bytes data(pixels, pixels + size);
+    data.resize(test::read_u32be(stream, 28), 0); // the header's data size
+    stream.insert(stream.end(), data.begin(), data.end());
+    return stream;
 }
 
 } // namespace fuzz

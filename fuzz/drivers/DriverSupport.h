@@ -1,5 +1,6 @@
 // What the fuzz drivers share: a settings folder of their own, one translation through
-// planned faults and what it did, and valid bitmap stream headers chosen by a byte.
+// planned faults and what it did, and the valid bitmap streams that bytes of an input
+// choose.
 #ifndef DRIVER_SUPPORT_H
 #define DRIVER_SUPPORT_H
 
@@ -39,6 +40,15 @@ Outcome translate_planned(BTranslator* translator, const uint8_t* data, size_t s
 // spaces (B_RGBA32, B_RGB32, B_RGB16, B_CMAP8, B_GRAY8, B_GRAY1, B_RGB24), chosen by
 // selector modulo 7, its rows without padding and its data exactly those rows.
 Bytes bitmap_header(uint32 width, uint32 height, uint8_t selector);
+
+// The header that a selector byte chooses for a side of 16, 32 or 48 pixels: the space by
+// selector % 7, the width by selector / 7 % 3 and the height by selector / 21 % 3.
+Bytes selected_header(uint8_t selector);
+
+// A bitmap stream of the size and colour space whose pixels are the bytes given, cut or
+// padded with zeros to the rows the header declares.
+Bytes bitmap_stream(uint32 width, uint32 height, uint8_t selector, const uint8_t* pixels,
+    size_t size);
 
 } // namespace fuzz
 

@@ -128,13 +128,6 @@ TranslatorBitmap header_of(const Bytes& stream)
     return header;
 }
 
-// A valid header for a side of 16, 32 or 48 pixels in one of the encoder's colour spaces.
-std::vector<uint8_t> valid_header(uint8_t selector)
-{
-    static const uint32 kSides[] = {16, 32, 48};
-    return bitmap_header(kSides[(selector / 7) % 3], kSides[(selector / 21) % 3], selector);
-}
-
 // A byte writer for ELF files of either byte order.
 class ElfBytes {
 public:
@@ -303,7 +296,7 @@ void drive_bits_to_ico(const uint8_t* data, size_t size)
     if (data[0] == 0xFF) {
         stream.assign(data + 1, data + size);
     } else {
-        stream = valid_header(data[0]);
+        stream = selected_header(data[0]);
         stream.insert(stream.end(), data + 1, data + size);
     }
     Outcome icon = translate_to(translator(), stream.data(), stream.size(), 'ICO ', plan);

@@ -114,18 +114,6 @@ void decode_every_image(const Bytes& input, int32 count, const FaultPlan& plan)
     check_outcome(translate_to(input, 'ICO ', NULL, plan));
 }
 
-// A bitmap stream of the given size and colour space whose pixels are the bytes given,
-// cut or padded with zeros to the rows the header declares.
-Bytes bitmap_stream(uint32 width, uint32 height, uint8 spaceSelector, const uint8_t* pixels,
-    size_t size)
-{
-    Bytes stream = bitmap_header(width, height, spaceSelector);
-    Bytes data(pixels, pixels + size);
-    data.resize(read_u32be(stream, 28), 0); // the header's data size
-    stream.insert(stream.end(), data.begin(), data.end());
-    return stream;
-}
-
 // Written as an icon: with the default sizes and with two asked for, every image of the
 // icon decodes, none larger than the bitmap.
 void write_and_read_back(const Bytes& bits, uint32 width, uint32 height, const FaultPlan& plan)

@@ -102,3 +102,47 @@ TEST(DriverSupport, EachDriverGetsASettingsFolderOfItsOwn)
     rmdir(first.c_str());
     rmdir(second.c_str());
 }
+
+TEST(DriverSupport, ASelectorByteChoosesTheSpaceThenTheWidthThenTheHeight)
+{
+    // As fuzz/make_corpus.py builds the selectors of its seeds.
+    const uint32 kSpaces[] = {B_RGBA32, B_RGB32, B_RGB16, B_CMAP8, B_GRAY8, B_GRAY1, B_RGB24};
+    const uint32 kSides[] = {16, 32, 48};
+    for (uint8_t space = 0; space < 7; space++) {
+        for (uint8_t width = 0; width < 3; width++) {
+            for (uint8_t height = 0; height < 3; height++) {
+                uint8_t selector = (uint8_t)(space + 7 * width + 21 * height);
+                SCOPED_TRACE("selector " + std::to_string(selector));
+                fuzz::Bytes header = fuzz::selected_header(selector);
+                EXPECT_EQ(header, fuzz::bitmap_header(kSides[width], kSides[height], space));
+                EXPECT_EQ(read_u32be(header, 24), kSpaces[space]);
+                EXPECT_EQ(read_floatbe(header, 12), (float)kSides[width] - 1);
+                EXPECT_EQ(read_floatbe(header, 16), (float)kSides[height] - 1);
+            }
+        }
+    }
+}
+
+TEST(DriverSupport, ABitmapStreamHoldsExactlyTheRowsItsHeaderDeclares)
+{
+    const uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7};
+    struct Case {
+        uint32 width, height;
+        uint8_t selector;
+        size_t given;
+        fuzz::Bytes data;
+    } const cases[] = {
+        {2, 1, 0, 7, {1, 2, 3, 4, 5, 6, 7, 0}},  // padded with zeros
+        {1, 1, 0, 7, {1, 2, 3, 4}},              // cut
+        {3, 2, 3, 6, {1, 2, 3, 4, 5, 6}},        // exactly the rows of 8-bit pixels
+        {9, 2, 5, 0, {0, 0, 0, 0}},              // two rows of two bytes, none given
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        fuzz::Bytes stream = fuzz::bitmap_stream(c.width, c.height, c.selector, pixels, c.given);
+        fuzz::Bytes header = fuzz::bitmap_header(c.width, c.height, c.selector);
+        ASSERT_GE(stream.size(), 32u);
+        EXPECT_EQ(fuzz::Bytes(stream.begin(), stream.begin() + 32), header);
+        EXPECT_EQ(fuzz::Bytes(stream.begin() + 32, stream.end()), c.data);
+    }
+}
