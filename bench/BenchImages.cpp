@@ -2,15 +2,18 @@
 // bitmap stream header, without going through the codec it measures.
 #include "BenchImages.h"
 
-#include <ByteOrder.h>
 #include <GraphicsDefs.h>
-#include <TranslatorFormats.h>
 
 #include <math.h>
 
 #include <algorithm>
 
+#include "TestSupport.h"
+
 namespace bench {
+
+using test::append_u16le;
+using test::append_u32le;
 
 namespace {
 
@@ -37,18 +40,6 @@ double inside(int x, int y, int side)
     return radius - hypot(x - centre, y - centre);
 }
 
-void put16(Bytes& out, uint32 value)
-{
-    out.push_back((uint8)value);
-    out.push_back((uint8)(value >> 8));
-}
-
-void put32(Bytes& out, uint32 value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
 uint32 row_bytes(int bits)
 {
     return ((uint32)(bits + 7) / 8 + 3) & ~3u;
@@ -60,32 +51,14 @@ void put_xor_row(Bytes& out, int depth, int side, int y, Random& random)
     Bytes row(row_bytes(depth * side), 0);
     for (int x = 0; x < side; x++) {
         uint32 value = random.Next();
-        double where = inside(x, y, side);
-        switch (depth) {
-        case 1:
-            row[x / 8] |= (uint8)((value & 1) << (7 - x % 8));
-            break;
-        case 4:
-            row[x / 2] |= (uint8)((value & 0xF) << (x % 2 == 0 ? 4 : 0));
-            break;
-        case 8:
-            row[x] = (uint8)value;
-            break;
-        case 16:
-            row[2 * x] = (uint8)value;
-            row[2 * x + 1] = (uint8)(value >> 8 & 0x7F);
-            break;
-        case 24:
-            for (int i = 0; i < 3; i++)
-                row[3 * x + i] = (uint8)(value >> (8 * i));
-            break;
-        default: {
+        if (depth == 16) {
+            value &= 0x7FFF;
+        } else if (depth == 32) {
+            double where = inside(x, y, side);
             uint8 alpha = where >= 1 ? 255 : where <= 0 ? 0 : (uint8)(1 + where * 253);
-            for (int i = 0; i < 3; i++)
-                row[4 * x + i] = (uint8)(value >> (8 * i));
-            row[4 * x + 3] = alpha;
+            value = (value & 0xFFFFFF) | (uint32)alpha << 24;
         }
-        }
+        test::put_pixel(row, (uint16)depth, (uint32)x, value);
     }
     out.insert(out.end(), row.begin(), row.end());
 }
@@ -138,12 +111,8 @@ uint32 color_count(Input input, int side)
 Bytes bitmap_stream_header(int width, int height)
 {
     uint32 rowBytes = (uint32)width * 4;
-    TranslatorBitmap header = {B_TRANSLATOR_BITMAP,
-        BRect(0, 0, (float)width - 1, (float)height - 1), rowBytes, B_RGBA32,
-        rowBytes * (uint32)height};
-    swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
-    const uint8* bytes = reinterpret_cast<const uint8*>(&header);
-    return Bytes(bytes, bytes + sizeof(header));
+    return test::bits_header(0, 0, (float)width - 1, (float)height - 1, rowBytes, B_RGBA32,
+        rowBytes * (uint32)height);
 }
 
 Bytes icon_file(int depth, int side)
@@ -152,28 +121,28 @@ Bytes icon_file(int depth, int side)
     uint32 xorBytes = row_bytes(depth * side);
     uint32 maskBytes = row_bytes(side);
     Bytes out;
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, 1);
+    append_u16le(out, 0);
+    append_u16le(out, 1);
+    append_u16le(out, 1);
     out.push_back((uint8)side);
     out.push_back((uint8)side);
     out.push_back((uint8)paletteCount);
     out.push_back(0);
-    put16(out, 1);
-    put16(out, (uint32)depth);
-    put32(out, 40 + 4 * paletteCount + (xorBytes + maskBytes) * side);
-    put32(out, 22);
+    append_u16le(out, 1);
+    append_u16le(out, (uint16)depth);
+    append_u32le(out, 40 + 4 * paletteCount + (xorBytes + maskBytes) * side);
+    append_u32le(out, 22);
     // The bitmap header counts the mask rows in its height, at every depth.
-    put32(out, 40);
-    put32(out, (uint32)side);
-    put32(out, 2 * (uint32)side);
-    put16(out, 1);
-    put16(out, (uint32)depth);
+    append_u32le(out, 40);
+    append_u32le(out, (uint32)side);
+    append_u32le(out, 2 * (uint32)side);
+    append_u16le(out, 1);
+    append_u16le(out, (uint16)depth);
     for (int i = 0; i < 6; i++)
-        put32(out, i == 4 ? paletteCount : 0);
+        append_u32le(out, i == 4 ? paletteCount : 0);
     Random random(0x1C0 + (uint64)depth * 1000 + (uint64)side);
     for (uint32 i = 0; i < paletteCount; i++)
-        put32(out, random.Next() & 0xFFFFFF);
+        append_u32le(out, random.Next() & 0xFFFFFF);
     for (int y = side - 1; y >= 0; y--)
         put_xor_row(out, depth, side, y, random);
     for (int y = side - 1; y >= 0; y--)
@@ -217,7 +186,7 @@ Bytes bitmap_pixels(Input input, int side)
             uint8 alpha = where >= 1 ? 255 : 0;
             if (input == Input::kAlpha && where > 0 && where < 1)
                 alpha = (uint8)(1 + where * 253);
-            put32(out, color | (uint32)alpha << 24);
+            append_u32le(out, color | (uint32)alpha << 24);
         }
     }
     return out;
@@ -236,7 +205,7 @@ Bytes plain_bitmap_stream(int width, int height)
     Bytes out = bitmap_stream_header(width, height);
     Random random(0x9A55);
     for (int i = 0; i < width * height; i++)
-        put32(out, random.Next());
+        append_u32le(out, random.Next());
     return out;
 }
 

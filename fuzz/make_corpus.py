@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into fuzz/corpus/TARGET/, byte for byte the
 same on every run: valid inputs at every depth and colour space, and edge cases that sit
-right at a limit. Standard library only, except that the settings program's resource
-container is taken from a built add-on with objcopy.
+right at a limit. Standard library only (with the image byte writers of
+samples/image_bytes.py), except that the settings program's resource container is taken
+from a built add-on with objcopy.
 
     python3 fuzz/make_corpus.py [--addon build/translators/Quorven.so]
 """
@@ -19,6 +20,9 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 SAMPLES = os.path.join(TOP, "samples")
+sys.path.insert(0, SAMPLES)
+from image_bytes import (adam7_rows, bits_header, bits_stream, mask_row, png,  # noqa: E402
+                         png_chunk, write_files, xor_row)
 
 B_GRAY1, B_GRAY8, B_RGB24, B_CMAP8, B_RGB16, B_RGB32 = 0x1, 0x2, 0x3, 0x4, 0x5, 0x8
 B_RGB15, B_RGBA32, B_CMYA32 = 0x10, 0x2008, 0xE002
@@ -26,37 +30,6 @@ MAGIC_TRANSPARENT = (0xFF, 0x00, 0xFF, 0x00)  # blue, green, red, alpha
 
 
 # --- icons -------------------------------------------------------------------------------
-
-def row_bytes(depth, width):
-    """Bytes of one stored icon row: whole bytes, padded to a multiple of four."""
-    return ((depth * width + 7) // 8 + 3) & ~3
-
-
-def xor_row(depth, values):
-    """One stored row; values are palette indices, 16-bit words or (b, g, r, a) tuples."""
-    row = bytearray(row_bytes(depth, len(values)))
-    for x, value in enumerate(values):
-        if depth == 1:
-            row[x // 8] |= (value & 1) << (7 - x % 8)
-        elif depth == 4:
-            row[x // 2] |= (value & 0xF) << (4 if x % 2 == 0 else 0)
-        elif depth == 8:
-            row[x] = value
-        elif depth == 16:
-            row[2 * x:2 * x + 2] = struct.pack("<H", value)
-        elif depth == 24:
-            row[3 * x:3 * x + 3] = bytes(value[:3])
-        else:
-            row[4 * x:4 * x + 4] = bytes(value)
-    return bytes(row)
-
-
-def mask_row(bits):
-    row = bytearray(row_bytes(1, len(bits)))
-    for x, bit in enumerate(bits):
-        row[x // 8] |= (1 if bit else 0) << (7 - x % 8)
-    return bytes(row)
-
 
 def image(width, height, depth, pixels, mask=None, with_mask=True, header_height=None,
           palette=None):
@@ -143,14 +116,6 @@ def icon_corpus():
 
 
 # --- bitmap streams ----------------------------------------------------------------------
-
-def bits_header(right, bottom, row, space, size, left=0.0, top=0.0):
-    return b"bits" + struct.pack(">ffffIII", left, top, right, bottom, row, space, size)
-
-
-def bits_stream(width, height, space, row, data):
-    return bits_header(width - 1, height - 1, row, space, row * height) + data
-
 
 def rgba_pixels(width, height, color):
     return b"".join(bytes(color(x, y)) for y in range(height) for x in range(width))
@@ -239,31 +204,6 @@ def translator_corpus():
 
 
 # --- PNG images --------------------------------------------------------------------------
-
-def png_chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
-def png(width, height, depth, color_type, rows, extra=b"", interlace=0):
-    """A PNG of unfiltered scanlines (for an interlaced one, the passes' scanlines in
-    order); extra chunks go after IHDR."""
-    ihdr = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, interlace)
-    raw = b"".join(b"\x00" + row for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra +
-            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
-
-
-def adam7_rows(width, height, pixel):
-    """The scanlines of Adam7's seven passes; pixel(x, y) gives a pixel's bytes."""
-    rows = []
-    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
-                           (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
-        xs = range(x0, width, dx)
-        if len(xs) == 0:
-            continue
-        rows += [b"".join(pixel(x, y) for x in xs) for y in range(y0, height, dy)]
-    return rows
-
 
 def png_corpus():
     """PNG streams (mode byte 'p') of every colour type and depth, damaged ones, and
@@ -530,9 +470,7 @@ def write_corpus(target, files):
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
-    for name, data in sorted(files.items()):
-        with open(os.path.join(folder, name), "wb") as out:
-            out.write(data)
+    write_files(folder, files)
     print(f"{target}: {len(files)} files, {sum(len(d) for d in files.values())} bytes")
 
 

@@ -8,38 +8,17 @@ same on every run. Standard library only.
 import os
 import struct
 
+from image_bytes import bits_stream, mask_row, xor_row, write_files
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def row_bytes(depth, width):
-    """Bytes of one stored icon row: whole bytes, padded to a multiple of four."""
-    return ((depth * width + 7) // 8 + 3) & ~3
 
 
 def icon(width, height, depth, palette, values, transparent):
     """A one-image icon. values[y][x] is a palette index (depths 1-8) or a (blue, green,
     red, alpha) tuple (32); transparent[y][x] sets the AND mask bit."""
-    xor_size, mask_size = row_bytes(depth, width), row_bytes(1, width)
-    rows = bytearray()
-    for y in reversed(range(height)):  # bottom row first
-        row = bytearray(xor_size)
-        for x in range(width):
-            value = values[y][x]
-            if depth == 1:
-                row[x // 8] |= value << (7 - x % 8)
-            elif depth == 4:
-                row[x // 2] |= value << (4 if x % 2 == 0 else 0)
-            elif depth == 8:
-                row[x] = value
-            elif depth == 32:
-                row[4 * x:4 * x + 4] = bytes(value)
-        rows += row
-    for y in reversed(range(height)):  # the AND mask, at every depth
-        row = bytearray(mask_size)
-        for x in range(width):
-            if transparent[y][x]:
-                row[x // 8] |= 0x80 >> (x % 8)
-        rows += row
+    rows = b"".join(xor_row(depth, values[y]) for y in reversed(range(height)))  # bottom first
+    # The AND mask, at every depth.
+    rows += b"".join(mask_row(transparent[y]) for y in reversed(range(height)))
     colours = b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
     header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, depth, 0, 0, 0, 0,
                          len(palette), 0)
@@ -52,9 +31,7 @@ def icon(width, height, depth, palette, values, transparent):
 def bits(width, height, pixels):
     """A B_RGBA32 translator bitmap stream; pixels[y][x] is (blue, green, red, alpha)."""
     data = b"".join(bytes(p) for row in pixels for p in row)
-    header = struct.pack(">I4fIII", 0x62697473, 0.0, 0.0, width - 1.0, height - 1.0,
-                         4 * width, 0x2008, len(data))
-    return header + data
+    return bits_stream(width, height, 0x2008, 4 * width, data)
 
 
 def face_16():
@@ -149,9 +126,7 @@ def main():
         "sunset-48.ico": sunset_48(),
         "stripes-32.bits": stripes_32(),
     }
-    for name, content in samples.items():
-        with open(os.path.join(HERE, name), "wb") as out:
-            out.write(content)
+    write_files(HERE, samples)
 
 
 if __name__ == "__main__":

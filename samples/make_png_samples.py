@@ -8,33 +8,10 @@ interlaced), at the sizes an icon takes. Standard library only.
 
 import math
 import os
-import struct
-import zlib
+
+from image_bytes import adam7_rows, png, png_chunk, write_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
-def png(width, height, depth, color_type, scanlines, extra=b"", interlace=0):
-    """A PNG; scanlines are the rows (or, interlaced, the passes' rows) unfiltered."""
-    header = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, interlace)
-    raw = b"".join(b"\x00" + line for line in scanlines)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-def adam7(width, height, pixel):
-    """The rows of Adam7's seven passes; pixel(x, y) gives one pixel's bytes."""
-    lines = []
-    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
-                           (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
-        xs = range(x0, width, dx)
-        if len(xs):
-            lines += [b"".join(pixel(x, y) for x in xs) for y in range(y0, height, dy)]
-    return lines
 
 
 def sun_48():
@@ -65,8 +42,8 @@ def hills_32():
 
 def flag_32():
     """32 x 32, a 2-bit palette of three colours and a transparent entry: a pennant."""
-    palette = chunk(b"PLTE", bytes((0, 0, 0, 200, 30, 30, 250, 250, 250, 40, 40, 40)))
-    transparency = chunk(b"tRNS", b"\x00")
+    palette = png_chunk(b"PLTE", bytes((0, 0, 0, 200, 30, 30, 250, 250, 250, 40, 40, 40)))
+    transparency = png_chunk(b"tRNS", b"\x00")
     lines = []
     for y in range(32):
         line = bytearray(8)
@@ -100,7 +77,7 @@ def ring_16():
         distance = math.hypot(x - 7.5, y - 7.5)
         alpha = max(0, 255 - int(abs(distance - 5) * 120))
         return bytes((200 - int(distance * 8), alpha))
-    return png(16, 16, 8, 4, adam7(16, 16, pixel), interlace=1)
+    return png(16, 16, 8, 4, adam7_rows(16, 16, pixel), interlace=1)
 
 
 def main():
@@ -111,9 +88,7 @@ def main():
         "moon-16.png": moon_16(),
         "ring-16.png": ring_16(),
     }
-    for name, content in samples.items():
-        with open(os.path.join(HERE, name), "wb") as out:
-            out.write(content)
+    write_files(HERE, samples)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "PNG.h"
+#include "PngFixtures.h"
 
 namespace {
 
@@ -60,36 +61,10 @@ Picture make_picture(const char* name, uint32_t width, uint32_t height, bool alp
     return picture;
 }
 
-void append_written(png_structp png, png_bytep data, png_size_t length)
-{
-    Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void flush_nothing(png_structp) {}
-
+// libpng's encoding, as the PNG tests write their libpng fixtures.
 Bytes libpng_encode(const Picture& picture, bool interlace)
 {
-    Bytes out;
-    std::vector<png_bytep> rows(picture.height);
-    for (uint32_t y = 0; y < picture.height; y++)
-        rows[y] = const_cast<png_bytep>(&picture.rgba[(size_t)y * picture.width * 4]);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, &out, append_written, flush_nothing);
-        png_set_compression_level(png, 6);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-        png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-            interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-            PNG_FILTER_TYPE_DEFAULT);
-        png_set_rows(png, info, rows.data());
-        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, NULL);
-    } else {
-        out.clear();
-    }
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return test::libpng_rgba(picture.width, picture.height, picture.rgba.data(), interlace);
 }
 
 Bytes libpng_decode(const Bytes& data)

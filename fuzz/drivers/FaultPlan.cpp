@@ -24,11 +24,11 @@ FaultPlan take_fault_plan(const uint8_t* data, size_t& size)
 }
 
 PlannedStream::PlannedStream(BPositionIO& inner, const FaultPlan& plan)
-    : inner(inner), plan(plan), reads(0), writes(0), faulted(false)
+    : FilterStream(inner), plan(plan), reads(0), writes(0), faulted(false)
 {
 }
 
-ssize_t PlannedStream::Allowed(bool write, size_t size)
+ssize_t PlannedStream::Admit(bool write, off_t, size_t size)
 {
     int call = write ? writes++ : reads++;
     FaultPlan::Kind limit = write ? FaultPlan::kLimitWrites : FaultPlan::kLimitReads;
@@ -40,43 +40,12 @@ ssize_t PlannedStream::Allowed(bool write, size_t size)
         allowed = size < most ? size : most;
     } else if (plan.kind == fail && call == plan.parameter) {
         faulted = true;
-        return -1;
+        return B_IO_ERROR;
     } else if (plan.kind == cut && call == plan.parameter && size > 0) {
         allowed = size / 2;
     }
     faulted = faulted || allowed < size;
     return (ssize_t)allowed;
-}
-
-ssize_t PlannedStream::ReadAt(off_t position, void* buffer, size_t size)
-{
-    ssize_t allowed = Allowed(false, size);
-    if (allowed < 0)
-        return B_IO_ERROR;
-    return inner.ReadAt(position, buffer, (size_t)allowed);
-}
-
-ssize_t PlannedStream::WriteAt(off_t position, const void* buffer, size_t size)
-{
-    ssize_t allowed = Allowed(true, size);
-    if (allowed < 0)
-        return B_IO_ERROR;
-    return inner.WriteAt(position, buffer, (size_t)allowed);
-}
-
-off_t PlannedStream::Seek(off_t position, uint32 seekMode)
-{
-    return inner.Seek(position, seekMode);
-}
-
-off_t PlannedStream::Position() const
-{
-    return inner.Position();
-}
-
-status_t PlannedStream::SetSize(off_t size)
-{
-    return inner.SetSize(size);
 }
 
 } // namespace fuzz

@@ -7,6 +7,8 @@
 
 #include <DataIO.h>
 
+#include "FilterStream.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -32,23 +34,16 @@ FaultPlan take_fault_plan(const uint8_t* data, size_t& size);
 
 // A stream over another one that applies the plan's faults of its side (reads for a source,
 // writes for a target) and remembers whether one of them changed a call's outcome.
-class PlannedStream : public BPositionIO {
+class PlannedStream : public test::FilterStream {
 public:
     PlannedStream(BPositionIO& inner, const FaultPlan& plan);
 
     bool Faulted() const { return faulted; }
 
-    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
-    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
-    virtual off_t Seek(off_t position, uint32 seekMode);
-    virtual off_t Position() const;
-    virtual status_t SetSize(off_t size);
+protected:
+    virtual ssize_t Admit(bool write, off_t position, size_t size);
 
 private:
-    // How many of size bytes the call may move, or -1 when it fails.
-    ssize_t Allowed(bool write, size_t size);
-
-    BPositionIO& inner;
     FaultPlan plan;
     int reads;
     int writes;

@@ -1,5 +1,6 @@
 #include "FuzzDrivers.h"
 
+#include "DriverSupport.h"
 #include "FaultPlan.h"
 
 #include <ByteOrder.h>
@@ -9,6 +10,7 @@
 #include <Resources.h>
 #include <TranslatorFormats.h>
 
+#include "ByteWords.h"
 #include "Quorven.h"
 #include "TranslatorSettings.h"
 
@@ -24,16 +26,13 @@ namespace fuzz {
 
 namespace {
 
+using test::read_floatbe;
+using test::read_u32be;
+
 // A settings folder of its own, so that no user's settings file is read.
 const std::string& settings_dir()
 {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/quorven-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string path = made != NULL ? made : "/tmp";
-        setenv("XDG_CONFIG_HOME", path.c_str(), 1);
-        return path;
-    }();
+    static const std::string dir = use_own_settings_folder("quorven-fuzz");
     return dir;
 }
 
@@ -44,52 +43,17 @@ BTranslator* translator()
     return shared;
 }
 
-typedef std::vector<uint8_t> Bytes;
-
-// What one translation did: its status, what the target holds, and whether a planned fault
-// changed a read or a write.
-struct Outcome {
-    status_t status = B_ERROR;
-    Bytes output;
-    bool readFault = false;
-    bool writeFault = false;
-};
-
 Outcome translate_to(BTranslator* icoTranslator, const uint8_t* data, size_t size, uint32 type,
     const FaultPlan& plan)
 {
-    BMemoryIO memory(data, size);
-    PlannedStream source(memory, plan);
-    BMallocIO written;
-    PlannedStream target(written, plan);
-    Outcome outcome;
-    outcome.status = icoTranslator->Translate(&source, NULL, NULL, type, &target);
-    const uint8_t* bytes = static_cast<const uint8_t*>(written.Buffer());
-    outcome.output.assign(bytes, bytes + written.BufferLength());
-    outcome.readFault = source.Faulted();
-    outcome.writeFault = target.Faulted();
-    return outcome;
-}
-
-uint32 big_endian_word(const Bytes& bytes, size_t offset)
-{
-    return (uint32)bytes[offset] << 24 | (uint32)bytes[offset + 1] << 16 |
-        (uint32)bytes[offset + 2] << 8 | bytes[offset + 3];
-}
-
-float big_endian_float(const Bytes& bytes, size_t offset)
-{
-    uint32 word = big_endian_word(bytes, offset);
-    float value;
-    memcpy(&value, &word, sizeof(value));
-    return value;
+    return translate_planned(icoTranslator, data, size, type, NULL, plan);
 }
 
 // A bitmap stream whose header promises exactly the bytes that follow it.
 bool is_whole_bitmap_stream(const Bytes& bytes)
 {
     return bytes.size() >= 32 && memcmp(bytes.data(), "bits", 4) == 0 &&
-        bytes.size() == 32 + (uint64)big_endian_word(bytes, 28);
+        bytes.size() == 32 + (uint64)read_u32be(bytes, 28);
 }
 
 // What every translation must hold to: a target that lost bytes is a failure, and a
@@ -118,10 +82,10 @@ void check_bits_output(const Outcome& outcome, const uint8_t* data, size_t size)
             abort();
         return;
     }
-    uint64 rows = (uint64)(big_endian_float(outcome.output, 16) + 1.0f);
-    uint32 rowBytes = big_endian_word(outcome.output, 20);
-    if (big_endian_word(outcome.output, 24) != B_RGBA32 ||
-        (uint64)rowBytes * rows != big_endian_word(outcome.output, 28))
+    uint64 rows = (uint64)(read_floatbe(outcome.output, 16) + 1.0f);
+    uint32 rowBytes = read_u32be(outcome.output, 20);
+    if (read_u32be(outcome.output, 24) != B_RGBA32 ||
+        (uint64)rowBytes * rows != read_u32be(outcome.output, 28))
         abort();
 }
 
@@ -147,8 +111,8 @@ void check_icon_output(BTranslator* icoTranslator, const Outcome& outcome,
         B_TRANSLATOR_BITMAP, FaultPlan());
     if (decoded.status != B_OK || !is_whole_bitmap_stream(decoded.output))
         abort();
-    int32 width = (int32)big_endian_float(decoded.output, 12) + 1;
-    int32 height = (int32)big_endian_float(decoded.output, 16) + 1;
+    int32 width = (int32)read_floatbe(decoded.output, 12) + 1;
+    int32 height = (int32)read_floatbe(decoded.output, 16) + 1;
     if (width != side_of(header.bounds.left, header.bounds.right) ||
         height != side_of(header.bounds.top, header.bounds.bottom))
         abort();
@@ -162,24 +126,6 @@ TranslatorBitmap header_of(const Bytes& stream)
     if (swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_BENDIAN_TO_HOST) != B_OK)
         abort();
     return header;
-}
-
-// A valid header for a side of 16, 32 or 48 pixels in one of the encoder's colour spaces.
-std::vector<uint8_t> valid_header(uint8_t selector)
-{
-    static const uint32 kSpaces[] = {B_RGBA32, B_RGB32, B_RGB16, B_CMAP8, B_GRAY8, B_GRAY1,
-        B_RGB24};
-    static const int32 kSides[] = {16, 32, 48};
-    static const uint32 kBitsPerPixel[] = {32, 32, 16, 8, 8, 1, 24};
-    size_t space = selector % 7;
-    int32 width = kSides[(selector / 7) % 3];
-    int32 height = kSides[(selector / 21) % 3];
-    uint32 rowBytes = (uint32)((width * kBitsPerPixel[space] + 7) / 8);
-    TranslatorBitmap header = {B_TRANSLATOR_BITMAP, BRect(0, 0, width - 1, height - 1),
-        rowBytes, (color_space)kSpaces[space], rowBytes * (uint32)height};
-    swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&header);
-    return std::vector<uint8_t>(bytes, bytes + sizeof(header));
 }
 
 // A byte writer for ELF files of either byte order.
@@ -350,7 +296,7 @@ void drive_bits_to_ico(const uint8_t* data, size_t size)
     if (data[0] == 0xFF) {
         stream.assign(data + 1, data + size);
     } else {
-        stream = valid_header(data[0]);
+        stream = selected_header(data[0]);
         stream.insert(stream.end(), data + 1, data + size);
     }
     Outcome icon = translate_to(translator(), stream.data(), stream.size(), 'ICO ', plan);

@@ -1,12 +1,13 @@
 #include "IconSetDriver.h"
 
+#include "DriverSupport.h"
 #include "FaultPlan.h"
 
-#include <ByteOrder.h>
 #include <DataIO.h>
 #include <Message.h>
 #include <TranslatorFormats.h>
 
+#include "ByteWords.h"
 #include "IconSetTranslator.h"
 
 #include <math.h>
@@ -20,53 +21,22 @@ namespace fuzz {
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+using test::read_floatbe;
+using test::read_u32be;
 
 BTranslator* translator()
 {
     static BTranslator* shared = [] {
         // A settings folder of its own, so that no user's settings file is read.
-        char pattern[] = "/tmp/iconset-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        setenv("XDG_CONFIG_HOME", made != NULL ? made : "/tmp", 1);
+        use_own_settings_folder("iconset-fuzz");
         return make_nth_translator(0, 0, 0);
     }();
     return shared;
 }
 
-// What one translation did, and whether a planned fault changed a read or a write.
-struct Outcome {
-    status_t status = B_ERROR;
-    Bytes output;
-    bool writeFault = false;
-};
-
 Outcome translate_to(const Bytes& input, uint32 type, BMessage* message, const FaultPlan& plan)
 {
-    BMemoryIO memory(input.data(), input.size());
-    PlannedStream source(memory, plan);
-    BMallocIO written;
-    PlannedStream target(written, plan);
-    Outcome outcome;
-    outcome.status = translator()->Translate(&source, NULL, message, type, &target);
-    const uint8_t* bytes = static_cast<const uint8_t*>(written.Buffer());
-    outcome.output.assign(bytes, bytes + written.BufferLength());
-    outcome.writeFault = target.Faulted();
-    return outcome;
-}
-
-uint32 big_endian_word(const Bytes& bytes, size_t offset)
-{
-    return (uint32)bytes[offset] << 24 | (uint32)bytes[offset + 1] << 16 |
-        (uint32)bytes[offset + 2] << 8 | bytes[offset + 3];
-}
-
-float big_endian_float(const Bytes& bytes, size_t offset)
-{
-    uint32 word = big_endian_word(bytes, offset);
-    float value;
-    memcpy(&value, &word, sizeof(value));
-    return value;
+    return translate_planned(translator(), input.data(), input.size(), type, message, plan);
 }
 
 // A target that lost bytes is a failure, and a refusal writes nothing.
@@ -88,12 +58,12 @@ void check_bits(const Outcome& outcome, uint32* width = NULL, uint32* height = N
         return;
     const Bytes& out = outcome.output;
     if (out.size() < 32 || memcmp(out.data(), "bits", 4) != 0 ||
-        big_endian_word(out, 24) != B_RGBA32 ||
-        out.size() != 32 + (uint64)big_endian_word(out, 28))
+        read_u32be(out, 24) != B_RGBA32 ||
+        out.size() != 32 + (uint64)read_u32be(out, 28))
         abort();
-    uint32 w = (uint32)(big_endian_float(out, 12) + 1.0f);
-    uint32 h = (uint32)(big_endian_float(out, 16) + 1.0f);
-    if (big_endian_word(out, 20) != 4 * w || (uint64)4 * w * h != big_endian_word(out, 28))
+    uint32 w = (uint32)(read_floatbe(out, 12) + 1.0f);
+    uint32 h = (uint32)(read_floatbe(out, 16) + 1.0f);
+    if (read_u32be(out, 20) != 4 * w || (uint64)4 * w * h != read_u32be(out, 28))
         abort();
     if (width != NULL)
         *width = w;
@@ -142,28 +112,6 @@ void decode_every_image(const Bytes& input, int32 count, const FaultPlan& plan)
     if (count > 0 && plan.kind == FaultPlan::kNone && outcome.status != B_BAD_INDEX)
         abort();
     check_outcome(translate_to(input, 'ICO ', NULL, plan));
-}
-
-// A bitmap stream of the given size and colour space whose pixels are the bytes given,
-// cut or padded with zeros to the rows the header declares.
-Bytes bitmap_stream(uint32 width, uint32 height, uint8 spaceSelector, const uint8_t* pixels,
-    size_t size)
-{
-    static const uint32 kSpaces[] = {B_RGBA32, B_RGB32, B_RGB16, B_CMAP8, B_GRAY8, B_GRAY1,
-        B_RGB24};
-    static const uint32 kBitsPerPixel[] = {32, 32, 16, 8, 8, 1, 24};
-    size_t space = spaceSelector % 7;
-    uint32 rowBytes = (width * kBitsPerPixel[space] + 7) / 8;
-    TranslatorBitmap header = {B_TRANSLATOR_BITMAP, BRect(0, 0, width - 1, height - 1),
-        rowBytes, (color_space)kSpaces[space], rowBytes * height};
-    if (swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN) != B_OK)
-        abort();
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&header);
-    Bytes stream(bytes, bytes + sizeof(header));
-    Bytes data(pixels, pixels + size);
-    data.resize((size_t)rowBytes * height, 0);
-    stream.insert(stream.end(), data.begin(), data.end());
-    return stream;
 }
 
 // Written as an icon: with the default sizes and with two asked for, every image of the

@@ -32,6 +32,14 @@ const int32 kNotExamined = BaseTranslator::kSourceNotExamined;
 const int32 kOther = BaseTranslator::kSourceOther;
 const int32 kBitmap = BaseTranslator::kSourceBitmapStream;
 
+// One route through the translate hook: the output type asked for and what the source was
+// found to be.
+struct Route {
+    const char* what;
+    uint32 outputType;
+    int32 sourceKind;
+};
+
 class QuorvenRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_CONFIG_HOME", dir.c_str(), 1); }
@@ -45,11 +53,7 @@ protected:
 TEST_F(QuorvenRoutesTest, ARouteThatRefusesSaysNoTranslatorWhateverStreamsItWasGiven)
 {
     // The routes on which the translator converts nothing, whichever stream is missing.
-    struct Case {
-        const char* what;
-        uint32 outputType;
-        int32 sourceKind;
-    } const cases[] = {
+    const Route cases[] = {
         {"an icon to the icon type", ICO_TYPE, kOther},
         {"a bitmap stream to the bitmap type", B_TRANSLATOR_BITMAP, kBitmap},
         {"a bitmap stream to 0, which counts as the bitmap type", 0, kBitmap},
@@ -65,7 +69,7 @@ TEST_F(QuorvenRoutesTest, ARouteThatRefusesSaysNoTranslatorWhateverStreamsItWasG
         BPositionIO* source;
         BPositionIO* destination;
     } const streams[] = {{NULL, &stream}, {&stream, NULL}, {NULL, NULL}, {&stream, &stream}};
-    for (const Case& c : cases) {
+    for (const Route& c : cases) {
         for (const Streams& s : streams) {
             SCOPED_TRACE(std::string(c.what) + (s.source == NULL ? ", no source" : "") +
                 (s.destination == NULL ? ", no destination" : ""));
@@ -79,11 +83,7 @@ TEST_F(QuorvenRoutesTest, ARouteThatRefusesSaysNoTranslatorWhateverStreamsItWasG
 
 TEST_F(QuorvenRoutesTest, ARouteThatConvertsSaysBadValueForAMissingStream)
 {
-    struct Case {
-        const char* what;
-        uint32 outputType;
-        int32 sourceKind;
-    } const cases[] = {
+    const Route cases[] = {
         {"an icon to bits", B_TRANSLATOR_BITMAP, kOther},
         {"an icon to 0", 0, kOther},
         {"a bitmap stream to the icon type", ICO_TYPE, kBitmap},
@@ -91,7 +91,7 @@ TEST_F(QuorvenRoutesTest, ARouteThatConvertsSaysBadValueForAMissingStream)
     Probe probe;
     char bytes[4] = {};
     BMemoryIO stream(bytes, sizeof(bytes));
-    for (const Case& c : cases) {
+    for (const Route& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(probe->DerivedTranslate(NULL, NULL, NULL, c.outputType, &stream,
                       c.sourceKind), B_BAD_VALUE);

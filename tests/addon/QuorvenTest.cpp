@@ -3,7 +3,9 @@
 #include <Message.h>
 #include <TranslatorFormats.h>
 
+#include "MadeTranslator.h"
 #include "Quorven.h"
+#include "SettingsEnvironment.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +17,9 @@
 
 namespace {
 
-class QuorvenTest : public ::testing::Test {
-protected:
-    void SetUp() override { setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
-    test::TempDir dir;
-};
+using test::Made;
 
-struct Made {
-    Made() : translator(make_nth_translator(0, 0, 0)) {}
-    ~Made()
-    {
-        if (translator != NULL)
-            translator->Release();
-    }
-    BTranslator* operator->() { return translator; }
-    BTranslator* translator;
-};
+class QuorvenTest : public SettingsTest {};
 
 bool config_bool(BTranslator* translator, const char* name)
 {

@@ -21,10 +21,8 @@ IconImage image_at(uint8 width, uint8 height, uint16 depth)
     image.width = width;
     image.height = height;
     image.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            image.palette.push_back(argb(0, (uint8)i, (uint8)(i * 3), 7));
-    }
+    image.palette =
+        palette_of(depth, [](uint32 i) { return argb(0, (uint8)i, (uint8)(i * 3), 7); });
     for (uint32 i = 0; i < (uint32)width * height; i++) {
         image.pixels.push_back(depth <= 8 ? i % (1u << depth) : i * 0x01030507);
         image.transparent.push_back(i % 3 == 0);

@@ -22,11 +22,9 @@ IconImage patterned_image(uint16 width, uint16 height, uint16 depth)
     image.height = height;
     image.depth = depth;
     image.paddingByte = 0xAB;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            image.palette.push_back(argb((uint8)(0x40 + i), (uint8)(i * 7), (uint8)(255 - i),
-                (uint8)(i * 3)));
-    }
+    image.palette = palette_of(depth, [](uint32 i) {
+        return argb((uint8)(0x40 + i), (uint8)(i * 7), (uint8)(255 - i), (uint8)(i * 3));
+    });
     for (uint32 i = 0; i < (uint32)width * height; i++) {
         uint32 value;
         if (depth <= 8)

@@ -23,10 +23,7 @@ IconImage image_of(uint8 width, uint8 height, uint16 depth, bool storeMask = tru
     image.width = width;
     image.height = height;
     image.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < ((uint32)1 << depth); i++)
-            image.palette.push_back(argb(0, (uint8)i, 2, 3));
-    }
+    image.palette = palette_of(depth, [](uint32 i) { return argb(0, (uint8)i, 2, 3); });
     for (uint32 i = 0; i < (uint32)width * height; i++)
         image.pixels.push_back(depth == 32 ? argb((uint8)(i * 7), 1, 2, (uint8)i) : i % 2);
     image.transparent.assign((size_t)width * height, false);

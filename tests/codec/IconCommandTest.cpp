@@ -21,29 +21,13 @@ IconImage image_at(uint16 depth)
     IconImage image;
     image.width = image.height = 16;
     image.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            image.palette.push_back(argb(0, (uint8)(i * 9), 40, 200));
-    }
+    image.palette = palette_of(depth, [](uint32 i) { return argb(0, (uint8)(i * 9), 40, 200); });
     for (uint32 i = 0; i < 256; i++) {
         image.pixels.push_back(depth <= 8 ? i % (1u << depth) : argb(255, 10, (uint8)i, 30));
         image.transparent.push_back(i < 16);
     }
     image.storeMask = depth != 32;
     return image;
-}
-
-int count_lines(const std::string& text)
-{
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    return lines;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 class IconCommand : public ::testing::Test {

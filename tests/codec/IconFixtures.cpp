@@ -22,33 +22,8 @@ Bytes xor_row(const IconImage& image, int32 y)
     uint32 used = (image.depth * image.width + 7) / 8;
     for (uint32 i = used; i < size; i++)
         row[i] = image.paddingByte;
-    for (int32 x = 0; x < image.width; x++) {
-        uint32 value = image.pixels.at((size_t)y * image.width + x);
-        switch (image.depth) {
-        case 1:
-            row[x / 8] |= (value & 1) << (7 - x % 8);
-            break;
-        case 4:
-            row[x / 2] |= (value & 0xF) << (x % 2 == 0 ? 4 : 0);
-            break;
-        case 8:
-            row[x] = (uint8)value;
-            break;
-        case 16:
-            row[2 * x] = (uint8)value;
-            row[2 * x + 1] = (uint8)(value >> 8);
-            break;
-        case 24:
-            row[3 * x] = (uint8)value;
-            row[3 * x + 1] = (uint8)(value >> 8);
-            row[3 * x + 2] = (uint8)(value >> 16);
-            break;
-        case 32:
-            for (int i = 0; i < 4; i++)
-                row[4 * x + i] = (uint8)(value >> (8 * i));
-            break;
-        }
-    }
+    for (int32 x = 0; x < image.width; x++)
+        put_pixel(row, image.depth, x, image.pixels.at((size_t)y * image.width + x));
     return row;
 }
 
@@ -67,20 +42,6 @@ void append(Bytes& out, const Bytes& more)
     out.insert(out.end(), more.begin(), more.end());
 }
 
-uint32 read_u32be(const Bytes& bytes, size_t offset)
-{
-    return (uint32)bytes[offset] << 24 | (uint32)bytes[offset + 1] << 16 |
-        (uint32)bytes[offset + 2] << 8 | bytes[offset + 3];
-}
-
-float read_floatbe(const Bytes& bytes, size_t offset)
-{
-    uint32 word = read_u32be(bytes, offset);
-    float value;
-    memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
 } // namespace
 
 uint32 xor_row_size(uint16 depth, uint32 width)
@@ -91,17 +52,6 @@ uint32 xor_row_size(uint16 depth, uint32 width)
 uint32 mask_row_size(uint32 width)
 {
     return xor_row_size(1, width);
-}
-
-uint32 read_u32le(const Bytes& bytes, size_t offset)
-{
-    return (uint32)bytes.at(offset) | (uint32)bytes.at(offset + 1) << 8 |
-        (uint32)bytes.at(offset + 2) << 16 | (uint32)bytes.at(offset + 3) << 24;
-}
-
-uint16 read_u16le(const Bytes& bytes, size_t offset)
-{
-    return (uint16)(bytes.at(offset) | bytes.at(offset + 1) << 8);
 }
 
 Bytes image_data(const IconImage& image)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteWords.h"
 #include "TestSupport.h"
 
 namespace test {
@@ -119,9 +120,6 @@ struct EncodedIcon {
     Bytes icon;
 };
 EncodedIcon encode_bitmap(const SourceBitmap& bitmap);
-
-uint32 read_u32le(const Bytes& bytes, size_t offset);
-uint16 read_u16le(const Bytes& bytes, size_t offset);
 
 // A stream that remembers every call made on it, for checking how the codec uses streams.
 class RecordingStream : public BPositionIO {

@@ -14,42 +14,21 @@ rows otherwise. So Pillow only draws the source pictures and reads icons here.
 Usage: peer_oracles.py --translate PATH/TO/translate [--keep DIR]
 """
 
-import argparse
 import os
 import random
 import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 from PIL import Image
 
-MAGIC = (0xFF, 0x00, 0xFF, 0x00)  # the magic transparent colour, as blue, green, red, alpha
-B_GRAY1, B_GRAY8, B_CMAP8, B_RGB16, B_RGB32, B_RGBA32 = 0x1, 0x2, 0x4, 0x5, 0x8, 0x2008
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import peers  # noqa: E402  what every peer-oracle script shares
+from peers import (B_CMAP8, B_GRAY1, B_GRAY8, B_RGB16, B_RGB32, B_RGBA32,  # noqa: E402
+                   CONVERT, ICOTOOL, MAGIC, read_bits, run, write_bits)
+
 SIZES = (16, 32, 48)
-CONVERT = "/usr/bin/convert"  # ImageMagick itself, not a stand-in earlier on the path
-ICOTOOL = "icotool"
-
-
-class Failures:
-    """Collects failed checks and the outcome of every comparison for the summary."""
-
-    def __init__(self):
-        self.messages = []
-        self.rows = []
-
-    def record(self, direction, case, reader, problems):
-        self.rows.append((direction, case, reader, "ok" if not problems else "FAILED"))
-        for problem in problems[:5]:
-            self.messages.append("%s %s, %s: %s" % (direction, case, reader, problem))
-        if len(problems) > 5:
-            self.messages.append("%s %s, %s: ... %d more" % (direction, case, reader,
-                                                            len(problems) - 5))
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, check=True, capture_output=True, **kwargs)
 
 
 # Pictures -----------------------------------------------------------------------------
@@ -70,28 +49,6 @@ def picture(size, colors, seed, partial_alpha=False, transparent=True):
                 alpha = rng.randrange(1, 255)
             image.putpixel((x, y), (red, green, blue, alpha))
     return image
-
-
-# The bitmap stream -----------------------------------------------------------------
-
-def write_bits(path, width, height, space, row_bytes, data):
-    header = struct.pack(">I4fIII", 0x62697473, 0.0, 0.0, width - 1.0, height - 1.0,
-                         row_bytes, space, len(data))
-    with open(path, "wb") as out:
-        out.write(header + bytes(data))
-
-
-def read_bits(path):
-    """(width, height, pixels): pixels as (blue, green, red, alpha), top row first."""
-    with open(path, "rb") as source:
-        data = source.read()
-    magic, left, top, right, bottom, row_bytes, space, size = struct.unpack(">I4fIII",
-                                                                           data[:32])
-    assert magic == 0x62697473 and space == B_RGBA32, "not a B_RGBA32 bitmap stream"
-    width, height = int(right - left) + 1, int(bottom - top) + 1
-    assert row_bytes == 4 * width and size == row_bytes * height == len(data) - 32
-    pixels = [tuple(data[32 + 4 * i:36 + 4 * i]) for i in range(width * height)]
-    return width, height, pixels
 
 
 # Readers -----------------------------------------------------------------------------
@@ -294,19 +251,9 @@ def gray1_source(size):
     return pixels, B_GRAY1, size // 8, data
 
 
-def cmap8_color(index):
-    """The fixed map of B_CMAP8: a 6 x 6 x 6 cube, 39 greys, and transparent 255."""
-    if index == 255:
-        return (255, 0, 255, 0)
-    if index < 216:
-        return (index // 36 * 51, index // 6 % 6 * 51, index % 6 * 51, 255)
-    level = ((index - 215) * 255 + 20) // 40
-    return (level, level, level, 255)
-
-
 def cmap8_source(size):
     indices = [(x * 7 + y * 13) % 256 for y in range(size) for x in range(size)]
-    return [cmap8_color(i) for i in indices], B_CMAP8, size, bytearray(indices)
+    return [peers.cmap8_color(i) for i in indices], B_CMAP8, size, bytearray(indices)
 
 
 def encoder_cases():
@@ -354,32 +301,9 @@ def check_encoder(translate, work, failures):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--translate", required=True)
-    parser.add_argument("--keep", help="a folder to keep the icons and bitmaps in")
-    options = parser.parse_args()
-    for tool in (CONVERT, shutil.which(ICOTOOL)):
-        if tool is None or not os.access(tool, os.X_OK):
-            print("missing %s: install imagemagick, icoutils and python3-pil" % tool)
-            return 1
-
-    work = options.keep or tempfile.mkdtemp(prefix="quorven-peers-")
-    os.makedirs(work, exist_ok=True)
-    failures = Failures()
-    try:
-        check_peer_icons(options.translate, work, failures)
-        check_encoder(options.translate, work, failures)
-    finally:
-        if not options.keep:
-            shutil.rmtree(work, ignore_errors=True)
-
-    for direction, case, reader, outcome in failures.rows:
-        print("%-9s %-28s %-22s %s" % (direction, case, reader, outcome))
-    for message in failures.messages:
-        print(message)
-    failed = sum(1 for row in failures.rows if row[3] != "ok")
-    print("%d passed, %d failed" % (len(failures.rows) - failed, failed))
-    return 1 if failed else 0
+    return peers.run_checks(__doc__, "a folder to keep the icons and bitmaps in", [ICOTOOL],
+                            "quorven-peers-", [check_peer_icons, check_encoder],
+                            "%-9s %-28s %-22s %s")
 
 
 if __name__ == "__main__":

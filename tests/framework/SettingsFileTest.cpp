@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +31,8 @@
 namespace {
 
 using test::Bytes;
+using test::bytes_of;
+using test::folder_entries;
 
 const TranSetting kRows[] = {
     {"s/flag", kSettingTypeBool, 0},
@@ -57,22 +58,7 @@ Bytes flat_settings(bool flag, int32 number)
     message.AddInt32("s/number", number);
     BMallocIO flat;
     EXPECT_EQ(message.Flatten(&flat), B_OK);
-    const uint8* bytes = static_cast<const uint8*>(flat.Buffer());
-    return Bytes(bytes, bytes + flat.BufferLength());
-}
-
-std::vector<std::string> folder_entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
+    return bytes_of(flat);
 }
 
 // Loads the settings in a child that an alarm ends after ten seconds, so that a load that

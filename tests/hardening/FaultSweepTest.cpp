@@ -328,10 +328,9 @@ test::IconImage icon_image(uint8 width, uint8 height, uint16 depth)
     image.height = height;
     image.depth = depth;
     size_t pixels = (size_t)width * height;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            image.palette.push_back(test::argb(0, (uint8)(i * 7), (uint8)(i * 3), (uint8)i));
-    }
+    image.palette = test::palette_of(depth, [](uint32 i) {
+        return test::argb(0, (uint8)(i * 7), (uint8)(i * 3), (uint8)i);
+    });
     for (size_t i = 0; i < pixels; i++) {
         uint32 value = (uint32)(i * 2654435761u);
         if (depth <= 8)

@@ -1,45 +1,20 @@
 // Replays every input that once made a fuzz target fail, and every seed of the corpora.
 #include "FuzzDrivers.h"
-#include "TestSupport.h"
+#include "FuzzReplay.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> files_in(const std::string& folder)
-{
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] != '.')
-                files.push_back(folder + "/" + entry->d_name);
-        }
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 typedef void (*Driver)(const uint8_t*, size_t);
-
-void replay_folder(const std::string& folder, Driver drive)
-{
-    for (const std::string& file : files_in(folder)) {
-        SCOPED_TRACE(file);
-        test::Bytes bytes = test::read_file(file);
-        drive(bytes.data(), bytes.size());
-    }
-}
 
 void replay(const std::string& target, Driver drive)
 {
-    replay_folder(std::string(FUZZ_REGRESSIONS_DIR) + "/" + target, drive);
+    test::replay_inputs(test::fuzz_inputs(std::string(FUZZ_REGRESSIONS_DIR) + "/" + target),
+        drive);
 }
 
 } // namespace
@@ -78,7 +53,8 @@ TEST(FuzzCorpus, EverySeedRunsThroughItsTargetsDriver)
     };
     for (const Target& target : targets) {
         std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + target.name;
-        EXPECT_FALSE(files_in(folder).empty()) << folder;
-        replay_folder(folder, target.drive);
+        std::vector<std::string> seeds = test::fuzz_inputs(folder);
+        EXPECT_FALSE(seeds.empty()) << folder;
+        test::replay_inputs(seeds, target.drive);
     }
 }

@@ -19,19 +19,6 @@ ProcessResult translate(std::vector<std::string> args)
     return run_process(args, "", {"-TRANSLATOR_PATH", "-XDG_CONFIG_HOME"});
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<uint32> sides_of(const Bytes& icon)
-{
-    std::vector<uint32> sides;
-    for (size_t i = 0; icon.size() >= 6 && i < (size_t)(icon[4] | icon[5] << 8); i++)
-        sides.push_back(icon.at(6 + 16 * i) == 0 ? 256 : icon.at(6 + 16 * i));
-    return sides;
-}
-
 Bytes picture_png(uint32 side)
 {
     std::vector<uint32> colors;

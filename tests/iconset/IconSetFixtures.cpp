@@ -13,36 +13,6 @@ uint32 row_size(uint32 depth, uint32 width)
     return (depth * width + 31) / 32 * 4;
 }
 
-void put_pixel(Bytes& row, uint16 depth, uint32 x, uint32 value)
-{
-    switch (depth) {
-    case 1:
-        row[x / 8] |= (uint8)((value & 1) << (7 - x % 8));
-        break;
-    case 2: // no depth of the format, for fixtures that must be refused
-        row[x / 4] |= (uint8)((value & 3) << (6 - 2 * (x % 4)));
-        break;
-    case 4:
-        row[x / 2] |= (uint8)((value & 15) << (x % 2 == 0 ? 4 : 0));
-        break;
-    case 8:
-        row[x] = (uint8)value;
-        break;
-    case 16:
-        row[2 * x] = (uint8)value;
-        row[2 * x + 1] = (uint8)(value >> 8);
-        break;
-    case 24:
-        row[3 * x] = (uint8)value;
-        row[3 * x + 1] = (uint8)(value >> 8);
-        row[3 * x + 2] = (uint8)(value >> 16);
-        break;
-    default:
-        for (int i = 0; i < 4; i++)
-            row[4 * x + i] = (uint8)(value >> (8 * i));
-    }
-}
-
 bool is_bit_fields(const SetBitmap& bitmap)
 {
     return bitmap.compression == 3 || bitmap.compression == 6;
@@ -216,6 +186,14 @@ size_t entry_data_offset(const std::vector<SetEntry>& entries, size_t index)
     return offset;
 }
 
+std::vector<uint32> sides_of(const Bytes& icon)
+{
+    std::vector<uint32> sides;
+    for (size_t i = 0; icon.size() >= 6 && i < (size_t)(icon[4] | icon[5] << 8); i++)
+        sides.push_back(icon.at(6 + 16 * i) == 0 ? 256 : icon.at(6 + 16 * i));
+    return sides;
+}
+
 Bytes set_file(const std::vector<SetEntry>& entries, uint16 type)
 {
     Bytes out;
@@ -267,11 +245,9 @@ SetBitmap patterned_bitmap(uint32 width, uint32 height, uint16 depth, uint32 see
     bitmap.width = width;
     bitmap.height = height;
     bitmap.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            bitmap.palette.push_back(argb(0, (uint8)(i * 7 + seed), (uint8)(255 - i),
-                (uint8)(i * 3 + seed)));
-    }
+    bitmap.palette = palette_of(depth, [seed](uint32 i) {
+        return argb(0, (uint8)(i * 7 + seed), (uint8)(255 - i), (uint8)(i * 3 + seed));
+    });
     for (uint32 i = 0; i < width * height; i++) {
         uint32 value = i * 2654435761u + seed * 40503u;
         if (depth <= 8)

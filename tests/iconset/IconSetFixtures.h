@@ -68,6 +68,8 @@ SetEntry png_entry(uint32 width, uint32 height, const std::vector<uint32>& color
 Bytes set_file(const std::vector<SetEntry>& entries, uint16 type = 1);
 // Where entry index's data begins in a file made by set_file.
 size_t entry_data_offset(const std::vector<SetEntry>& entries, size_t index);
+// The width of each image that an icon's directory lists, a width byte of 0 as 256.
+std::vector<uint32> sides_of(const Bytes& icon);
 
 // What a reader of the layout shows for a bitmap image: colour words, top row first, a
 // transparent pixel as kMagic.

@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "IconSetFixtures.h"
+#include "SettingsEnvironment.h"
 
 using namespace test;
 
@@ -24,16 +25,15 @@ namespace {
 const char* const kOneImage = "Windows Icon Images";
 const char* const kIconSet = "Windows Icon Sets";
 
-class IconSetRoster : public ::testing::Test {
+class IconSetRoster : public SettingsTest {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        SettingsTest::SetUp();
         roster.SetWarningStream(NULL);
         for (const char* addOn : {ICON_SET_ADDON, QUORVEN_ADDON, PNG_ADDON})
             ASSERT_EQ(1, roster.AddTranslators(addOn)) << addOn;
     }
-    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
     // The name of the translator the roster picks for the file, or "" when none.
     std::string Chosen(const Bytes& file, uint32 type, BMessage* message = NULL)
@@ -51,12 +51,10 @@ protected:
         BMemoryIO source(file.data(), file.size());
         BMallocIO target;
         status_t status = roster.Translate(&source, NULL, message, &target, type);
-        const uint8* bytes = static_cast<const uint8*>(target.Buffer());
-        out.assign(bytes, bytes + target.BufferLength());
+        out = bytes_of(target);
         return status;
     }
 
-    TempDir dir;
     BTranslatorRoster roster;
 };
 
@@ -66,8 +64,7 @@ Bytes first_image(const Bytes& file)
     BMemoryIO source(file.data(), file.size());
     BMallocIO target;
     EXPECT_EQ(B_OK, ICO::convert_ico_to_bits(source, target));
-    const uint8* bytes = static_cast<const uint8*>(target.Buffer());
-    return Bytes(bytes, bytes + target.BufferLength());
+    return bytes_of(target);
 }
 
 Bytes bitmap_stream(uint32 width, uint32 height)
@@ -76,14 +73,6 @@ Bytes bitmap_stream(uint32 width, uint32 height)
     for (uint32 i = 0; i < width * height; i++)
         colors.push_back(argb(255, (uint8)(i % 2 * 200), 10, 20));
     return bits_stream(width, height, width * 4, B_RGBA32, rgba32_data(colors));
-}
-
-std::vector<uint32> sides_of(const Bytes& icon)
-{
-    std::vector<uint32> sides;
-    for (size_t i = 0; icon.size() >= 6 && i < (size_t)(icon[4] | icon[5] << 8); i++)
-        sides.push_back(icon.at(6 + 16 * i) == 0 ? 256 : icon.at(6 + 16 * i));
-    return sides;
 }
 
 SetEntry v4_entry(uint32 side)

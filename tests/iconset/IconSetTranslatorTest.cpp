@@ -13,16 +13,17 @@
 
 #include "IconSetFixtures.h"
 #include "IconSetTranslator.h"
+#include "SettingsEnvironment.h"
 
 using namespace test;
 
 namespace {
 
-class IconSetTranslatorTest : public ::testing::Test {
+class IconSetTranslatorTest : public SettingsTest {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        SettingsTest::SetUp();
         translator = make_nth_translator(0, 0, 0);
         ASSERT_NE(translator, nullptr);
     }
@@ -31,7 +32,7 @@ protected:
         if (translator != NULL) {
             EXPECT_EQ(translator->Release(), nullptr);
         }
-        unsetenv("XDG_CONFIG_HOME");
+        SettingsTest::TearDown();
     }
 
     status_t Identify(const Bytes& file, translator_info& info, BMessage* message = NULL,
@@ -48,12 +49,10 @@ protected:
         BMemoryIO source(file.data(), file.size());
         BMallocIO target;
         status_t status = translator->Translate(&source, NULL, message, type, &target);
-        const uint8* bytes = static_cast<const uint8*>(target.Buffer());
-        out.assign(bytes, bytes + target.BufferLength());
+        out = bytes_of(target);
         return status;
     }
 
-    TempDir dir;
     BTranslator* translator = NULL;
 };
 
@@ -73,14 +72,6 @@ Bytes bitmap_stream(uint32 width, uint32 height)
     for (uint32 i = 0; i < width * height; i++)
         colors.push_back(argb(255, (uint8)(i % 3 * 100), (uint8)(i / width * 2), 40));
     return bits_stream(width, height, width * 4, B_RGBA32, rgba32_data(colors));
-}
-
-std::vector<uint32> sides_of(const Bytes& icon)
-{
-    std::vector<uint32> sides;
-    for (size_t i = 0; icon.size() >= 6 && i < (size_t)(icon[4] | icon[5] << 8); i++)
-        sides.push_back(icon.at(6 + 16 * i) == 0 ? 256 : icon.at(6 + 16 * i));
-    return sides;
 }
 
 } // namespace

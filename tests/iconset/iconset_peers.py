@@ -20,39 +20,17 @@ alone reads it and whether it is read with every add-on loaded.
 Usage: iconset_peers.py --translate PATH --addons DIR [--keep DIR]
 """
 
-import argparse
 import os
 import random
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 from PIL import Image
 
-MAGIC = (0xFF, 0x00, 0xFF, 0x00)  # the magic transparent colour: blue, green, red, alpha
-CONVERT = "/usr/bin/convert"  # ImageMagick itself, not a stand-in earlier on the path
-ICOTOOL = "icotool"
-
-
-class Checks:
-    """Every comparison's outcome, and the first problems of each that failed."""
-
-    def __init__(self):
-        self.rows = []
-        self.messages = []
-
-    def record(self, case, check, problems):
-        self.rows.append((case, check, "ok" if not problems else "FAILED"))
-        for problem in problems[:5]:
-            self.messages.append("%s, %s: %s" % (case, check, problem))
-        if len(problems) > 5:
-            self.messages.append("%s, %s: ... %d more" % (case, check, len(problems) - 5))
-
-
-def run(args):
-    return subprocess.run(args, check=True, capture_output=True)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import peers  # noqa: E402  what every peer-oracle script shares
+from peers import CONVERT, ICOTOOL, MAGIC, read_bits, run  # noqa: E402
 
 
 # Pictures -------------------------------------------------------------------------------
@@ -80,18 +58,7 @@ def picture(width, height, seed, alpha=True):
     return image
 
 
-# Bitmap streams and readers ------------------------------------------------------------
-
-def read_bits(path):
-    """(width, height, pixels as (blue, green, red, alpha)), top row first."""
-    with open(path, "rb") as source:
-        data = source.read()
-    magic, left, top, right, bottom, row_bytes, space, size = struct.unpack(">I4fIII", data[:32])
-    assert magic == 0x62697473 and space == 0x2008, "not a B_RGBA32 bitmap stream"
-    width, height = int(right - left) + 1, int(bottom - top) + 1
-    assert row_bytes == 4 * width and size == row_bytes * height == len(data) - 32
-    return width, height, [tuple(data[32 + 4 * i:36 + 4 * i]) for i in range(width * height)]
-
+# Readers -------------------------------------------------------------------------------
 
 def rgba_of(image):
     return image.size, list(image.convert("RGBA").getdata())
@@ -353,34 +320,22 @@ def check_our_icon(translate, case, path, sizes, work, checks):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--translate", required=True)
+    parser = peers.argument_parser(__doc__, "a folder to keep the icons and bitmaps in")
     parser.add_argument("--addons", required=True, help="the folder of the built add-ons")
-    parser.add_argument("--keep", help="a folder to keep the icons and bitmaps in")
     options = parser.parse_args()
-    for tool in (CONVERT, shutil.which(ICOTOOL)):
-        if tool is None or not os.access(tool, os.X_OK):
-            print("missing %s: install imagemagick, icoutils and python3-pil" % tool)
-            return 1
+    if peers.peers_missing([ICOTOOL]):
+        return 1
 
-    work = options.keep or tempfile.mkdtemp(prefix="iconset-peers-")
-    os.makedirs(work, exist_ok=True)
     translate = Translate(options.translate, options.addons)
-    checks = Checks()
+    checks = peers.Report()
     survey = []
-    try:
+    with peers.work_folder(options.keep, "iconset-peers-") as work:
         for case, path, bmp in peer_icons(work):
             check_peer_icon(translate, case, path, bmp, work, checks, survey)
         for case, path, sizes in our_icons(translate, work):
             check_our_icon(translate, case, path, sizes, work, checks)
-    finally:
-        if not options.keep:
-            shutil.rmtree(work, ignore_errors=True)
 
-    for case, check, outcome in checks.rows:
-        print("%-52s %-44s %s" % (case, check, outcome))
-    for message in checks.messages:
-        print(message)
+    checks.print_rows("%-52s %-44s %s")
     print()
     for case, alone, now in survey:
         print("%-52s one-image translator: %-8s all add-ons: %s" % (
@@ -388,9 +343,7 @@ def main():
     print("the one-image translator alone reads %d of %d; all add-ons read %d of %d" % (
         sum(1 for row in survey if row[1]), len(survey), sum(1 for row in survey if row[2]),
         len(survey)))
-    failed = sum(1 for row in checks.rows if row[2] != "ok")
-    print("%d passed, %d failed" % (len(checks.rows) - failed, failed))
-    return 1 if failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

@@ -57,6 +57,14 @@ protected:
 
     std::string Settings() const { return folder.File("settings"); }
 
+    // The probe's run on the input, translated to type ("bits" or "ico") into Output().
+    Probe Convert(const Bytes& input, const char* type)
+    {
+        write_file(folder.File("in"), input);
+        return run_probe(type, folder.File("in"), Output(), Settings());
+    }
+    std::string Output() const { return folder.File("out"); }
+
     TempDir folder;
     Probe baseline;
 };
@@ -68,10 +76,7 @@ Bytes full_icon(uint8 side, uint16 depth)
     image.width = side;
     image.height = side;
     image.depth = depth;
-    if (depth <= 8) {
-        for (uint32 i = 0; i < (1u << depth); i++)
-            image.palette.push_back(0x00010203u * i);
-    }
+    image.palette = palette_of(depth, [](uint32 i) { return 0x00010203u * i; });
     int32 radius = side / 2;
     for (uint32 i = 0; i < (uint32)side * side; i++) {
         int32 dx = (int32)(i % side) - radius, dy = (int32)(i / side) - radius;
@@ -111,11 +116,9 @@ TEST_F(ConversionMemory, PeakStaysWithinTwiceTheInputPlusTheOutputPlusOneMebibyt
             32 + 512 * 512 * 4},
     };
     for (const Case& c : cases) {
-        std::string in = folder.File("in"), out = folder.File("out");
-        write_file(in, c.input);
-        Probe probe = run_probe(c.type, in, out, Settings());
+        Probe probe = Convert(c.input, c.type);
         ASSERT_EQ(0, probe.exitStatus) << c.name;
-        ASSERT_EQ(c.outputBytes, read_file(out).size()) << c.name;
+        ASSERT_EQ(c.outputBytes, read_file(Output()).size()) << c.name;
         long limit = (long)(2 * c.input.size() + c.outputBytes) / 1024 + kMiB;
         printf("%s: %ld KiB above the baseline, limit %ld KiB\n", c.name,
             probe.peakKiB - baseline.peakKiB, limit);
@@ -176,9 +179,7 @@ TEST_F(ConversionMemory, AHeaderThatLiesAboutItsSizeCostsLessThanOneMebibyte)
             "bits", 0},
     };
     for (const Case& c : cases) {
-        std::string in = folder.File("in"), out = folder.File("out");
-        write_file(in, c.input);
-        Probe probe = run_probe(c.type, in, out, Settings());
+        Probe probe = Convert(c.input, c.type);
         ASSERT_EQ(c.exitStatus, probe.exitStatus) << c.name << " (status " << probe.status << ")";
         printf("%s: %ld KiB above the baseline, limit %ld KiB\n", c.name,
             probe.peakKiB - baseline.peakKiB, kMiB);

@@ -374,6 +374,23 @@ struct MisbehavingAddOn {
     }
 };
 
+// A fresh roster of the misbehaving add-on's two translators identifies a few bytes; picked
+// becomes the index of the translator it chose (-1 for neither).
+void pick_for_anything(int* picked)
+{
+    BTranslatorRoster roster;
+    ASSERT_EQ(roster.AddTranslators(MISBEHAVING_ADDON), 2);
+    const char bytes[] = "anything";
+    BMemoryIO source(bytes, sizeof(bytes));
+    translator_info info;
+    ASSERT_EQ(roster.Identify(&source, NULL, &info), B_OK);
+    *picked = -1;
+    for (int i = 0; i < 2; i++) {
+        if (info.translator == roster.TranslatorIDAt(i))
+            *picked = i;
+    }
+}
+
 } // namespace
 
 TEST(AddOnLoading, TranslatorsThatCannotBeTrustedAreSkippedWithAWarning)
@@ -441,13 +458,9 @@ TEST(AddOnLoading, ANanOrOutOfRangeQualityOrCapabilityNeverWins)
             addOn.capability[bad] = c.capability;
             addOn.quality[good] = 0.1f;
             addOn.capability[good] = 0.1f;
-            BTranslatorRoster roster;
-            ASSERT_EQ(roster.AddTranslators(MISBEHAVING_ADDON), 2);
-            const char bytes[] = "anything";
-            BMemoryIO source(bytes, sizeof(bytes));
-            translator_info info;
-            ASSERT_EQ(roster.Identify(&source, NULL, &info), B_OK);
-            EXPECT_EQ(info.translator, roster.TranslatorIDAt(good));
+            int picked = -1;
+            ASSERT_NO_FATAL_FAILURE(pick_for_anything(&picked));
+            EXPECT_EQ(picked, good);
         }
     }
     for (int i = 0; i < 2; i++)
@@ -476,13 +489,9 @@ TEST(AddOnLoading, ProperScoresStillRankByQualityTimesCapability)
             addOn.quality[i] = c.quality[i];
             addOn.capability[i] = c.capability[i];
         }
-        BTranslatorRoster roster;
-        ASSERT_EQ(roster.AddTranslators(MISBEHAVING_ADDON), 2);
-        const char bytes[] = "anything";
-        BMemoryIO source(bytes, sizeof(bytes));
-        translator_info info;
-        ASSERT_EQ(roster.Identify(&source, NULL, &info), B_OK);
-        EXPECT_EQ(info.translator, roster.TranslatorIDAt(c.winner))
+        int picked = -1;
+        ASSERT_NO_FATAL_FAILURE(pick_for_anything(&picked));
+        EXPECT_EQ(picked, c.winner)
             << c.quality[0] << " x " << c.capability[0] << " against " << c.quality[1]
             << " x " << c.capability[1];
     }

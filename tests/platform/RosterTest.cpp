@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <string.h>
 
+using test::count_lines;
+
 namespace {
 
 std::string read_warnings(FILE* stream)
@@ -20,14 +22,6 @@ std::string read_warnings(FILE* stream)
     while (fgets(buffer, sizeof(buffer), stream) != NULL)
         text += buffer;
     return text;
-}
-
-int count_lines(const std::string& text)
-{
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    return lines;
 }
 
 // The test add-on, opened a second time so its counters can be read; the roster's own

@@ -3,8 +3,6 @@
 // --list and --identify show, and what damaged, truncated and oversized PNGs give.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <string.h>
 
@@ -22,23 +20,10 @@ ProcessResult translate(std::vector<std::string> args)
     return run_process(args, "", {"-TRANSLATOR_PATH"});
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::set<std::string> files_in(const std::string& folder)
 {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
+    std::vector<std::string> names = folder_entries(folder);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 // The depth the icon translator chose, from the icon's first bitmap header.

@@ -62,8 +62,7 @@ Decoded decode_stream(const Bytes& png)
     BMallocIO target;
     Decoded decoded;
     decoded.status = PNG::convert_png_to_bits(source, target);
-    const uint8* bytes = static_cast<const uint8*>(target.Buffer());
-    Bytes out(bytes, bytes + target.BufferLength());
+    Bytes out = bytes_of(target);
     decoded.written = out.size();
     decoded.bitmap = read_bits(out);
     return decoded;

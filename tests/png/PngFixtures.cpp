@@ -1,5 +1,7 @@
 #include "PngFixtures.h"
 
+#include "ByteWords.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -8,12 +10,6 @@
 namespace test {
 
 namespace {
-
-uint32 load_u32be(const Bytes& bytes, size_t offset)
-{
-    return (uint32)bytes[offset] << 24 | (uint32)bytes[offset + 1] << 16 |
-        (uint32)bytes[offset + 2] << 8 | bytes[offset + 3];
-}
 
 const uint8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -88,28 +84,22 @@ void flush_nothing(png_structp) {}
 
 } // namespace
 
-Bytes libpng_interlaced(uint32 width, uint32 height, const std::vector<uint32>& colors)
+Bytes libpng_rgba(uint32 width, uint32 height, const uint8* rgba, bool interlace)
 {
     Bytes out;
-    std::vector<Bytes> rows(height, Bytes(width * 4));
-    for (uint32 i = 0; i < width * height; i++) {
-        uint32 color = colors[i];
-        uint8* pixel = rows[i / width].data() + 4 * (i % width);
-        pixel[0] = (uint8)(color >> 16);
-        pixel[1] = (uint8)(color >> 8);
-        pixel[2] = (uint8)color;
-        pixel[3] = (uint8)(color >> 24);
-    }
-    std::vector<png_bytep> pointers;
-    for (Bytes& row : rows)
-        pointers.push_back(row.data());
+    std::vector<png_bytep> rows(height);
+    for (uint32 y = 0; y < height; y++)
+        rows[y] = const_cast<png_bytep>(rgba + (size_t)y * width * 4);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
     png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
     if (info != NULL && setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, &out, append_written, flush_nothing);
+        png_set_compression_level(png, 6);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-            PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_rows(png, info, pointers.data());
+            interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+            PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, rows.data());
         png_write_png(png, info, PNG_TRANSFORM_IDENTITY, NULL);
     } else {
         out.clear();
@@ -118,13 +108,26 @@ Bytes libpng_interlaced(uint32 width, uint32 height, const std::vector<uint32>& 
     return out;
 }
 
+Bytes libpng_interlaced(uint32 width, uint32 height, const std::vector<uint32>& colors)
+{
+    Bytes rgba;
+    for (uint32 i = 0; i < width * height; i++) {
+        uint32 color = colors[i];
+        rgba.push_back((uint8)(color >> 16));
+        rgba.push_back((uint8)(color >> 8));
+        rgba.push_back((uint8)color);
+        rgba.push_back((uint8)(color >> 24));
+    }
+    return libpng_rgba(width, height, rgba.data(), true);
+}
+
 std::vector<size_t> chunk_offsets(const Bytes& png)
 {
     std::vector<size_t> offsets;
     size_t offset = 8;
     while (offset + 12 <= png.size()) {
         offsets.push_back(offset);
-        offset += 12 + load_u32be(png, offset);
+        offset += 12 + read_u32be(png, offset);
     }
     return offsets;
 }
@@ -149,17 +152,13 @@ Bytes rgba32_data(const std::vector<uint32>& colors)
 Bitmap read_bits(const Bytes& stream)
 {
     Bitmap bitmap;
-    if (stream.size() < 32 || load_u32be(stream, 0) != 0x62697473 ||
-        load_u32be(stream, 24) != B_RGBA32)
+    if (stream.size() < 32 || read_u32be(stream, 0) != 0x62697473 ||
+        read_u32be(stream, 24) != B_RGBA32)
         return bitmap;
-    float right, bottom;
-    uint32 word = load_u32be(stream, 12);
-    memcpy(&right, &word, 4);
-    word = load_u32be(stream, 16);
-    memcpy(&bottom, &word, 4);
+    float right = read_floatbe(stream, 12), bottom = read_floatbe(stream, 16);
     bitmap.width = (uint32)right + 1;
     bitmap.height = (uint32)bottom + 1;
-    uint32 rowBytes = load_u32be(stream, 20), dataSize = load_u32be(stream, 28);
+    uint32 rowBytes = read_u32be(stream, 20), dataSize = read_u32be(stream, 28);
     if (rowBytes != bitmap.width * 4 || dataSize != rowBytes * bitmap.height ||
         stream.size() != 32 + (size_t)dataSize)
         return bitmap;
@@ -175,12 +174,12 @@ PngHeader read_png_header(const Bytes& png)
 {
     PngHeader header;
     for (size_t offset : chunk_offsets(png)) {
-        uint32 length = load_u32be(png, offset);
+        uint32 length = read_u32be(png, offset);
         std::string type(png.begin() + offset + 4, png.begin() + offset + 8);
         header.chunkTypes.push_back(type);
         if (type == "IHDR" && length == 13) {
-            header.width = load_u32be(png, offset + 8);
-            header.height = load_u32be(png, offset + 12);
+            header.width = read_u32be(png, offset + 8);
+            header.height = read_u32be(png, offset + 12);
             header.bitDepth = png[offset + 16];
             header.colorType = png[offset + 17];
             header.interlace = png[offset + 20];
@@ -198,7 +197,7 @@ std::vector<uint8> scanline_filters(const Bytes& png)
     PngHeader header = read_png_header(png);
     Bytes compressed;
     for (size_t offset : chunk_offsets(png)) {
-        uint32 length = load_u32be(png, offset);
+        uint32 length = read_u32be(png, offset);
         if (memcmp(png.data() + offset + 4, "IDAT", 4) == 0)
             compressed.insert(compressed.end(), png.begin() + offset + 8,
                 png.begin() + offset + 8 + length);

@@ -43,6 +43,10 @@ struct PngLayout {
 
 Bytes png_file(const PngLayout& layout);
 
+// 8-bit RGBA pixels (red, green, blue, alpha; rows top first, without padding) as libpng
+// writes them: zlib level 6, each row's filter chosen from all five, Adam7-interlaced when
+// asked. Empty when libpng fails.
+Bytes libpng_rgba(uint32 width, uint32 height, const uint8* rgba, bool interlace);
 // An Adam7-interlaced 8-bit RGBA PNG of the colour words, written by libpng.
 Bytes libpng_interlaced(uint32 width, uint32 height, const std::vector<uint32>& colors);
 

@@ -13,31 +13,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "MadeTranslator.h"
 #include "PNGConfigView.h"
 #include "PNGTranslator.h"
 #include "PngFixtures.h"
+#include "SettingsEnvironment.h"
 
 using namespace test;
 
 namespace {
 
-class PngTranslatorTest : public ::testing::Test {
-protected:
-    void SetUp() override { setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
-    TempDir dir;
-};
-
-struct Made {
-    Made() : translator(make_nth_translator(0, 0, 0)) {}
-    ~Made()
-    {
-        if (translator != NULL)
-            translator->Release();
-    }
-    BTranslator* operator->() { return translator; }
-    BTranslator* translator;
-};
+class PngTranslatorTest : public SettingsTest {};
 
 // A PNG translator whose translate hook a test may call directly.
 class RouteProbe : public PNGTranslator {

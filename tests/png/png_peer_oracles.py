@@ -13,30 +13,23 @@ its transparency must come back.
 Usage: png_peer_oracles.py --translate PATH/TO/translate [--keep DIR]
 """
 
-import argparse
 import os
 import random
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "codec"))
 import peer_oracles as icons  # noqa: E402  the icon peers' pictures and icon writers
+import peers  # noqa: E402  what every peer-oracle script shares
+from peers import (B_CMAP8, B_GRAY1, B_GRAY8, B_RGB16, B_RGB24, B_RGB32,  # noqa: E402
+                   B_RGBA32, CONVERT, MAGIC, run)
 
-CONVERT = icons.CONVERT
-B_GRAY1, B_GRAY8, B_CMAP8, B_RGB16, B_RGB24 = 0x1, 0x2, 0x4, 0x5, 0x3
-B_RGB32, B_RGBA32 = 0x8, 0x2008
-MAGIC = (255, 0, 255, 0)  # the magic transparent colour as red, green, blue, alpha
 COLOR_TYPES = {0: "grey", 2: "RGB", 3: "palette", 4: "grey and alpha", 6: "RGBA"}
-
-
-def run(args):
-    return subprocess.run(args, check=True, capture_output=True)
 
 
 def translate(tool, source, target):
@@ -54,7 +47,7 @@ def png_header(path):
 
 def bits_rgba(path):
     """A B_RGBA32 bitmap stream's (size, pixels), pixels as (red, green, blue, alpha)."""
-    width, height, pixels = icons.read_bits(path)
+    width, height, pixels = peers.read_bits(path)
     return (width, height), [(r, g, b, a) for (b, g, r, a) in pixels]
 
 
@@ -186,12 +179,8 @@ def check_peer_pngs(tool, work, failures):
 # PNGs the translator writes, read by the peers -----------------------------------------
 
 def cmap8_rgba(index):
-    if index == 255:
-        return (0, 0, 0, 0)
-    if index < 216:
-        return (index // 36 * 51, index // 6 % 6 * 51, index % 6 * 51, 255)
-    level = ((index - 215) * 255 + 20) // 40
-    return (level, level, level, 255)
+    """B_CMAP8's colour of index in a PNG: its transparent 255 fully transparent black."""
+    return (0, 0, 0, 0) if index == 255 else peers.cmap8_color(index)
 
 
 def widen(value, bits):
@@ -273,7 +262,7 @@ def check_our_pngs(tool, work, failures):
     for case, width, height, space, row_bytes, data, expected, color_type in bitmap_cases():
         bits = os.path.join(work, "source.bits")
         png = os.path.join(work, "ours-%s.png" % case.replace(" ", "-"))
-        icons.write_bits(bits, width, height, space, row_bytes, data)
+        peers.write_bits(bits, width, height, space, row_bytes, data)
         status, error = translate(tool, bits, png)
         if status != 0:
             failures.record("our PNG", case, "translate", [error])
@@ -326,33 +315,10 @@ def check_icon_round_trips(tool, work, failures):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--translate", required=True)
-    parser.add_argument("--keep", help="a folder to keep the PNGs, icons and bitmaps in")
-    options = parser.parse_args()
-    for tool in (CONVERT, shutil.which("identify"), shutil.which(icons.ICOTOOL)):
-        if tool is None or not os.access(tool, os.X_OK):
-            print("missing %s: install imagemagick, icoutils and python3-pil" % tool)
-            return 1
-
-    work = options.keep or tempfile.mkdtemp(prefix="quorven-png-peers-")
-    os.makedirs(work, exist_ok=True)
-    failures = icons.Failures()
-    try:
-        check_peer_pngs(options.translate, work, failures)
-        check_our_pngs(options.translate, work, failures)
-        check_icon_round_trips(options.translate, work, failures)
-    finally:
-        if not options.keep:
-            shutil.rmtree(work, ignore_errors=True)
-
-    for direction, case, reader, outcome in failures.rows:
-        print("%-10s %-40s %-28s %s" % (direction, case, reader, outcome))
-    for message in failures.messages:
-        print(message)
-    failed = sum(1 for row in failures.rows if row[3] != "ok")
-    print("%d passed, %d failed" % (len(failures.rows) - failed, failed))
-    return 1 if failed else 0
+    return peers.run_checks(__doc__, "a folder to keep the PNGs, icons and bitmaps in",
+                            ["identify", peers.ICOTOOL], "quorven-png-peers-",
+                            [check_peer_pngs, check_our_pngs, check_icon_round_trips],
+                            "%-10s %-40s %-28s %s")
 
 
 if __name__ == "__main__":

@@ -5,8 +5,8 @@
 namespace test {
 
 FaultStream::FaultStream()
-    : calls(0), faultCall(-1), fault(kNone), failStatus(B_IO_ERROR), sticky(false),
-      readLimit(0), writeLimit(0)
+    : FilterStream(memory), calls(0), faultCall(-1), fault(kNone), failStatus(B_IO_ERROR),
+      sticky(false), readLimit(0), writeLimit(0)
 {
 }
 
@@ -31,49 +31,18 @@ std::vector<uint8> FaultStream::Contents() const
     return std::vector<uint8>(bytes, bytes + memory.BufferLength());
 }
 
-FaultStream::Fault FaultStream::NextFault(bool write, off_t position, size_t size,
-    size_t limit, size_t* allowed)
+ssize_t FaultStream::Admit(bool write, off_t position, size_t size)
 {
     int call = calls++;
     log.push_back(Call{write, position, size});
-    *allowed = limit != 0 && size > limit ? limit : size;
+    size_t limit = write ? writeLimit : readLimit;
+    size_t allowed = limit != 0 && size > limit ? limit : size;
     bool hit = faultCall >= 0 && (call == faultCall || (sticky && call > faultCall));
-    if (!hit)
-        return kNone;
-    if (fault == kShort)
-        *allowed = size > 0 ? (size - 1) / 2 : 0;
-    return fault;
-}
-
-ssize_t FaultStream::ReadAt(off_t position, void* buffer, size_t size)
-{
-    size_t allowed;
-    if (NextFault(false, position, size, readLimit, &allowed) == kFail)
+    if (hit && fault == kFail)
         return failStatus;
-    return memory.ReadAt(position, buffer, allowed);
-}
-
-ssize_t FaultStream::WriteAt(off_t position, const void* buffer, size_t size)
-{
-    size_t allowed;
-    if (NextFault(true, position, size, writeLimit, &allowed) == kFail)
-        return failStatus;
-    return memory.WriteAt(position, buffer, allowed);
-}
-
-off_t FaultStream::Seek(off_t position, uint32 seekMode)
-{
-    return memory.Seek(position, seekMode);
-}
-
-off_t FaultStream::Position() const
-{
-    return memory.Position();
-}
-
-status_t FaultStream::SetSize(off_t size)
-{
-    return memory.SetSize(size);
+    if (hit && fault == kShort)
+        allowed = size > 0 ? (size - 1) / 2 : 0;
+    return (ssize_t)allowed;
 }
 
 } // namespace test

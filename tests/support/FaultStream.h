@@ -7,13 +7,21 @@
 
 #include <vector>
 
+#include "FilterStream.h"
+
 namespace test {
 
-class FaultStream : public BPositionIO {
+// The heap stream under a FaultStream: a base of its own, so that it is made before the
+// filter over it.
+struct FaultStreamMemory {
+    BMallocIO memory;
+};
+
+class FaultStream : private FaultStreamMemory, public FilterStream {
 public:
     enum Fault {
         kNone,
-        kFail,  // the call returns failStatus and moves nothing
+        kFail,  // the call returns failStatus (an error, below 0) and moves nothing
         kShort, // a read or write moves half of what was asked (at least one byte less)
     };
 
@@ -40,17 +48,10 @@ public:
     const std::vector<Call>& Log() const { return log; }
     std::vector<uint8> Contents() const;
 
-    virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
-    virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
-    virtual off_t Seek(off_t position, uint32 seekMode);
-    virtual off_t Position() const;
-    virtual status_t SetSize(off_t size);
+protected:
+    virtual ssize_t Admit(bool write, off_t position, size_t size);
 
 private:
-    // The fault for the call now starting, and how many bytes it may move.
-    Fault NextFault(bool write, off_t position, size_t size, size_t limit, size_t* allowed);
-
-    BMallocIO memory;
     int calls;
     int faultCall;
     Fault fault;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <algorithm>
 #include <stdexcept>
 #include <stdio.h>
 #include <stdlib.h>
@@ -89,6 +90,37 @@ bool file_exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+std::vector<std::string> folder_entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (struct dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes bytes_of(const BMallocIO& stream)
+{
+    const uint8* bytes = static_cast<const uint8*>(stream.Buffer());
+    return Bytes(bytes, bytes + stream.BufferLength());
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+int count_lines(const std::string& text)
+{
+    return (int)std::count(text.begin(), text.end(), '\n');
+}
+
 void append_u16le(Bytes& out, uint16 value)
 {
     out.push_back(uint8(value));
@@ -105,6 +137,38 @@ void append_u32be(Bytes& out, uint32 value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(uint8(value >> shift));
+}
+
+std::vector<uint32> palette_of(uint16 depth, const std::function<uint32(uint32 index)>& color)
+{
+    std::vector<uint32> palette;
+    for (uint32 i = 0; depth <= 8 && i < (1u << depth); i++)
+        palette.push_back(color(i));
+    return palette;
+}
+
+void put_pixel(Bytes& row, uint16 depth, uint32 x, uint32 value)
+{
+    switch (depth) {
+    case 1:
+        row[x / 8] |= (uint8)((value & 1) << (7 - x % 8));
+        break;
+    case 2:
+        row[x / 4] |= (uint8)((value & 3) << (6 - 2 * (x % 4)));
+        break;
+    case 4:
+        row[x / 2] |= (uint8)((value & 15) << (x % 2 == 0 ? 4 : 0));
+        break;
+    case 8:
+        row[x] = (uint8)value;
+        break;
+    case 16:
+    case 24:
+    case 32:
+        for (uint32 i = 0; i < depth / 8u; i++)
+            row[depth / 8u * x + i] = (uint8)(value >> (8 * i));
+        break;
+    }
 }
 
 static uint32 float_bits(float value)
@@ -195,6 +259,18 @@ void pump(int inFd, const std::string& input, int outFd, int errFd, ProcessResul
 
 } // namespace
 
+void exec_in_child(const std::vector<std::string>& argv,
+    const std::vector<std::string>& environment)
+{
+    apply_environment(environment);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(NULL);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
     const std::vector<std::string>& environment)
 {
@@ -210,13 +286,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
         dup2(inPipe[0], STDIN_FILENO);
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        apply_environment(environment);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(NULL);
-        execvp(args[0], args.data());
-        _exit(127);
+        exec_in_child(argv, environment);
     }
     close(inPipe[0]);
     close(outPipe[1]);

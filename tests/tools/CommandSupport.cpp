@@ -1,6 +1,5 @@
 #include "CommandSupport.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -102,6 +101,22 @@ Bytes bitmap_stream(int width, int height)
     return stream;
 }
 
+void WithInputBitmap::SetUpInput(const char* format)
+{
+    bits = dir.File("in.bits");
+    test::write_file(bits, bitmap_stream(16, 16));
+    ProcessResult reference = translate({"--to", format, bits, dir.File("reference.ico")});
+    ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    icon = test::read_file(dir.File("reference.ico"));
+}
+
+void expect_failed(const ProcessResult& result, const std::string& err, const std::string& out)
+{
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, err);
+    EXPECT_FALSE(test::file_exists(out)) << out;
+}
+
 std::string sample(const std::string& name)
 {
     return std::string(SAMPLES_DIR) + "/" + name;
@@ -131,25 +146,6 @@ bool every_line_is_an_error_line(const std::string& err)
             return false;
     }
     return true;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> folder_entries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 mode_t permission_bits(const std::string& path)
@@ -246,14 +242,7 @@ Background::Background(const std::vector<std::string>& argv)
         dup2(in, STDIN_FILENO);
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
-        for (const std::string& entry : kCleanEnvironment)
-            unsetenv(entry.c_str() + 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(NULL);
-        execvp(args[0], args.data());
-        _exit(127);
+        test::exec_in_child(argv, kCleanEnvironment);
     }
 }
 
@@ -298,16 +287,8 @@ ProcessResult run_on_terminal(const std::vector<std::string>& argv)
     ProcessResult result;
     if (child < 0)
         return result;
-    if (child == 0) {
-        for (const std::string& entry : kCleanEnvironment)
-            unsetenv(entry.c_str() + 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(NULL);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    if (child == 0)
+        test::exec_in_child(argv, kCleanEnvironment);
     char buffer[4096];
     for (;;) {
         ssize_t got = read(master, buffer, sizeof(buffer));

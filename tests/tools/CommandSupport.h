@@ -7,6 +7,8 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <string>
@@ -16,6 +18,8 @@ namespace command {
 
 using test::Bytes;
 using test::ProcessResult;
+using test::contains;
+using test::folder_entries;
 
 // The environment every run starts from: no add-on path and no settings folder of the user.
 extern const std::vector<std::string> kCleanEnvironment;
@@ -43,13 +47,27 @@ Bytes bitmap_stream(int width, int height);
 // The file of a shipped sample.
 std::string sample(const std::string& name);
 
+// A test with a folder that holds in.bits, a 16 x 16 bitmap stream, and the icon that
+// translate makes of it: SetUpInput(format) names the icon format for --to and leaves the
+// icon as reference.ico.
+class WithInputBitmap : public ::testing::Test {
+protected:
+    void SetUpInput(const char* format);
+
+    test::TempDir dir;
+    std::string bits;
+    Bytes icon;
+};
+
+// Expects a run that failed (exit status 1) with exactly the error output err and left
+// nothing at out.
+void expect_failed(const ProcessResult& result, const std::string& err, const std::string& out);
+
 // Every line of an error output, each checked against the form
 // "translate: FILE: what went wrong (STATUS_NAME)".
 bool every_line_is_an_error_line(const std::string& err);
 std::vector<std::string> lines_of(const std::string& text);
-bool contains(const std::string& text, const std::string& part);
 
-std::vector<std::string> folder_entries(const std::string& path);
 mode_t permission_bits(const std::string& path);
 bool is_fifo(const std::string& path);
 

@@ -1,17 +1,17 @@
 #include <GraphicsDefs.h>
 
-#include "TestSupport.h"
+#include "CommandSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
+using command::kCleanEnvironment;
 using test::Bytes;
 using test::ProcessResult;
+using test::contains;
+using test::count_lines;
+using test::folder_entries;
 
 namespace {
-
-const std::vector<std::string> kCleanEnvironment = {"-TRANSLATOR_PATH", "-XDG_CONFIG_HOME"};
 
 ProcessResult translate(std::vector<std::string> args, const std::string& input = "",
     std::vector<std::string> environment = kCleanEnvironment)
@@ -26,33 +26,6 @@ Bytes bitmap_stream()
     for (int i = 0; i < 16; i++)
         stream.push_back(uint8(0x10 + i));
     return stream;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-int count_lines(const std::string& text)
-{
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    return lines;
-}
-
-std::vector<std::string> folder_entries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 class TranslateCommand : public ::testing::Test {
@@ -187,10 +160,9 @@ TEST_F(TranslateCommand, AFailedTranslationLeavesNoOutputBehindAndKeepsAnOldOne)
     std::string out = dir.File("out.bits");
 
     ProcessResult fresh = translate({in, out});
-    EXPECT_EQ(fresh.exitStatus, 1);
-    EXPECT_EQ(fresh.err, "translate: " + in + ": cannot translate to 'bits': General error (B_ERROR)\n");
+    command::expect_failed(fresh,
+        "translate: " + in + ": cannot translate to 'bits': General error (B_ERROR)\n", out);
     EXPECT_EQ(count_lines(fresh.err), 1);
-    EXPECT_FALSE(test::file_exists(out));
 
     test::write_file(out, {'o', 'l', 'd'});
     ProcessResult again = translate({in, out});

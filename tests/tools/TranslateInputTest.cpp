@@ -51,10 +51,7 @@ TEST(TranslateInput, DevicesAreRefusedAtOnce)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        ProcessResult result = translate({"--to", "ico", c.in, out});
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, c.line);
-        EXPECT_FALSE(test::file_exists(out));
+        expect_failed(translate({"--to", "ico", c.in, out}), c.line, out);
     }
 }
 
@@ -78,10 +75,7 @@ TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiB)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProcessResult result = translate_in_shell(c.script);
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_FALSE(test::file_exists(out));
+        expect_failed(translate_in_shell(c.script), c.err, out);
     }
 }
 

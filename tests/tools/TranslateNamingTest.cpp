@@ -8,23 +8,15 @@ using namespace command;
 
 namespace {
 
-class TranslateNaming : public ::testing::Test {
+class TranslateNaming : public WithInputBitmap {
 protected:
     void SetUp() override
     {
-        bits = dir.File("in.bits");
-        test::write_file(bits, bitmap_stream(16, 16));
         // The icon that every name of the icon format must give.
-        ProcessResult reference = translate({"--to", "'ICO '", bits, dir.File("reference.ico")});
-        ASSERT_EQ(reference.exitStatus, 0) << reference.err;
-        icon = test::read_file(dir.File("reference.ico"));
+        ASSERT_NO_FATAL_FAILURE(SetUpInput("'ICO '"));
         ASSERT_GT(icon.size(), 6u);
         ASSERT_EQ(Bytes(icon.begin(), icon.begin() + 4), (Bytes{0, 0, 1, 0}));
     }
-
-    test::TempDir dir;
-    std::string bits;
-    Bytes icon;
 };
 
 } // namespace
@@ -106,11 +98,10 @@ TEST_F(TranslateNaming, AFormatThatNoTranslatorWritesIsNamedInTheError)
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(bits);
         args.push_back(dir.File("out.png"));
-        ProcessResult result = test::run_process(args, "", {"-TRANSLATOR_PATH"});
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "translate: " + bits + ": cannot translate to " + c.code +
-            ": No translator found (B_NO_TRANSLATOR)\n");
-        EXPECT_FALSE(test::file_exists(dir.File("out.png")));
+        expect_failed(test::run_process(args, "", {"-TRANSLATOR_PATH"}),
+            "translate: " + bits + ": cannot translate to " + c.code +
+                ": No translator found (B_NO_TRANSLATOR)\n",
+            dir.File("out.png"));
     }
 }
 

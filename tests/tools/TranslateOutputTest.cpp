@@ -23,15 +23,11 @@ using namespace command;
 
 namespace {
 
-class TranslateOutput : public ::testing::Test {
+class TranslateOutput : public WithInputBitmap {
 protected:
     void SetUp() override
     {
-        bits = dir.File("in.bits");
-        test::write_file(bits, bitmap_stream(16, 16));
-        ProcessResult reference = translate({"--to", "ico", bits, dir.File("reference.ico")});
-        ASSERT_EQ(reference.exitStatus, 0) << reference.err;
-        icon = test::read_file(dir.File("reference.ico"));
+        ASSERT_NO_FATAL_FAILURE(SetUpInput("ico"));
         unlink(dir.File("reference.ico").c_str());
     }
 
@@ -45,10 +41,6 @@ protected:
         }
         return names;
     }
-
-    test::TempDir dir;
-    std::string bits;
-    Bytes icon;
 };
 
 std::string text_of(const Bytes& bytes)

@@ -1,0 +1,88 @@
+"""Image files byte by byte, for the scripts that write the samples and the fuzz seeds: PNG
+chunks and streams of unfiltered scanlines (Adam7's passes too), stored icon rows and
+masks, translator bitmap streams, and a folder of such files. Standard library only.
+"""
+
+import os
+import struct
+import zlib
+
+
+# --- PNG ---------------------------------------------------------------------------------
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, depth, color_type, rows, extra=b"", interlace=0):
+    """A PNG of unfiltered scanlines (for an interlaced one, the passes' scanlines in
+    order); extra chunks go after IHDR."""
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, interlace)
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
+def adam7_rows(width, height, pixel):
+    """The scanlines of Adam7's seven passes; pixel(x, y) gives a pixel's bytes."""
+    rows = []
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+                           (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+        xs = range(x0, width, dx)
+        if len(xs) == 0:
+            continue
+        rows += [b"".join(pixel(x, y) for x in xs) for y in range(y0, height, dy)]
+    return rows
+
+
+# --- icons -------------------------------------------------------------------------------
+
+def row_bytes(depth, width):
+    """Bytes of one stored icon row: whole bytes, padded to a multiple of four."""
+    return ((depth * width + 7) // 8 + 3) & ~3
+
+
+def xor_row(depth, values):
+    """One stored row; values are palette indices, 16-bit words or (b, g, r, a) tuples."""
+    row = bytearray(row_bytes(depth, len(values)))
+    for x, value in enumerate(values):
+        if depth == 1:
+            row[x // 8] |= (value & 1) << (7 - x % 8)
+        elif depth == 4:
+            row[x // 2] |= (value & 0xF) << (4 if x % 2 == 0 else 0)
+        elif depth == 8:
+            row[x] = value
+        elif depth == 16:
+            row[2 * x:2 * x + 2] = struct.pack("<H", value)
+        elif depth == 24:
+            row[3 * x:3 * x + 3] = bytes(value[:3])
+        else:
+            row[4 * x:4 * x + 4] = bytes(value)
+    return bytes(row)
+
+
+def mask_row(bits):
+    """One stored row of the AND mask; a true bit marks a transparent pixel."""
+    row = bytearray(row_bytes(1, len(bits)))
+    for x, bit in enumerate(bits):
+        row[x // 8] |= (1 if bit else 0) << (7 - x % 8)
+    return bytes(row)
+
+
+# --- bitmap streams ----------------------------------------------------------------------
+
+def bits_header(right, bottom, row, space, size, left=0.0, top=0.0):
+    return b"bits" + struct.pack(">ffffIII", left, top, right, bottom, row, space, size)
+
+
+def bits_stream(width, height, space, row, data):
+    return bits_header(width - 1, height - 1, row, space, row * height) + data
+
+
+# --- files -------------------------------------------------------------------------------
+
+def write_files(folder, files):
+    """Writes each name's bytes into folder, in the order of the names."""
+    for name, data in sorted(files.items()):
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
