@@ -35,8 +35,9 @@ function(quorven_install_library target)
         set_target_properties(${target} PROPERTIES
             VERSION ${PROJECT_VERSION}
             SOVERSION ${PROJECT_VERSION_MAJOR}
-            # The other platform libraries lie beside it.
-            INSTALL_RPATH "$ORIGIN")
+            # The other platform libraries lie beside it, in the build tree as installed.
+            INSTALL_RPATH "$ORIGIN"
+            BUILD_WITH_INSTALL_RPATH ON)
     endif()
     set(headers_dir ${QUORVEN_INSTALL_HEADERS_DIR}/${LIB_NAME})
     get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
@@ -86,7 +87,11 @@ endfunction()
 # quorven_install_addon(TARGET): a translator add-on, into lib/quorven/translators; it
 # stays executable, since an add-on may also be a program.
 function(quorven_install_addon target)
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
+    # The build tree keeps add-ons in translators/ beside lib/; a prefix keeps them two
+    # folders below its libraries.
+    set_target_properties(${target} PROPERTIES
+        INSTALL_RPATH "$ORIGIN/../lib;$ORIGIN/../.."
+        BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${target} LIBRARY DESTINATION ${QUORVEN_INSTALL_TRANSLATORS_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
             WORLD_READ WORLD_EXECUTE)
@@ -96,7 +101,13 @@ endfunction()
 function(quorven_install_program target)
     file(RELATIVE_PATH to_libraries ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
         ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libraries}")
+    set(run_path "$ORIGIN/../lib")
+    if(NOT to_libraries STREQUAL "../lib")
+        list(APPEND run_path "$ORIGIN/${to_libraries}")
+    endif()
+    set_target_properties(${target} PROPERTIES
+        INSTALL_RPATH "${run_path}"
+        BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 

@@ -109,6 +109,42 @@ class InstalledPrefix(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.path("include/quorven"))),
                          ["be", "framework", "ico", "translation"])
 
+    def run_paths(self, top):
+        """Every ELF file below top that has a run path, with its elements."""
+        found = {}
+        for folder, _, names in os.walk(top):
+            if "CMakeFiles" in folder:
+                continue
+            for name in names:
+                path = os.path.join(folder, name)
+                if os.path.islink(path) or not os.path.isfile(path):
+                    continue
+                with open(path, "rb") as file:
+                    if file.read(4) != b"\x7fELF":
+                        continue
+                section = self.check([ARGS.readelf, "-d", path]).stdout
+                for line in section.splitlines():
+                    if "(RUNPATH)" in line or "(RPATH)" in line:
+                        found[path] = line.split("[", 1)[1].rsplit("]", 1)[0].split(":")
+        return found
+
+    def test_no_run_path_leads_to_the_current_folder(self):
+        # An empty element is the current folder to the loader, and a relative one is
+        # relative to it: either lets a library lying where the command is run take over.
+        # Installed files find each other from their own folder alone, so that the prefix
+        # may move; the build tree's tools may also name the build tree itself.
+        tops = [(self.prefix, ("$ORIGIN",))] + [
+            (os.path.join(ARGS.build, part), ("$ORIGIN", "/"))
+            for part in ("bin", "lib", "translators")]
+        for top, starts in tops:
+            found = self.run_paths(top)
+            self.assertTrue(found, top)
+            for path, elements in found.items():
+                for element in elements:
+                    with self.subTest(file=path, element=element):
+                        self.assertTrue(element.startswith(starts),
+                                        "%s: %s" % (path, ":".join(elements)))
+
     def test_platform_libraries_need_no_toolkit(self):
         for relative in ("lib/libbe.so.0.1.0", "lib/libtranslation.so.0.1.0",
                          "lib/quorven/translators/Quorven.so",

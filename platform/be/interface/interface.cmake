@@ -21,9 +21,9 @@ set_target_properties(be_toolkit PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${be_toolkit_folder}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    # Beside libbe, one folder down.
-    BUILD_RPATH "$ORIGIN/.."
-    INSTALL_RPATH "$ORIGIN/..")
+    # Beside libbe, one folder down, in the build tree as installed.
+    INSTALL_RPATH "$ORIGIN/.."
+    BUILD_WITH_INSTALL_RPATH ON)
 if(NOT (QUORVEN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(be_toolkit PRIVATE -Wl,--no-undefined)
 endif()
