@@ -211,8 +211,10 @@ int main(int argc, char** argv)
     if (exitStatus >= 0)
         return exitStatus;
 
-    // A reader that goes away is a write error of that output, not the end of the run.
+    // A reader that goes away, or a file-size limit reached, is a write error of that output
+    // (EPIPE, EFBIG), not the end of the run: the error is told and the temporary file goes.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     Reporter reporter(verbosity_of(options));
     BTranslatorRoster roster;
     if (!load_translators(roster, options, reporter))
