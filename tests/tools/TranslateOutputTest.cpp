@@ -650,4 +650,13 @@ TEST_F(TranslateOutput, AFileSizeLimitIsNamedOnTheOutputAndLeavesNothing)
                                                     "(B_FILE_TOO_LARGE)\n");
         EXPECT_EQ(folder_entries(dir.File("out")), std::vector<std::string>());
     }
+    // Standard output into a file is written directly: what was written stays, and the line
+    // names the output all the same.
+    std::string redirected = dir.File("out/stdout.bits");
+    ProcessResult direct = translate_in_shell("prlimit --fsize=8192 -- \"$T\" --addons \"$A\" --to bits " +
+        inputs.png256 + " - > " + redirected);
+    EXPECT_EQ(direct.signal, 0) << strsignal(direct.signal);
+    EXPECT_EQ(direct.exitStatus, 1);
+    EXPECT_EQ(direct.err, "translate: -: cannot write: File too large (B_FILE_TOO_LARGE)\n");
+    EXPECT_EQ(size_of(redirected), 8192);
 }
