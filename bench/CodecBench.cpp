@@ -256,9 +256,10 @@ std::string baseline_for(const std::string& name)
     return "memcpy/" + name.substr(name.rfind('/') + 1);
 }
 
+// Nothing when no case ran beside its baseline (as when the cases are only listed).
 void print_summary(const Results& results, FILE* out)
 {
-    fprintf(out, "\nSpeed as a share of memcpy of the same bytes (median of the runs):\n");
+    bool heading = false;
     for (const std::string& name : registered()) {
         if (name.rfind("memcpy/", 0) == 0)
             continue;
@@ -266,6 +267,9 @@ void print_summary(const Results& results, FILE* out)
         double seconds = results.Median(name);
         if (baseline <= 0 || seconds <= 0)
             continue;
+        if (!heading)
+            fprintf(out, "\nSpeed as a share of memcpy of the same bytes (median of the runs):\n");
+        heading = true;
         fprintf(out, "%-24s %8.4f of %s (%.0f ns vs %.0f ns)\n", name.c_str(),
             baseline / seconds, baseline_for(name).c_str(), seconds * 1e9, baseline * 1e9);
     }

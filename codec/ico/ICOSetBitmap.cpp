@@ -195,7 +195,8 @@ private:
     Channel channels[4]; // blue, green, red, alpha
 };
 
-// True when every pixel's alpha is 0: the AND mask then decides, as other readers have it.
+// True when every pixel's alpha is 0: the AND mask then decides, the rule this project keeps
+// for such icons (Debian's peers take the alpha and show them wholly transparent).
 bool alpha_all_zero(const uint8* xorData, const BitmapLayout& layout)
 {
     uint32 pixelBytes = layout.depth / 8;
