@@ -192,7 +192,7 @@ status_t BaseTranslator::BitsCheck(BPositionIO* source, BMessage* settingsMessag
     source->Seek(-(off_t)sizeof(magic), SEEK_CUR);
 
     if (settingsMessage != NULL)
-        settingsStore->LoadSettings(settingsMessage);
+        (void)settingsStore->LoadSettings(settingsMessage); // takes what it has; cannot fail
 
     static const uint8 kBitsMagic[4] = {0x62, 0x69, 0x74, 0x73};
     return memcmp(magic, kBitsMagic, sizeof(magic)) == 0 ? 0 : 1;
@@ -303,7 +303,7 @@ status_t BaseTranslator::MakeConfigurationView(BMessage* settingsMessage, BView*
     if (view == NULL || extent == NULL)
         return B_BAD_VALUE;
     if (settingsMessage != NULL)
-        settingsStore->LoadSettings(settingsMessage);
+        (void)settingsStore->LoadSettings(settingsMessage); // takes what it has; cannot fail
     BView* made = NewConfigView(AcquireSettings());
     if (made == NULL)
         return BTranslator::MakeConfigurationView(settingsMessage, view, extent);

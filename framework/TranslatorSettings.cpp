@@ -162,10 +162,12 @@ TranslatorSettings::TranslatorSettings(const char* fileName, const TranSetting* 
       defaultSettings(NULL), defaultCount(0), sharedFolder(false)
 {
     if (find_directory(B_USER_SETTINGS_DIRECTORY, &settingsPath, false) != B_OK) {
-        settingsPath.SetTo(kFallbackDirectory);
+        (void)settingsPath.SetTo(kFallbackDirectory); // a fixed absolute path
         sharedFolder = true;
     }
-    settingsPath.Append(fileName);
+    // A name the folder cannot take leaves the folder itself, which no load reads and no
+    // save can replace.
+    (void)settingsPath.Append(fileName);
 
     referenceCount = 1;
     if (rowCount > 0 && defaultTable != NULL) {

@@ -36,7 +36,7 @@ public:
     // belongs to this user (B_PERMISSION_DENIED). Opening the file never waits.
     [[nodiscard]] status_t LoadSettings();
     // Replaces every value by the message's, or by its default where the message has none.
-    status_t LoadSettings(BMessage* source);
+    [[nodiscard]] status_t LoadSettings(BMessage* source);
     // Replaces the settings file as a whole: the values go into a new file beside it, which
     // is flushed to the disk and renamed over the old one, so that a reader finds the old
     // file or the new one, never a part, and a failed save leaves the old file as it was.

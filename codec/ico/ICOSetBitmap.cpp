@@ -238,7 +238,7 @@ void read_palette(const uint8* data, const BitmapLayout& layout, uint32* words)
 }
 
 // The rows of a bit-field image: alpha 0 keyed, or opaque under the AND mask.
-status_t write_bit_field_rows(const uint8* data, const BitmapLayout& layout,
+[[nodiscard]] status_t write_bit_field_rows(const uint8* data, const BitmapLayout& layout,
     const uint8* mask, uint32* row, BPositionIO& target)
 {
     BitFieldRows rows(layout);
@@ -258,8 +258,8 @@ status_t write_bit_field_rows(const uint8* data, const BitmapLayout& layout,
     return B_OK;
 }
 
-status_t write_plain_rows(const uint8* data, const BitmapLayout& layout, const uint8* mask,
-    uint32* row, BPositionIO& target)
+[[nodiscard]] status_t write_plain_rows(const uint8* data, const BitmapLayout& layout,
+    const uint8* mask, uint32* row, BPositionIO& target)
 {
     uint32 palette[256];
     if (layout.paletteCount > 0)
@@ -303,7 +303,8 @@ bool read_bitmap_layout(const uint8* data, size_t available, uint32 dataSize,
     return place_parts(header, dataSize, layout);
 }
 
-status_t write_bitmap_image(const uint8* data, const BitmapLayout& layout, BPositionIO& target)
+[[nodiscard]] status_t write_bitmap_image(const uint8* data, const BitmapLayout& layout,
+    BPositionIO& target)
 {
     // A 32-bit image whose alpha is 0 throughout takes its transparency from the AND mask,
     // when it has one.

@@ -12,7 +12,8 @@ namespace ICO {
 
 namespace {
 
-status_t write_png_image(const uint8* data, const SetImage& image, BPositionIO& target)
+[[nodiscard]] status_t write_png_image(const uint8* data, const SetImage& image,
+    BPositionIO& target)
 {
     PNG::Image decoded;
     status_t status = PNG::decode_png_buffer(data, image.dataSize, decoded);
@@ -32,8 +33,8 @@ status_t write_png_image(const uint8* data, const SetImage& image, BPositionIO& 
 
 } // namespace
 
-status_t convert_set_image_to_bits(BPositionIO& source, const IconSet& set, int32 index,
-    BPositionIO& target)
+[[nodiscard]] status_t convert_set_image_to_bits(BPositionIO& source, const IconSet& set,
+    int32 index, BPositionIO& target)
 {
     if (index < 0 || index >= set.CountImages())
         return B_BAD_INDEX;

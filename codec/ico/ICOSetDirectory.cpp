@@ -67,8 +67,8 @@ bool describe_image(const uint8* head, size_t size, const ico_dir_entry& entry, 
 // B_OK when the entry's data can be read: it lies within the file behind the directory and
 // starts with a header the codec takes. B_BAD_DATA when it cannot; a negative status of the
 // stream is passed on.
-status_t probe_entry(BPositionIO& stream, off_t start, uint64 fileSize, uint64 directoryEnd,
-    const ico_dir_entry& entry, SetImage& image)
+[[nodiscard]] status_t probe_entry(BPositionIO& stream, off_t start, uint64 fileSize,
+    uint64 directoryEnd, const ico_dir_entry& entry, SetImage& image)
 {
     if (entry.data_size < kMinImageBytes || entry.data_size > kMaxImageDataBytes ||
         entry.data_offset < directoryEnd ||

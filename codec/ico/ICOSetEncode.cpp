@@ -32,7 +32,7 @@ struct Frame {
 
 // The colours of every source pixel, top row first: each row read where it lies, and
 // turned into colour words by the one-image encoder's rules for its colour space.
-status_t read_source(BPositionIO& source, const TranslatorBitmap& header, int32 width,
+[[nodiscard]] status_t read_source(BPositionIO& source, const TranslatorBitmap& header, int32 width,
     int32 height, uint32* colors)
 {
     off_t start = source.Position();
@@ -58,7 +58,7 @@ status_t read_source(BPositionIO& source, const TranslatorBitmap& header, int32 
 
 // The sizes to write, smallest first, none twice and none above longer. B_BAD_VALUE for a
 // size out of range, or when none of the sizes asked for fits.
-status_t choose_sizes(const uint16* asked, int32 count, int32 longer, uint16* sizes,
+[[nodiscard]] status_t choose_sizes(const uint16* asked, int32 count, int32 longer, uint16* sizes,
     int32& chosen)
 {
     bool defaults = count == 0;
@@ -122,7 +122,7 @@ uint16 choose_depth(const uint32* colors, uint32 width, uint32 height, uint16 st
     return table.Count() <= 2 ? 1 : 4;
 }
 
-status_t append(BMallocIO& data, const void* bytes, size_t size)
+[[nodiscard]] status_t append(BMallocIO& data, const void* bytes, size_t size)
 {
     ssize_t written = data.Write(bytes, size);
     if (written < 0)
@@ -132,7 +132,7 @@ status_t append(BMallocIO& data, const void* bytes, size_t size)
 
 // The bitmap image of a frame: bitmap header, palette, XOR rows and AND mask rows, both
 // bottom row first, every depth with its mask.
-status_t write_bitmap_frame(const uint32* colors, uint16 startDepth, Frame& frame)
+[[nodiscard]] status_t write_bitmap_frame(const uint32* colors, uint16 startDepth, Frame& frame)
 {
     ColorTable table((int32)(frame.width * frame.height));
     frame.depth = choose_depth(colors, frame.width, frame.height, startDepth, table);
@@ -179,7 +179,7 @@ status_t write_bitmap_frame(const uint32* colors, uint16 startDepth, Frame& fram
     return status;
 }
 
-status_t write_png_frame(const uint32* colors, Frame& frame)
+[[nodiscard]] status_t write_png_frame(const uint32* colors, Frame& frame)
 {
     frame.depth = 32;
     frame.colorCount = 0;
@@ -189,8 +189,8 @@ status_t write_png_frame(const uint32* colors, Frame& frame)
 
 // Frame of the given size from the source colours: taken as they are at the source's own
 // size, else downscaled.
-status_t make_frame(const uint32* colors, int32 width, int32 height, uint16 startDepth,
-    uint16 size, Frame& frame)
+[[nodiscard]] status_t make_frame(const uint32* colors, int32 width, int32 height,
+    uint16 startDepth, uint16 size, Frame& frame)
 {
     int32 longer = std::max(width, height);
     frame.width = scaled_side(width, longer, size);
@@ -225,7 +225,7 @@ uint16 frame_start_depth(color_space space)
 }
 
 // A write of exactly size bytes; a short one is an I/O error.
-status_t write_all(BPositionIO& target, const void* data, size_t size)
+[[nodiscard]] status_t write_all(BPositionIO& target, const void* data, size_t size)
 {
     ssize_t written = target.Write(data, size);
     if (written < 0)
@@ -234,7 +234,7 @@ status_t write_all(BPositionIO& target, const void* data, size_t size)
 }
 
 // Header and directory in one write, then each image's data in one write.
-status_t write_icon(Frame* frames, int32 count, BPositionIO& target)
+[[nodiscard]] status_t write_icon(Frame* frames, int32 count, BPositionIO& target)
 {
     size_t directoryEnd = sizeof(ico_header) + count * sizeof(ico_dir_entry);
     HeapBuffer head = allocate_buffer(directoryEnd);
@@ -266,7 +266,7 @@ status_t write_icon(Frame* frames, int32 count, BPositionIO& target)
 }
 
 // B_OK when the header describes a bitmap the set encoder can write.
-status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
+[[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
 {
     if (width < 1 || height < 1 || width > kMaxIconSetSource || height > kMaxIconSetSource ||
         starting_depth(header.colorSpace) == 0 ||
@@ -277,7 +277,7 @@ status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
 
 } // namespace
 
-status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
+[[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
     const uint16* sizes, int32 count, BPositionIO& target)
 {
     int32 width = edge_length(header.bounds.left, header.bounds.right);

@@ -60,8 +60,8 @@ pixman_fixed_t ratio(uint32 from, uint32 to)
 
 } // namespace
 
-status_t downscale_colors(const uint32* colors, uint32 width, uint32 height, uint32* out,
-    uint32 frameWidth, uint32 frameHeight)
+[[nodiscard]] status_t downscale_colors(const uint32* colors, uint32 width, uint32 height,
+    uint32* out, uint32 frameWidth, uint32 frameHeight)
 {
     uint64 count = (uint64)width * height;
     HeapBuffer source = allocate_buffer(count * 4);

@@ -25,7 +25,7 @@ void swap_red_and_blue(uint8* pixels, uint64 count)
 
 // Decodes the whole PNG that the context reads, to its IEND chunk. The limits hold before
 // the pixel buffer is allocated; image is filled only on success.
-status_t decode(spng_ctx* context, const StreamBridge& bridge, Image& image)
+[[nodiscard]] status_t decode(spng_ctx* context, const StreamBridge& bridge, Image& image)
 {
     // Neither call fails for limits within the format's own.
     (void)spng_set_image_limits(context, kMaxSide, kMaxSide);
@@ -69,7 +69,7 @@ bool has_signature(const uint8* bytes, size_t size)
 
 // The stream header of the decoded image, then its rows in one write. A target that takes
 // fewer bytes than offered ends the conversion, as a short row write does for icons.
-status_t write_bits(const Image& image, BPositionIO& target)
+[[nodiscard]] status_t write_bits(const Image& image, BPositionIO& target)
 {
     TranslatorBitmap bits;
     bits.magic = B_TRANSLATOR_BITMAP;
@@ -93,7 +93,7 @@ status_t write_bits(const Image& image, BPositionIO& target)
 
 // Decodes the PNG at the source's position; B_NO_TRANSLATOR unless it starts with the
 // signature.
-status_t decode_stream(BPositionIO& source, Image& image)
+[[nodiscard]] status_t decode_stream(BPositionIO& source, Image& image)
 {
     off_t start = source.Position();
     if (start < 0)
@@ -117,7 +117,7 @@ status_t decode_stream(BPositionIO& source, Image& image)
 
 } // namespace
 
-status_t decode_png_buffer(const void* data, size_t size, Image& image)
+[[nodiscard]] status_t decode_png_buffer(const void* data, size_t size, Image& image)
 {
     image = Image();
     if (data == NULL)
@@ -130,7 +130,7 @@ status_t decode_png_buffer(const void* data, size_t size, Image& image)
     return status;
 }
 
-status_t convert_png_to_bits(BPositionIO& source, BPositionIO& target)
+[[nodiscard]] status_t convert_png_to_bits(BPositionIO& source, BPositionIO& target)
 {
     Image image;
     status_t status = decode_stream(source, image);

@@ -28,7 +28,7 @@ public:
         : pixels(pixels), width(width), rowBytes(rowBytes), convert(convert)
     {
     }
-    status_t Read(uint32 y, uint32* colors) override
+    [[nodiscard]] status_t Read(uint32 y, uint32* colors) override
     {
         convert(pixels + (uint64)y * rowBytes, width, colors);
         return B_OK;
@@ -51,7 +51,7 @@ public:
           storedBytes(storedBytes), convert(convert), scratch(scratch)
     {
     }
-    status_t Read(uint32 y, uint32* colors) override
+    [[nodiscard]] status_t Read(uint32 y, uint32* colors) override
     {
         ssize_t got = stream.ReadAt(start + (off_t)y * rowBytes, scratch, storedBytes);
         if (got < 0)
@@ -322,7 +322,7 @@ private:
             pack_samples(samples, width, format.bitDepth, out);
     }
     // A colour the census did not see means the rows changed between the passes.
-    status_t PackIndices(const uint32* colors, uint32 width, uint8* out) const
+    [[nodiscard]] status_t PackIndices(const uint32* colors, uint32 width, uint8* out) const
     {
         uint8* target = format.bitDepth == 8 ? out : samples;
         for (uint32 x = 0; x < width; x++) {
@@ -343,7 +343,7 @@ private:
 
 // An error of libspng while encoding: the target's own status, a short write, or a fault
 // of the encoder itself.
-status_t encoder_status(int error, const StreamBridge& bridge)
+[[nodiscard]] status_t encoder_status(int error, const StreamBridge& bridge)
 {
     if (bridge.streamStatus < B_OK)
         return bridge.streamStatus;
@@ -382,7 +382,7 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
 }
 
 // Packs every row and hands it to libspng, which writes the PNG to target as it goes.
-status_t write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
+[[nodiscard]] status_t write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
     ColorTable& table, uint32* colors, BPositionIO& target)
 {
     uint64 packedBytes = packed_row_bytes(format, width);
@@ -423,8 +423,8 @@ status_t write_png(RowSource& rows, uint32 width, uint32 height, const Format& f
     return B_OK;
 }
 
-status_t encode_rows(RowSource& rows, uint32 width, uint32 height, EncodeChoice choice,
-    BPositionIO& target)
+[[nodiscard]] status_t encode_rows(RowSource& rows, uint32 width, uint32 height,
+    EncodeChoice choice, BPositionIO& target)
 {
     HeapBuffer colorBuffer = allocate_buffer((uint64)width * 4);
     if (!colorBuffer)
@@ -462,7 +462,7 @@ uint32 side_of(float low, float high)
 
 } // namespace
 
-status_t encode_rgba32_pixels(const uint8* pixels, uint32 width, uint32 height,
+[[nodiscard]] status_t encode_rgba32_pixels(const uint8* pixels, uint32 width, uint32 height,
     uint32 rowBytes, BPositionIO& target, EncodeChoice choice)
 {
     if (pixels == NULL || !within_limits(width, height) || rowBytes < (uint64)width * 4)
@@ -471,7 +471,7 @@ status_t encode_rgba32_pixels(const uint8* pixels, uint32 width, uint32 height,
     return encode_rows(rows, width, height, choice, target);
 }
 
-status_t convert_bits_to_png(BPositionIO& source, const TranslatorBitmap& header,
+[[nodiscard]] status_t convert_bits_to_png(BPositionIO& source, const TranslatorBitmap& header,
     BPositionIO& target)
 {
     uint32 width = side_of(header.bounds.left, header.bounds.right);

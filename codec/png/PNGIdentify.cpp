@@ -37,7 +37,7 @@ uint32 load_u32be(const uint8* bytes)
 
 // The chunk's frame and CRC are checked here (libspng checks IHDR's CRC only when it
 // decodes); libspng checks every field.
-status_t read_header(const uint8* bytes, ImageInfo& info)
+[[nodiscard]] status_t read_header(const uint8* bytes, ImageInfo& info)
 {
     if (memcmp(bytes, kSignature, sizeof(kSignature)) != 0 || load_u32be(bytes + 8) != 13 ||
         memcmp(bytes + 12, "IHDR", 4) != 0 ||
@@ -69,7 +69,7 @@ void describe(const ImageInfo& info, char* text, size_t size)
         info.interlaced ? ", interlaced" : "");
 }
 
-status_t identify(BPositionIO& source, ImageInfo& info)
+[[nodiscard]] status_t identify(BPositionIO& source, ImageInfo& info)
 {
     uint8 bytes[kHeaderBytes];
     size_t got = 0;
@@ -82,7 +82,7 @@ status_t identify(BPositionIO& source, ImageInfo& info)
     return read_header(bytes, info);
 }
 
-status_t identify_png_buffer(const void* data, size_t size, ImageInfo& info)
+[[nodiscard]] status_t identify_png_buffer(const void* data, size_t size, ImageInfo& info)
 {
     if (data == NULL || size < kHeaderBytes)
         return B_NO_TRANSLATOR;

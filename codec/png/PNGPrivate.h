@@ -60,7 +60,7 @@ int read_from_stream(spng_ctx* context, void* bridge, void* buffer, size_t lengt
 int write_to_stream(spng_ctx* context, void* bridge, void* buffer, size_t length);
 
 // The platform status for a libspng error, a stream's own status taking precedence.
-status_t status_from_spng(int error, const StreamBridge* bridge);
+[[nodiscard]] status_t status_from_spng(int error, const StreamBridge* bridge);
 
 // The signature that every PNG starts with.
 extern const uint8 kSignature[8];

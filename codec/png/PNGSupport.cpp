@@ -44,7 +44,7 @@ int write_to_stream(spng_ctx*, void* user, void* buffer, size_t length)
     return 0;
 }
 
-status_t status_from_spng(int error, const StreamBridge* bridge)
+[[nodiscard]] status_t status_from_spng(int error, const StreamBridge* bridge)
 {
     if (error == SPNG_OK)
         return B_OK;

@@ -271,7 +271,7 @@ TEST_F(TranslatorSettingsTest, ManyThreadsMayUseOneStoreAtOnce)
                     BMessage values;
                     values.AddBool("a/flag", (i & 1) != 0);
                     values.AddInt32("a/number", -i);
-                    mine->LoadSettings(&values);
+                    EXPECT_EQ(mine->LoadSettings(&values), B_OK);
                     break;
                 }
                 default: {

@@ -154,7 +154,8 @@ private:
     status_t WriteBitmap(BPositionIO* source, BPositionIO* destination)
     {
         TranslatorBitmap header = {B_TRANSLATOR_BITMAP, BRect(0, 0, 0, 0), 4, B_RGBA32, 4};
-        swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
+        // Words of a type swap_data knows: it cannot fail.
+        (void)swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
         uint8 pixel[4] = {(uint8)('1' + index)};
         if (source->Read(pixel + 1, 3) != 3)
             return B_BAD_DATA;

@@ -59,7 +59,8 @@ std::string bytes_of(const BMallocIO& stream)
 std::string bitmap_stream(const std::string& pixel)
 {
     TranslatorBitmap header = {B_TRANSLATOR_BITMAP, BRect(0, 0, 0, 0), 4, B_RGBA32, 4};
-    swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
+    // Words of a type swap_data knows: it cannot fail.
+    (void)swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN);
     return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) + pixel;
 }
 

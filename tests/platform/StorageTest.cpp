@@ -16,11 +16,11 @@ TEST(Path, AppendAddsOneComponentWithoutNormalising)
     EXPECT_STREQ(path.Leaf(), "Quorven_Settings");
 
     BPath slash("/");
-    slash.Append("x");
+    EXPECT_EQ(slash.Append("x"), B_OK);
     EXPECT_STREQ(slash.Path(), "/x");
 
     BPath dots("/a/b");
-    dots.Append("../c");
+    EXPECT_EQ(dots.Append("../c"), B_OK);
     EXPECT_STREQ(dots.Path(), "/a/b/../c");
 
     EXPECT_EQ(path.Append("/absolute"), B_BAD_VALUE);

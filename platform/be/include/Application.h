@@ -15,7 +15,7 @@ public:
     // Quits the windows that are left and waits for their threads.
     virtual ~BApplication();
 
-    status_t InitCheck() const;
+    [[nodiscard]] status_t InitCheck() const;
     const char* Signature() const;
 
     // Runs the loop on the calling thread until the application quits; returns that thread.

@@ -28,7 +28,7 @@ extern "C" {
 // Converts length bytes in place as units of the given type (2-, 4- or 8-byte integer or
 // floating types). B_BAD_VALUE for an unknown type or action, a length that is not a whole
 // number of units, or no data.
-status_t swap_data(type_code type, void* data, size_t length, swap_action action);
+[[nodiscard]] status_t swap_data(type_code type, void* data, size_t length, swap_action action);
 
 // True for the types swap_data knows how to convert.
 bool is_type_swapped(type_code type);

@@ -42,7 +42,7 @@ public:
     virtual off_t Position() const = 0;
 
     virtual status_t SetSize(off_t size);
-    virtual status_t GetSize(off_t* size) const;
+    [[nodiscard]] virtual status_t GetSize(off_t* size) const;
 };
 
 // A stream over a caller's fixed buffer; it never grows. A const buffer is read-only.
@@ -89,7 +89,7 @@ public:
     size_t BufferLength() const;
 
 private:
-    status_t Reserve(size_t size);
+    [[nodiscard]] status_t Reserve(size_t size);
 
     size_t blockSize;
     size_t mallocSize;

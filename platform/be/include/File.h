@@ -18,9 +18,9 @@ public:
     // Opening read-only never waits: a FIFO without a writer or a device that would block
     // opens at once (and reads from it then block only while a writer is connected). A
     // write-only FIFO still waits for its reader, as the system's open does.
-    status_t SetTo(const char* path, uint32 openMode);
+    [[nodiscard]] status_t SetTo(const char* path, uint32 openMode);
     void Unset();
-    status_t InitCheck() const;
+    [[nodiscard]] status_t InitCheck() const;
 
     bool IsReadable() const;
     bool IsWritable() const;
@@ -37,7 +37,7 @@ public:
     virtual off_t Seek(off_t position, uint32 seekMode);
     virtual off_t Position() const;
     [[nodiscard]] virtual status_t SetSize(off_t size);
-    virtual status_t GetSize(off_t* size) const;
+    [[nodiscard]] virtual status_t GetSize(off_t* size) const;
 
 private:
     int fd;

@@ -21,7 +21,7 @@ typedef enum {
 // an absolute path, else $HOME/.config when HOME is an absolute path; otherwise
 // B_ENTRY_NOT_FOUND. B_USER_DIRECTORY is $HOME. With createIt the directory is made
 // (with its parents) when missing. volume must be NULL.
-status_t find_directory(directory_which which, BPath* path, bool createIt = false,
+[[nodiscard]] status_t find_directory(directory_which which, BPath* path, bool createIt = false,
     void* volume = NULL);
 
 #endif

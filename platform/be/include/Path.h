@@ -14,10 +14,10 @@ public:
 
     // dir must be non-empty; a leaf is appended as one more component and must be relative.
     // Normalising is not supported and gives B_BAD_VALUE.
-    status_t SetTo(const char* dir, const char* leaf = NULL, bool normalize = false);
-    status_t Append(const char* leaf, bool normalize = false);
+    [[nodiscard]] status_t SetTo(const char* dir, const char* leaf = NULL, bool normalize = false);
+    [[nodiscard]] status_t Append(const char* leaf, bool normalize = false);
     void Unset();
-    status_t InitCheck() const;
+    [[nodiscard]] status_t InitCheck() const;
 
     const char* Path() const; // NULL when not initialised
     const char* Leaf() const;

@@ -22,9 +22,9 @@ public:
     // B_ENTRY_NOT_FOUND when the file carries no resource container; B_BAD_DATA when the
     // container or the file's section table is damaged; a stream error as it came. On
     // failure the object holds no resources.
-    status_t SetTo(BPositionIO* file);
+    [[nodiscard]] status_t SetTo(BPositionIO* file);
     void Unset();
-    status_t InitCheck() const;
+    [[nodiscard]] status_t InitCheck() const;
     // Why the last SetTo failed, in a few words; empty after success.
     const char* ErrorDetail() const;
 
@@ -44,7 +44,7 @@ public:
         const char* name = NULL);
     status_t RemoveResource(type_code type, int32 id);
     // Writes the container, as a file's resource section holds it.
-    status_t WriteContainer(BDataIO* stream) const;
+    [[nodiscard]] status_t WriteContainer(BDataIO* stream) const;
 
 private:
     BResources(const BResources&);

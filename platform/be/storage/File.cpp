@@ -49,7 +49,7 @@ BFile::BFile() : fd(-1), mode(0), initStatus(B_NO_INIT) {}
 
 BFile::BFile(const char* path, uint32 openMode) : BFile()
 {
-    SetTo(path, openMode);
+    (void)SetTo(path, openMode); // kept for InitCheck
 }
 
 BFile::~BFile()

@@ -30,7 +30,7 @@ BPath::BPath() : path(NULL), initStatus(B_NO_INIT) {}
 
 BPath::BPath(const char* dir, const char* leaf, bool normalize) : BPath()
 {
-    SetTo(dir, leaf, normalize);
+    (void)SetTo(dir, leaf, normalize); // kept for InitCheck
 }
 
 BPath::BPath(const BPath& other) : BPath()

@@ -342,7 +342,7 @@ BResources::BResources() : resourceData(new Private) {}
 
 BResources::BResources(BPositionIO* file) : BResources()
 {
-    SetTo(file);
+    (void)SetTo(file); // kept for InitCheck
 }
 
 BResources::~BResources() {}

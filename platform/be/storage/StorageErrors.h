@@ -4,6 +4,6 @@
 
 #include <SupportDefs.h>
 
-status_t status_from_errno(int error);
+[[nodiscard]] status_t status_from_errno(int error);
 
 #endif

@@ -29,15 +29,15 @@ public:
     virtual const translation_format* InputFormats(int32* count) const = 0;
     virtual const translation_format* OutputFormats(int32* count) const = 0;
 
-    virtual status_t Identify(BPositionIO* source, const translation_format* format,
+    [[nodiscard]] virtual status_t Identify(BPositionIO* source, const translation_format* format,
         BMessage* ioExtension, translator_info* outInfo, uint32 outType) = 0;
-    virtual status_t Translate(BPositionIO* source, const translator_info* info,
+    [[nodiscard]] virtual status_t Translate(BPositionIO* source, const translator_info* info,
         BMessage* ioExtension, uint32 outType, BPositionIO* destination) = 0;
 
     // Defaults for a translator without a view or configuration: B_ERROR, nothing touched.
-    virtual status_t MakeConfigurationView(BMessage* ioExtension, BView** outView,
+    [[nodiscard]] virtual status_t MakeConfigurationView(BMessage* ioExtension, BView** outView,
         BRect* outExtent);
-    virtual status_t GetConfigurationMessage(BMessage* ioExtension);
+    [[nodiscard]] virtual status_t GetConfigurationMessage(BMessage* ioExtension);
 
 protected:
     virtual ~BTranslator();

@@ -50,7 +50,8 @@ public:
     // is that of the translator that reads the stream best into 'bits' (and finds it of
     // another type): the first link of the chain Translate then takes. B_NO_TRANSLATOR
     // when none answers.
-    status_t Identify(BPositionIO* source, BMessage* ioExtension, translator_info* info,
+    [[nodiscard]] status_t Identify(BPositionIO* source, BMessage* ioExtension,
+        translator_info* info,
         uint32 hintType = 0, const char* hintMIME = NULL, uint32 wantType = 0);
 
     // Translates the source (from its position, put back there before every attempt) into
@@ -69,13 +70,13 @@ public:
     //    reader finds to be of wantOutType already is not made over through a bitmap.
     // When everything refused, the status is the refusal of the best translator of the
     // last step reached (B_NO_TRANSLATOR when no translator took part).
-    status_t Translate(BPositionIO* source, const translator_info* info, BMessage* ioExtension,
-        BPositionIO* destination, uint32 wantOutType, uint32 hintType = 0,
+    [[nodiscard]] status_t Translate(BPositionIO* source, const translator_info* info,
+        BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32 hintType = 0,
         const char* hintMIME = NULL);
 
-    status_t MakeConfigurationView(translator_id id, BMessage* ioExtension, BView** outView,
-        BRect* outExtent);
-    status_t GetConfigurationMessage(translator_id id, BMessage* ioExtension);
+    [[nodiscard]] status_t MakeConfigurationView(translator_id id, BMessage* ioExtension,
+        BView** outView, BRect* outExtent);
+    [[nodiscard]] status_t GetConfigurationMessage(translator_id id, BMessage* ioExtension);
 
 private:
     BTranslatorRoster(const BTranslatorRoster&);

@@ -100,7 +100,9 @@ int main(int argc, char** argv)
         return fail("the icon does not convert", status);
     TranslatorBitmap header;
     memcpy(&header, bits.Buffer(), sizeof(header));
-    swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_BENDIAN_TO_HOST);
+    status = swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_BENDIAN_TO_HOST);
+    if (status != B_OK)
+        return fail("the bitmap header does not swap", status);
     printf("bitmap: %g x %g, %u bytes of rows\n", header.bounds.Width() + 1,
         header.bounds.Height() + 1, (unsigned)header.dataSize);
 
