@@ -1,4 +1,7 @@
-// The PNG translator on any bytes. The last byte chooses what the rest is:
+// The PNG translator on any bytes. An input may end in a fault plan (fuzz/drivers/
+// FaultPlan.h), taken off first: each translation is then made once without faults and once
+// through streams faulting as planned, and the faulted one must fail, or give what the
+// faultless one gave. The last byte of the rest chooses what the rest is:
 //   'p' (or anything else): a PNG stream, identified and translated to 'bits'; a bitmap
 //       that decodes must be a whole B_RGBA32 stream, encode to a PNG again and decode
 //       from that to the same pixels (the magic colour as fully transparent black);
@@ -15,6 +18,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "DriverSupport.h"
+#include "FaultPlan.h"
 #include "PNG.h"
 #include "PNGTranslator.h"
 
@@ -23,11 +28,18 @@ namespace {
 const color_space kSpaces[] = {B_RGBA32, B_RGB32, B_RGB24, B_RGB16, B_GRAY8, B_GRAY1, B_CMAP8,
     B_RGB15, B_CMYK32};
 
-struct Translator {
-    Translator() : translator(make_nth_translator(0, 0, 0)) {}
-    ~Translator() { translator->Release(); }
-    BTranslator* translator;
-};
+using fuzz::FaultPlan;
+using fuzz::Outcome;
+
+BTranslator* translator()
+{
+    static BTranslator* shared = [] {
+        // A settings folder of its own, so that no user's settings file is read.
+        fuzz::use_own_settings_folder("png-fuzz");
+        return make_nth_translator(0, 0, 0);
+    }();
+    return shared;
+}
 
 void check(bool condition)
 {
@@ -41,45 +53,73 @@ uint32 load_u32be(const uint8* bytes)
 }
 
 // A B_RGBA32 bitmap stream as the decoder must write it; its header in host order.
-TranslatorBitmap checked_header(const BMallocIO& bits)
+TranslatorBitmap checked_header(const fuzz::Bytes& bits)
 {
-    check(bits.BufferLength() >= 32);
+    check(bits.size() >= 32);
     TranslatorBitmap header;
-    memcpy(&header, bits.Buffer(), sizeof(header));
+    memcpy(&header, bits.data(), sizeof(header));
     check(swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_BENDIAN_TO_HOST) == B_OK);
     check(header.magic == B_TRANSLATOR_BITMAP && header.colorSpace == B_RGBA32);
     uint32 width = (uint32)header.bounds.right + 1, height = (uint32)header.bounds.bottom + 1;
     check(header.bounds.left == 0 && header.bounds.top == 0);
     check(width >= 1 && width <= PNG::kMaxSide && height >= 1 && height <= PNG::kMaxSide);
     check(header.rowBytes == width * 4 && header.dataSize == header.rowBytes * height);
-    check(bits.BufferLength() == 32 + (size_t)header.dataSize);
+    check(bits.size() == 32 + (size_t)header.dataSize);
     return header;
 }
 
-void drive_png(BTranslator* translator, const uint8_t* data, size_t size)
+// What every translation holds to: a target that lost bytes is a failure, and a refusal
+// writes nothing.
+void check_outcome(const Outcome& outcome)
 {
-    BMemoryIO source(data, size);
+    check(!(outcome.writeFault && outcome.status == B_OK));
+    check(!((outcome.status == B_NO_TRANSLATOR || outcome.status == B_BAD_VALUE) &&
+        !outcome.output.empty()));
+}
+
+// The translation once without faults and, under a plan, once more through it: faults
+// never make a translation succeed that failed without them, nor change what one that
+// succeeds writes. Gives the faultless outcome.
+Outcome translate_both_ways(const uint8* data, size_t size, uint32 type, const FaultPlan& plan)
+{
+    Outcome clean = fuzz::translate_planned(translator(), data, size, type, NULL, FaultPlan());
+    check_outcome(clean);
+    if (plan.kind == FaultPlan::kNone)
+        return clean;
+    Outcome faulted = fuzz::translate_planned(translator(), data, size, type, NULL, plan);
+    check_outcome(faulted);
+    if (faulted.status == B_OK)
+        check(clean.status == B_OK && faulted.output == clean.output);
+    return clean;
+}
+
+void drive_png(const uint8_t* data, size_t size, const FaultPlan& plan)
+{
+    BMemoryIO memory(data, size);
+    fuzz::PlannedStream source(memory, plan);
     translator_info info;
     memset(&info, 0, sizeof(info));
-    if (translator->Identify(&source, NULL, NULL, &info, 0) == B_OK)
+    if (translator()->Identify(&source, NULL, NULL, &info, 0) == B_OK)
         check(info.type == PNG_TYPE || info.type == B_TRANSLATOR_BITMAP);
-    source.Seek(0, SEEK_SET);
-    BMallocIO bits;
-    if (translator->Translate(&source, NULL, NULL, B_TRANSLATOR_BITMAP, &bits) != B_OK)
+    Outcome decoded = translate_both_ways(data, size, B_TRANSLATOR_BITMAP, plan);
+    if (decoded.status != B_OK)
         return;
-    if (size >= 4 && memcmp(data, "bits", 4) == 0)
-        return; // a bitmap stream passed through unchanged
+    if (size >= 4 && memcmp(data, "bits", 4) == 0) {
+        // A bitmap stream passed through unchanged.
+        check(decoded.output.size() <= size &&
+            memcmp(decoded.output.data(), data, decoded.output.size()) == 0);
+        return;
+    }
+    const fuzz::Bytes& bits = decoded.output;
     TranslatorBitmap header = checked_header(bits);
 
-    bits.Seek(0, SEEK_SET);
-    BMallocIO png;
-    check(translator->Translate(&bits, NULL, NULL, PNG_TYPE, &png) == B_OK);
-    png.Seek(0, SEEK_SET);
-    BMallocIO again;
-    check(translator->Translate(&png, NULL, NULL, B_TRANSLATOR_BITMAP, &again) == B_OK);
-    check(again.BufferLength() == bits.BufferLength());
-    const uint8* before = static_cast<const uint8*>(bits.Buffer()) + 32;
-    const uint8* after = static_cast<const uint8*>(again.Buffer()) + 32;
+    Outcome png = translate_both_ways(bits.data(), bits.size(), PNG_TYPE, plan);
+    check(png.status == B_OK);
+    Outcome again = fuzz::translate_planned(translator(), png.output.data(), png.output.size(),
+        B_TRANSLATOR_BITMAP, NULL, FaultPlan());
+    check(again.status == B_OK && again.output.size() == bits.size());
+    const uint8* before = bits.data() + 32;
+    const uint8* after = again.output.data() + 32;
     for (uint32 offset = 0; offset < header.dataSize; offset += 4) {
         uint32 was, is;
         memcpy(&was, before + offset, 4);
@@ -88,7 +128,7 @@ void drive_png(BTranslator* translator, const uint8_t* data, size_t size)
     }
 }
 
-void drive_bits(BTranslator* translator, const uint8_t* data, size_t size)
+void drive_bits(const uint8_t* data, size_t size, const FaultPlan& plan)
 {
     if (size < 8)
         return;
@@ -104,20 +144,18 @@ void drive_bits(BTranslator* translator, const uint8_t* data, size_t size)
     TranslatorBitmap header = {B_TRANSLATOR_BITMAP,
         BRect(0, 0, (float)width - 1, (float)height - 1), rowBytes, space, rowBytes * height};
     check(swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN) == B_OK);
-    BMallocIO stream;
-    check(stream.Write(&header, sizeof(header)) == (ssize_t)sizeof(header));
-    check(stream.Write(data + 8, size - 8) == (ssize_t)(size - 8));
-    stream.Seek(0, SEEK_SET);
-    BMallocIO png;
-    status_t status = translator->Translate(&stream, NULL, NULL, PNG_TYPE, &png);
-    if (status != B_OK) {
+    const uint8* headerBytes = reinterpret_cast<const uint8*>(&header);
+    fuzz::Bytes stream(headerBytes, headerBytes + sizeof(header));
+    stream.insert(stream.end(), data + 8, data + size);
+    Outcome png = translate_both_ways(stream.data(), stream.size(), PNG_TYPE, plan);
+    if (png.status != B_OK) {
         // Every refusal and a short pixel read come before the first byte of the PNG.
-        check(png.BufferLength() == 0);
+        check(png.output.empty());
         return;
     }
-    check(load_u32be(static_cast<const uint8*>(png.Buffer())) == 0x89504E47);
+    check(png.output.size() >= 4 && load_u32be(png.output.data()) == 0x89504E47);
     PNG::Image image;
-    check(PNG::decode_png_buffer(png.Buffer(), png.BufferLength(), image) == B_OK);
+    check(PNG::decode_png_buffer(png.output.data(), png.output.size(), image) == B_OK);
     check(image.width == width && image.height == height);
 }
 
@@ -125,12 +163,12 @@ void drive_bits(BTranslator* translator, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Translator made;
+    FaultPlan plan = fuzz::take_fault_plan(data, size);
     if (size == 0)
         return 0;
     if (data[size - 1] == 'b')
-        drive_bits(made.translator, data, size - 1);
+        drive_bits(data, size - 1, plan);
     else
-        drive_png(made.translator, data, size - 1);
+        drive_png(data, size - 1, plan);
     return 0;
 }

@@ -261,7 +261,8 @@ def png_corpus():
             pixels + b"b"
     files["bits-rgba32-padded-short"] = bytes((4, 2, 0, 3, 0, 0, 0, 0)) + bytes(20) + b"b"
     files["bits-rgba32-row-too-short"] = bytes((4, 2, 0, 0, 1, 0, 0, 0)) + bytes(60) + b"b"
-    return files
+    return with_fault_plans(files, ["rgba8-interlaced-9x9.png", "palette4-alpha.png",
+                                    "bits-rgba32-7x3", "bits-cmap8-7x3"])
 
 
 # --- icon sets ---------------------------------------------------------------------------
