@@ -173,10 +173,11 @@ TEST_F(IconSetCommand, SizesErrors)
         tooLarge.err);
     EXPECT_FALSE(file_exists(out));
     ProcessResult toPng = translate({"--sizes", "16", dir.File("p32.png"), dir.File("o.png")});
-    EXPECT_EQ(1, toPng.exitStatus);
-    EXPECT_EQ("translate: " + dir.File("p32.png") +
-            ": no translator writes 'PNG ' at the sizes of --sizes (B_NO_TRANSLATOR)\n",
-        toPng.err);
+    EXPECT_EQ(2, toPng.exitStatus);
+    EXPECT_TRUE(contains(toPng.err, "translate: --sizes: no translator writes 'PNG ' at several "
+                                    "sizes\n"))
+        << toPng.err;
+    EXPECT_FALSE(file_exists(dir.File("o.png")));
     for (const char* list : {"", "0", "257", "16,,32", "16,x", "-16", "16,"}) {
         SCOPED_TRACE(list);
         ProcessResult result = translate({"--sizes", list, dir.File("p32.png"), out});

@@ -7,6 +7,7 @@
 #include <Translator.h>
 #include <TranslatorRoster.h>
 
+#include "AddOnTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,57 +28,11 @@
 
 namespace {
 
+using addon_test::expect_warning;
+using addon_test::joined;
+using addon_test::MisbehavingAddOn;
+using addon_test::Warnings;
 using test::Bytes;
-
-// The lines a roster wrote to its warning stream.
-class Warnings {
-public:
-    Warnings() : stream(tmpfile()) {}
-    ~Warnings()
-    {
-        if (stream != NULL)
-            fclose(stream);
-    }
-    FILE* Stream() const { return stream; }
-
-    std::vector<std::string> Lines() const
-    {
-        fflush(stream);
-        rewind(stream);
-        std::vector<std::string> lines;
-        char buffer[1024];
-        while (fgets(buffer, sizeof(buffer), stream) != NULL) {
-            std::string line = buffer;
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    FILE* stream;
-};
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-// "PROGRAM: FILE: what went wrong (STATUS_NAME)".
-void expect_warning(const std::string& line, const std::string& program,
-    const std::string& file, const std::string& what, const char* status)
-{
-    std::string expected = program + ": " + file + ": ";
-    EXPECT_EQ(line.substr(0, expected.size()), expected) << line;
-    EXPECT_NE(line.find(what), std::string::npos) << line << "\nwanted: " << what;
-    std::string ending = std::string(" (") + status + ")";
-    ASSERT_GE(line.size(), ending.size()) << line;
-    EXPECT_EQ(line.substr(line.size() - ending.size()), ending) << line;
-}
 
 struct LoadResult {
     int32 added = 0;
@@ -357,23 +312,6 @@ TEST(AddOnLoading, WarningsNameTheProgramAsTheHostSetsIt)
 
 namespace {
 
-// The misbehaving add-on, opened a second time so that its mode and counters can be set
-// and read; the roster's handle and this one share one loaded copy.
-struct MisbehavingAddOn {
-    void* handle = dlopen(MISBEHAVING_ADDON, RTLD_NOW);
-    int* mode = handle ? static_cast<int*>(dlsym(handle, "misbehaving_mode")) : nullptr;
-    int* destroyed =
-        handle ? static_cast<int*>(dlsym(handle, "misbehaving_destroyed")) : nullptr;
-    float* quality = handle ? static_cast<float*>(dlsym(handle, "misbehaving_quality")) : nullptr;
-    float* capability =
-        handle ? static_cast<float*>(dlsym(handle, "misbehaving_capability")) : nullptr;
-    ~MisbehavingAddOn()
-    {
-        if (handle)
-            dlclose(handle);
-    }
-};
-
 // A fresh roster of the misbehaving add-on's two translators identifies a few bytes; picked
 // becomes the index of the translator it chose (-1 for neither).
 void pick_for_anything(int* picked)
@@ -413,9 +351,12 @@ TEST(AddOnLoading, TranslatorsThatCannotBeTrustedAreSkippedWithAWarning)
         {4, 0, "make_nth_translator(0) made a translator that has no name", "B_BAD_VALUE", 1},
         {5, 0, "make_nth_translator(0) made a translator that has no info text", "B_BAD_VALUE",
             1},
-        {6, 0, "input table declares formats but has no table", "B_BAD_VALUE", 1},
-        {7, 0, "input table declares an impossible number of formats", "B_BAD_VALUE", 1},
-        {8, 0, "output table declares an impossible number of formats", "B_BAD_VALUE", 1},
+        {6, 0, "made a translator whose input table declares formats but has no table",
+            "B_BAD_VALUE", 1},
+        {7, 0, "made a translator whose input table declares an impossible number of formats",
+            "B_BAD_VALUE", 1},
+        {8, 0, "made a translator whose output table declares an impossible number of formats",
+            "B_BAD_VALUE", 1},
         {9, 0, "made a translator that threw no name today when asked who it is",
             "B_BAD_VALUE", 1},
     };

@@ -1,11 +1,18 @@
-// An add-on whose make_nth_translator misbehaves in the way misbehaving_mode names, for the
-// roster's loading tests; the tests set the mode through dlsym before the roster loads the
-// file (both share one loaded copy). Its translators recognise every stream with the
-// quality and capability the tests put in misbehaving_quality and misbehaving_capability.
+// An add-on whose make_nth_translator or translators misbehave in the way misbehaving_mode
+// names, for the roster's loading tests; the tests set the mode through dlsym before the
+// roster loads the file (both share one loaded copy), or for a program through the
+// environment variable MISBEHAVING_MODE. In the first modes its translators recognise every
+// stream with the quality and capability the tests put in misbehaving_quality and
+// misbehaving_capability; in the modes from kIdentifyThrows on there is one translator,
+// which recognises only streams that start with "misb" and throws from the calls the mode
+// names.
 #include <Translator.h>
 #include <TranslatorAddOn.h>
+#include <TranslatorFormats.h>
 
+#include <new>
 #include <stdexcept>
+#include <stdlib.h>
 #include <string.h>
 
 extern "C" {
@@ -28,7 +35,32 @@ enum Mode {
     kAbsurdInputCount,
     kNegativeOutputCount,
     kAccessorThrows,
+    kIdentifyThrows,
+    kTranslateThrows,              // to 'bits' and 'misb', after writing three bytes
+    kTranslateThrowsSomethingElse, // likewise, an int
+    kRunsOutOfMemory,              // bad_alloc from Identify and Translate
+    kConfigurationThrows,          // from MakeConfigurationView and GetConfigurationMessage
 };
+
+// A program's run takes its mode from the environment.
+__attribute__((constructor)) void take_mode_from_environment()
+{
+    if (const char* mode = getenv("MISBEHAVING_MODE"))
+        misbehaving_mode = atoi(mode);
+}
+
+bool hands_out_one_picky_translator()
+{
+    return misbehaving_mode >= kIdentifyThrows;
+}
+
+// In the picky modes, only a stream that starts with "misb" is recognised.
+bool starts_with_mark(BPositionIO* source)
+{
+    char mark[4];
+    return source->Read(mark, sizeof(mark)) == (ssize_t)sizeof(mark) &&
+        memcmp(mark, "misb", sizeof(mark)) == 0;
+}
 
 const translation_format kOneRow[] = {
     {'misb', 'misb', 0.5f, 0.5f, "application/x-misbehaving", "Misbehaving"},
@@ -67,9 +99,15 @@ public:
         return kOneRow;
     }
 
-    status_t Identify(BPositionIO*, const translation_format*, BMessage*,
+    status_t Identify(BPositionIO* source, const translation_format*, BMessage*,
         translator_info* info, uint32) override
     {
+        if (misbehaving_mode == kIdentifyThrows)
+            throw std::runtime_error("cannot look today");
+        if (misbehaving_mode == kRunsOutOfMemory)
+            throw std::bad_alloc();
+        if (hands_out_one_picky_translator() && !starts_with_mark(source))
+            return B_NO_TRANSLATOR;
         info->type = 'misb';
         info->group = 'misb';
         info->quality = misbehaving_quality[index];
@@ -79,10 +117,35 @@ public:
         return B_OK;
     }
 
-    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32,
-        BPositionIO*) override
+    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32 outType,
+        BPositionIO* destination) override
     {
-        return B_OK;
+        if (misbehaving_mode == kRunsOutOfMemory)
+            throw std::bad_alloc();
+        if (misbehaving_mode != kTranslateThrows &&
+            misbehaving_mode != kTranslateThrowsSomethingElse)
+            return B_OK;
+        if (outType != B_TRANSLATOR_BITMAP && outType != 'misb')
+            return B_NO_TRANSLATOR;
+        // Half done when it gives up; what it wrote is not its caller's to keep.
+        (void)destination->Write("par", 3);
+        if (misbehaving_mode == kTranslateThrows)
+            throw std::runtime_error("out of paper");
+        throw 42;
+    }
+
+    status_t MakeConfigurationView(BMessage*, BView**, BRect*) override
+    {
+        if (misbehaving_mode == kConfigurationThrows)
+            throw std::runtime_error("no panel today");
+        return B_ERROR;
+    }
+
+    status_t GetConfigurationMessage(BMessage*) override
+    {
+        if (misbehaving_mode == kConfigurationThrows)
+            throw std::runtime_error("no settings today");
+        return B_ERROR;
     }
 
 protected:
@@ -112,7 +175,7 @@ extern "C" BTranslator* make_nth_translator(int32 n, image_id, uint32, ...)
     default:
         break;
     }
-    if (n < 0 || n > 1)
+    if (n < 0 || n > (hands_out_one_picky_translator() ? 0 : 1))
         return NULL;
     MisbehavingTranslator* made = new MisbehavingTranslator(n);
     if (n == 0)

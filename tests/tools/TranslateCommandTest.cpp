@@ -161,7 +161,9 @@ TEST_F(TranslateCommand, AFailedTranslationLeavesNoOutputBehindAndKeepsAnOldOne)
 
     ProcessResult fresh = translate({in, out});
     command::expect_failed(fresh,
-        "translate: " + in + ": cannot translate to 'bits': General error (B_ERROR)\n", out);
+        "translate: " + in + ": cannot translate to 'bits': the pixel data is 3 bytes short "
+                             "of the 16 bytes its header declares (B_ERROR)\n",
+        out);
     EXPECT_EQ(count_lines(fresh.err), 1);
 
     test::write_file(out, {'o', 'l', 'd'});

@@ -63,7 +63,8 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
             "translate: " + tall + ": icons are made from bitmaps of at most 1024 pixels a "
                                    "side, this bitmap is 16 x 2000 (B_BAD_VALUE)\n"},
         {"a pass-through whose data ends early", {"--to", "bits", cut, dir.File("out.bits")},
-            "translate: " + cut + ": cannot translate to 'bits': General error (B_ERROR)\n"},
+            "translate: " + cut + ": cannot translate to 'bits': the pixel data is 10 bytes "
+                                  "short of the 1024 bytes its header declares (B_ERROR)\n"},
         {"an output folder that does not exist", {"--to", "ico", bits, dir.File("none/out.ico")},
             "translate: " + dir.File("none/out.ico") +
                 ": cannot create: No such file or directory (B_ENTRY_NOT_FOUND)\n"},
@@ -139,4 +140,168 @@ TEST(TranslateErrors, PermissionsAreNamedForAnUnprivilegedUser)
         expect_error(c, translate_as_nobody(args));
     }
     EXPECT_EQ(folder_entries(dir.Path()).size(), 2u) << "nothing written beside the inputs";
+}
+
+TEST(TranslateErrors, ABitmapWhoseDataEndsEarlySaysSoWhereItCannotBeWritten)
+{
+    test::TempDir dir;
+    // 100 pixels a side: the one-image icon translator refuses the size before reading
+    // the pixels, and the icon set translator takes it.
+    Bytes whole = bitmap_stream(100, 100); // 40000 bytes of pixel data
+    struct Case {
+        const char* name;
+        size_t missing;
+        std::vector<std::string> options;
+        const char* out;
+        std::string line; // after "translate: IN: "
+    };
+    const Case cases[] = {
+        {"the PNG writer", 10, {}, "out.png",
+            "cannot translate to 'PNG ': the pixel data is 10 bytes short of the 40000 bytes "
+            "its header declares (B_BAD_DATA)\n"},
+        {"the icon set writer", 4000, {}, "out.ico",
+            "cannot translate to 'ICO ': the pixel data is 4000 bytes short of the 40000 "
+            "bytes its header declares (B_BAD_DATA)\n"},
+        {"the icon set writer, with --sizes", 1, {"--sizes", "16,32"}, "out.ico",
+            "cannot translate to 'ICO ': the pixel data is 1 bytes short of the 40000 bytes "
+            "its header declares (B_BAD_DATA)\n"},
+        {"the pass-through, the header alone", 40000, {}, "out.bits",
+            "cannot translate to 'bits': the pixel data is 40000 bytes short of the 40000 "
+            "bytes its header declares (B_ERROR)\n"},
+    };
+    for (const Case& c : cases) {
+        Bytes cut(whole.begin(), whole.end() - c.missing);
+        std::string in = dir.File("cut.bits");
+        test::write_file(in, cut);
+        // From the file, and from a pipe, whose size is only known once it is read.
+        for (const std::string& from : {in, std::string("-")}) {
+            std::string name = std::string(c.name) + " from " + from;
+            std::vector<std::string> args = c.options;
+            args.insert(args.end(), {from, dir.File(c.out)});
+            ErrorCase expected{name.c_str(), args, "translate: " + from + ": " + c.line};
+            expect_error(expected,
+                translate(args, from == "-" ? std::string(cut.begin(), cut.end()) : ""));
+            EXPECT_FALSE(test::file_exists(dir.File(c.out)));
+        }
+    }
+}
+
+TEST(TranslateErrors, AFileIsNotMadeOverIntoItsOwnFormatAndTheLineSaysWhy)
+{
+    test::TempDir dir;
+    std::string bits = dir.File("in.bits");
+    test::write_file(bits, bitmap_stream(16, 16));
+    std::string icon = dir.File("in.ico");
+    std::string png = dir.File("in.png");
+    std::string several = dir.File("several.ico"); // two images, which only the icon set reads
+    ASSERT_EQ(translate({bits, icon}).exitStatus, 0);
+    ASSERT_EQ(translate({bits, png}).exitStatus, 0);
+    ASSERT_EQ(translate({"--sizes", "8,16", bits, several}).exitStatus, 0);
+    const std::string why = " and is not made over into its own format: nothing would be "
+                            "gained and images could be lost (B_NO_TRANSLATOR)\n";
+    const ErrorCase cases[] = {
+        {"an icon", {icon, dir.File("out.ico")}, "translate: " + icon + ": is 'ICO ' already" + why},
+        {"a PNG", {png, dir.File("out.png")}, "translate: " + png + ": is 'PNG ' already" + why},
+        {"an icon of several images, one of them asked for",
+            {"--image", "1", several, dir.File("out.ico")},
+            "translate: " + several + ": is 'ICO ' already" + why},
+        {"named by --to", {"--to", "image/png", png, dir.File("out")},
+            "translate: " + png + ": is 'PNG ' already" + why},
+    };
+    for (const ErrorCase& c : cases) {
+        expect_error(c, translate(c.args));
+        EXPECT_EQ(folder_entries(dir.Path()),
+            (std::vector<std::string>{"in.bits", "in.ico", "in.png", "several.ico"}));
+    }
+    // A bitmap stream is passed through as it is.
+    EXPECT_EQ(translate({bits, dir.File("out.bits")}).exitStatus, 0);
+}
+
+TEST(TranslateErrors, IdentifyOfAnImageTheFileLacksFailsAsTheTranslationDoes)
+{
+    test::TempDir dir;
+    std::string bits = dir.File("in.bits");
+    test::write_file(bits, bitmap_stream(32, 32));
+    std::string two = dir.File("two.ico");
+    std::string one = dir.File("one.ico");
+    std::string png = dir.File("one.png");
+    ASSERT_EQ(translate({"--sizes", "16,32", bits, two}).exitStatus, 0);
+    ASSERT_EQ(translate({bits, one}).exitStatus, 0);
+    ASSERT_EQ(translate({bits, png}).exitStatus, 0);
+    auto lacking = [](const std::string& file, int image, const char* holds) {
+        return "translate: " + file + ": there is no image " + std::to_string(image) +
+            ": it holds " + holds + ", counted from 0 (B_BAD_INDEX)\n";
+    };
+    struct Case {
+        std::string file;
+        int image;
+        std::string line;
+    };
+    const Case cases[] = {
+        {two, 2, lacking(two, 2, "2 images")},
+        {two, 9, lacking(two, 9, "2 images")},
+        {two, 2147483647, lacking(two, 2147483647, "2 images")},
+        {one, 1, lacking(one, 1, "1 image")},
+        {png, 1, lacking(png, 1, "1 image")},
+    };
+    for (const Case& c : cases) {
+        std::string image = std::to_string(c.image);
+        ErrorCase identify{"--identify", {"--identify", "--image", image, c.file}, c.line};
+        expect_error(identify, translate(identify.args));
+        ErrorCase translation{"the translation", {"--image", image, c.file,
+            dir.File("out.bits")}, c.line};
+        expect_error(translation, translate(translation.args));
+    }
+    // The files that hold the image are described, the others fail, and so does the run.
+    ProcessResult mixed = translate({"--identify", "--image", "1", two, one, png});
+    EXPECT_EQ(mixed.exitStatus, 1);
+    EXPECT_EQ(mixed.err, lacking(one, 1, "1 image") + lacking(png, 1, "1 image"));
+    EXPECT_TRUE(test::contains(mixed.out, two + ": ")) << mixed.out;
+    EXPECT_TRUE(test::contains(mixed.out, "  images 2\n")) << mixed.out;
+    EXPECT_FALSE(test::contains(mixed.out, one + ": ")) << mixed.out;
+    ProcessResult first = translate({"--identify", "--image", "0", one, png});
+    EXPECT_EQ(first.exitStatus, 0) << first.err;
+}
+
+TEST(TranslateErrors, SizesForAFormatThatNoWriterMakesAtSizesIsAUsageError)
+{
+    test::TempDir dir;
+    std::string bits = dir.File("in.bits");
+    test::write_file(bits, bitmap_stream(32, 32));
+    std::string icon = dir.File("in.ico");
+    ASSERT_EQ(translate({bits, icon}).exitStatus, 0);
+    std::string folder = dir.File("out");
+    mkdir(folder.c_str(), 0755);
+    struct Case {
+        std::vector<std::string> args;
+        const char* code;
+    };
+    const Case cases[] = {
+        {{"--sizes", "16", icon, dir.File("out.bits")}, "'bits'"},
+        {{"--sizes", "16", bits, dir.File("out.bits")}, "'bits'"},
+        {{"--sizes", "16", bits, dir.File("out.png")}, "'PNG '"},
+        {{"--sizes", "16", "--to", "bits", "-o", folder, icon}, "'bits'"},
+        {{"--sizes", "16", "-o", folder, icon}, "'bits'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ProcessResult result = translate(c.args);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(lines_of(result.err), (std::vector<std::string>{
+            std::string("translate: --sizes: no translator writes ") + c.code +
+                " at several sizes",
+            "Try 'translate --help' for more information."}));
+        EXPECT_EQ(result.out, "");
+    }
+    // The one-image icon translator alone reads no sizes either.
+    ProcessResult alone = test::run_process({TRANSLATE_COMMAND, "--addons",
+        ADDON_DIR "/Quorven.so", "--sizes", "16", bits, dir.File("out.ico")}, "",
+        kCleanEnvironment);
+    EXPECT_EQ(alone.exitStatus, 2);
+    EXPECT_TRUE(test::contains(alone.err, "--sizes: no translator writes 'ICO ' at several "
+                                          "sizes"))
+        << alone.err;
+    EXPECT_EQ(folder_entries(dir.Path()),
+        (std::vector<std::string>{"in.bits", "in.ico", "out"}));
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>());
 }

@@ -13,6 +13,7 @@
 #include <regex>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -529,4 +530,133 @@ TEST_F(TranslateOutput, AReadOnlyFileSystemIsNamed)
             ": Read-only file system (B_READ_ONLY_DEVICE)\n");
     }
     EXPECT_EQ(test::read_file(scratch.File("old.ico")), (Bytes{'o', 'l', 'd'}));
+}
+
+namespace {
+
+// A 64 x 64 B_RGBA32 bitmap stream of noise, which no PNG compresses.
+Bytes noise_bitmap()
+{
+    Bytes stream = test::bits_header(0, 0, 63, 63, 64 * 4, 0x2008 /* B_RGBA32 */, 64 * 64 * 4);
+    uint32 state = 12345;
+    for (int i = 0; i < 64 * 64 * 4; i++) {
+        state = state * 1103515245u + 12345u;
+        stream.push_back(uint8(state >> 24));
+    }
+    return stream;
+}
+
+// The inputs of the tests of a disk or a limit that a write runs into: a 256-pixel bitmap
+// and the PNG made of it, a 48-pixel bitmap and the icon made of it, and a bitmap of noise.
+// Each conversion of them writes more than the few KiB the tests leave room for.
+struct LargeInputs {
+    std::string bits256, png256, bits48, icon48, noise;
+};
+
+LargeInputs make_large_inputs(const test::TempDir& dir)
+{
+    LargeInputs inputs{dir.File("big.bits"), dir.File("big.png"), dir.File("small.bits"),
+        dir.File("small.ico"), dir.File("noise.bits")};
+    test::write_file(inputs.bits256, bitmap_stream(256, 256));
+    test::write_file(inputs.bits48, bitmap_stream(48, 48));
+    test::write_file(inputs.noise, noise_bitmap());
+    EXPECT_EQ(translate({inputs.bits256, inputs.png256}).exitStatus, 0);
+    EXPECT_EQ(translate({inputs.bits48, inputs.icon48}).exitStatus, 0);
+    return inputs;
+}
+
+off_t size_of(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// A conversion that writes through one translator, and the output's name.
+struct WriteCase {
+    const char* name;
+    std::string in;
+    const char* out;
+};
+
+} // namespace
+
+TEST_F(TranslateOutput, ADiskThatFillsPartWayIsNamedOnTheOutput)
+{
+    LargeInputs inputs = make_large_inputs(dir);
+    // 8 KiB, of which the old output takes one page: 4 KiB are free, and the disk is not full
+    // until the translator has written part of its output.
+    ScratchMount scratch(dir, "size=8k");
+    if (!scratch.Mounted())
+        GTEST_SKIP() << scratch.Why();
+    test::write_file(scratch.File("old.bits"), {'o', 'l', 'd'});
+    const WriteCase cases[] = {
+        {"the PNG decoder", inputs.png256, "new.bits"},
+        {"the icon set writer", inputs.png256, "new.ico"},
+        {"the one-image icon decoder", inputs.icon48, "new.bits"},
+        {"the one-image icon encoder", inputs.bits48, "new.ico"},
+        {"the PNG encoder", inputs.noise, "new.png"},
+        {"passing a bitmap through, over an old file", inputs.bits256, "old.bits"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string whole = dir.File(std::string("whole-") + c.out);
+        ASSERT_EQ(translate({c.in, whole}).exitStatus, 0);
+        ASSERT_GT(size_of(whole), 4096) << "more than the disk has room for";
+        std::string out = scratch.File(c.out);
+        ProcessResult result = translate({c.in, out});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "translate: " + out +
+            ": cannot write: No space left on device (B_DEVICE_FULL)\n");
+        EXPECT_EQ(folder_entries(scratch.Path()), (std::vector<std::string>{"old.bits"}));
+    }
+    EXPECT_EQ(test::read_file(scratch.File("old.bits")), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(TranslateOutput, AFileSizeLimitIsNamedOnTheOutputAndLeavesNothing)
+{
+    LargeInputs inputs = make_large_inputs(dir);
+    mkdir(dir.File("empty").c_str(), 0755);
+    mkdir(dir.File("out").c_str(), 0755);
+    // 8 KiB: the pass-through's chunks of 1 KiB after its header run into it part way.
+    const std::vector<std::string> limit = {"prlimit", "--fsize=8192", "--"};
+    struct Case {
+        const char* name;
+        std::string in;
+        const char* out;
+        bool named; // through a named temporary file, which needs root to force
+    };
+    std::vector<Case> cases = {
+        {"a conversion", inputs.png256, "new.bits", false},
+        {"passing a bitmap through", inputs.bits256, "new.bits", false},
+        {"a conversion, by a named temporary file", inputs.png256, "new.bits", true},
+        {"passing through, by a named temporary file", inputs.bits256, "new.bits", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.named && geteuid() != 0) {
+            std::cout << "skipped: hiding /proc/PID/fd in a mount namespace needs root\n";
+            continue;
+        }
+        std::string out = dir.File(std::string("out/") + c.out);
+        std::vector<std::string> argv = limit;
+        std::vector<std::string> command = c.named
+            ? without_proc_fd(dir.File("empty"), {c.in, out})
+            : translate_argv({c.in, out});
+        argv.insert(argv.end(), command.begin(), command.end());
+        ProcessResult result = test::run_process(argv, "", kCleanEnvironment);
+        EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "translate: " + out + ": cannot write: File too large "
+                                                    "(B_FILE_TOO_LARGE)\n");
+        EXPECT_EQ(folder_entries(dir.File("out")), std::vector<std::string>());
+    }
+    // Standard output into a file is written directly: what was written stays, and the line
+    // names the output all the same.
+    std::string redirected = dir.File("out/stdout.bits");
+    ProcessResult direct = translate_in_shell("prlimit --fsize=8192 -- \"$T\" --addons \"$A\" --to bits " +
+        inputs.png256 + " - > " + redirected);
+    EXPECT_EQ(direct.signal, 0) << strsignal(direct.signal);
+    EXPECT_EQ(direct.exitStatus, 1);
+    EXPECT_EQ(direct.err, "translate: -: cannot write: File too large (B_FILE_TOO_LARGE)\n");
+    EXPECT_EQ(size_of(redirected), 8192);
 }

@@ -1,6 +1,7 @@
 // resources: lists the resources that a program, library or resource file carries, with
 // type code, id, name, size and value.
 #include <AppFileInfo.h>
+#include <Errors.h>
 #include <File.h>
 #include <Resources.h>
 #include <TypeConstants.h>
@@ -118,29 +119,40 @@ void print_value(type_code type, const void* data, size_t length)
     }
 }
 
+// The status's name, or its code in hexadecimal when it has none.
+std::string status_name_text(status_t status)
+{
+    if (const char* name = status_name(status))
+        return name;
+    char code[16];
+    snprintf(code, sizeof(code), "0x%08x", (unsigned)status);
+    return code;
+}
+
+// "resources: FILE: what went wrong (STATUS_NAME)", and the exit status of a failure.
+int fail(const char* path, const std::string& what, status_t status)
+{
+    fprintf(stderr, "resources: %s: %s (%s)\n", path, what.c_str(),
+        status_name_text(status).c_str());
+    return 1;
+}
+
 int list_resources(const char* path)
 {
     BFile file(path, B_READ_ONLY);
     if (file.InitCheck() != B_OK) {
-        fprintf(stderr, "resources: %s: cannot open: %s\n", path,
-            status_description(file.InitCheck()));
-        return 1;
+        return fail(path, std::string("cannot open: ") + status_description(file.InitCheck()),
+            file.InitCheck());
     }
     BResources resources;
     status_t status = resources.SetTo(&file);
-    if (status == B_ENTRY_NOT_FOUND) {
-        fprintf(stderr, "resources: %s: no resources (%s)\n", path, resources.ErrorDetail());
-        return 1;
-    }
-    if (status == B_BAD_DATA) {
-        fprintf(stderr, "resources: %s: damaged resources: %s\n", path,
-            resources.ErrorDetail());
-        return 1;
-    }
+    if (status == B_ENTRY_NOT_FOUND)
+        return fail(path, std::string("no resources: ") + resources.ErrorDetail(), status);
+    if (status == B_BAD_DATA)
+        return fail(path, std::string("damaged resources: ") + resources.ErrorDetail(), status);
     if (status != B_OK) {
-        fprintf(stderr, "resources: %s: cannot read resources: %s\n", path,
-            status_description(status));
-        return 1;
+        return fail(path, std::string("cannot read resources: ") + status_description(status),
+            status);
     }
     int32 count = resources.CountResources();
     printf("%s: %d resource%s\n", path, (int)count, count == 1 ? "" : "s");

@@ -121,9 +121,7 @@ int32 image_count(BTranslatorRoster& roster, const Input& input, const Conversio
     memset(&info, 0, sizeof(info));
     if (roster.Identify(input.stream.get(), &message, &info) != B_OK)
         return 0;
-    int32 count = 1;
-    (void)message.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count);
-    return count;
+    return reported_image_count(message);
 }
 
 // With --sizes: the input as a bitmap stream (itself when it is one, else translated into
@@ -159,23 +157,73 @@ status_t translate_with_sizes(BTranslatorRoster& roster, const Input& input,
     return writer->Translate(bits, &info, &message, conversion.type, output);
 }
 
-// A bitmap stream whose pixel data ends before its header says converts all the same; its
-// user hears how much was missing.
-void warn_of_missing_pixels(const Input& input, const Conversion& conversion,
-    Reporter& reporter)
+// For an input that is a bitmap stream whose pixel data ends before its header says, how
+// many bytes are missing; empty for any other input.
+std::string missing_pixels_text(const Input& input)
 {
     TranslatorBitmap header;
     if (!read_bits_header(input.stream.get(), header))
-        return;
+        return "";
     uint64 present = input.size > (off_t)sizeof(header) ? (uint64)input.size - sizeof(header)
                                                         : 0;
     if (present >= header.dataSize)
-        return;
+        return "";
     char text[200];
     snprintf(text, sizeof(text),
         "the pixel data is %llu bytes short of the %llu bytes its header declares",
         (unsigned long long)(header.dataSize - present), (unsigned long long)header.dataSize);
-    reporter.Warning(conversion.in, text);
+    return text;
+}
+
+// A short bitmap stream converts all the same where the translator allows it; its user hears
+// how much was missing.
+void warn_of_missing_pixels(const Input& input, const Conversion& conversion,
+    Reporter& reporter)
+{
+    std::string missing = missing_pixels_text(input);
+    if (!missing.empty())
+        reporter.Warning(conversion.in, missing);
+}
+
+// Where the translator failed on the data of a short bitmap stream, the line that says the
+// data is short. False for any other input or cause.
+bool explain_missing_pixels(const Input& input, const Conversion& conversion,
+    status_t status, Reporter& reporter)
+{
+    if (status != B_BAD_DATA && status != B_ERROR)
+        return false;
+    std::string missing = missing_pixels_text(input);
+    if (missing.empty())
+        return false;
+    reporter.Explained(conversion.in,
+        "cannot translate to " + type_code_text(conversion.type) + ": " + missing, status);
+    return true;
+}
+
+// The type of the input as identification has it, or 0 when no translator recognises it.
+uint32 input_type(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
+{
+    BMessage message;
+    conversion.request.AddTo(message);
+    translator_info info;
+    memset(&info, 0, sizeof(info));
+    input.stream->Seek(0, SEEK_SET);
+    return roster.Identify(input.stream.get(), &message, &info) == B_OK ? info.type : 0;
+}
+
+// Where no translator took an input that is already of the output type, the line that says
+// why: a translation into its own format would gain nothing and could lose images (those
+// of an icon that the bitmap stream between cannot hold). False for any other refusal.
+bool explain_own_format(BTranslatorRoster& roster, const Input& input,
+    const Conversion& conversion, status_t status, Reporter& reporter)
+{
+    if (status != B_NO_TRANSLATOR || conversion.type == B_TRANSLATOR_BITMAP ||
+        input_type(roster, input, conversion) != conversion.type)
+        return false;
+    reporter.Explained(conversion.in, "is " + type_code_text(conversion.type) +
+        " already and is not made over into its own format: nothing would be gained and "
+        "images could be lost", status);
+    return true;
 }
 
 void report_translation_failure(BTranslatorRoster& roster, const Input& input,
@@ -192,13 +240,10 @@ void report_translation_failure(BTranslatorRoster& roster, const Input& input,
         return;
     }
     if (explain_sizes(bits, conversion, status, reporter) ||
-        explain_icon_size(roster, input, conversion, status, reporter))
+        explain_icon_size(roster, input, conversion, status, reporter) ||
+        explain_missing_pixels(input, conversion, status, reporter) ||
+        explain_own_format(roster, input, conversion, status, reporter))
         return;
-    if (!conversion.request.sizes.empty() && status == B_NO_TRANSLATOR && bits == NULL) {
-        reporter.Explained(conversion.in, "no translator writes " +
-            type_code_text(conversion.type) + " at the sizes of --sizes", status);
-        return;
-    }
     reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type),
         status);
 }
@@ -221,11 +266,9 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
     }
     if (conversion.request.image >= 0) {
         int32 count = image_count(roster, input, conversion);
-        if (count > 0 && conversion.request.image >= count) {
-            reporter.Explained(conversion.in, "there is no image " +
-                std::to_string(conversion.request.image) + ": it holds " +
-                std::to_string(count) + (count == 1 ? " image" : " images") +
-                ", counted from 0", B_BAD_INDEX);
+        if (count > 0 && lacks_image(conversion.request, count)) {
+            reporter.Explained(conversion.in, lacking_image_text(conversion.request, count),
+                B_BAD_INDEX);
             return false;
         }
     }

@@ -7,6 +7,7 @@
 #include <Errors.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -80,15 +81,28 @@ ssize_t DescriptorIO::ReadAt(off_t at, void* buffer, size_t size)
     return got < 0 ? Failed(errno) : got;
 }
 
+// Every byte is written, or the write fails with the system's cause: a disk that fills or a
+// file-size limit reached part way is a failure of this stream, not a short count for the
+// translator to take for something else.
 ssize_t DescriptorIO::WriteAt(off_t at, const void* buffer, size_t size)
 {
-    if (at < 0 || at > INT64_MAX - start)
+    if (at < 0 || at > INT64_MAX - start || size > (size_t)SSIZE_MAX ||
+        (off_t)size > INT64_MAX - start - at)
         return B_BAD_VALUE;
-    ssize_t put;
-    do {
-        put = pwrite(fd, buffer, size, start + at);
-    } while (put < 0 && errno == EINTR);
-    return put < 0 ? Failed(errno) : put;
+    const char* bytes = static_cast<const char*>(buffer);
+    size_t written = 0;
+    while (written < size) {
+        ssize_t put = pwrite(fd, bytes + written, size - written, start + at + (off_t)written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return Failed(errno);
+        // No byte taken and no cause given: nothing to wait for, and no cause to name.
+        if (put == 0)
+            return Failed(EIO);
+        written += (size_t)put;
+    }
+    return (ssize_t)written;
 }
 
 off_t DescriptorIO::Seek(off_t offset, uint32 mode)

@@ -30,6 +30,24 @@ void ImageRequest::AddTo(BMessage& message) const
         (void)message.AddInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, size);
 }
 
+int32 reported_image_count(const BMessage& message)
+{
+    int32 count = 1;
+    (void)message.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count);
+    return count;
+}
+
+bool lacks_image(const ImageRequest& request, int32 count)
+{
+    return request.image >= 0 && request.image >= count;
+}
+
+std::string lacking_image_text(const ImageRequest& request, int32 count)
+{
+    return "there is no image " + std::to_string(request.image) + ": it holds " +
+        std::to_string(count) + (count == 1 ? " image" : " images") + ", counted from 0";
+}
+
 bool parse_sizes(const std::string& text, std::vector<int32>& sizes)
 {
     sizes.clear();
@@ -59,6 +77,9 @@ bool reads_field(BTranslator* translator, const char* field)
 
 BTranslator* sizes_writer(const BTranslatorRoster& roster, uint32 type, uint32* id)
 {
+    // A bitmap stream holds one image; writing one from a bitmap stream passes it through.
+    if (type == B_TRANSLATOR_BITMAP)
+        return NULL;
     for (int32 i = 0; i < roster.CountTranslators(); i++) {
         BTranslator* translator = roster.TranslatorAt(i);
         int32 inputs = 0, outputs = 0;

@@ -20,6 +20,15 @@ struct ImageRequest {
     void AddTo(BMessage& message) const;
 };
 
+// The number of images that identification reported in message: 1 for a file that no
+// translator reports a count of.
+int32 reported_image_count(const BMessage& message);
+
+// Whether --image asks for an image beyond count, and what the error line says of it:
+// "there is no image 9: it holds 4 images, counted from 0".
+bool lacks_image(const ImageRequest& request, int32 count);
+std::string lacking_image_text(const ImageRequest& request, int32 count);
+
 // Reads "16,32,48,256" into sizes; false for anything but sizes of 1 to 256 separated by
 // commas.
 bool parse_sizes(const std::string& text, std::vector<int32>& sizes);
@@ -29,7 +38,7 @@ bool parse_sizes(const std::string& text, std::vector<int32>& sizes);
 bool reads_field(BTranslator* translator, const char* field);
 
 // The first translator of the roster that reads the sizes field and, by its tables, writes
-// type from bitmap streams; NULL when none does.
+// type from bitmap streams; NULL when none does, and always for the bitmap stream itself.
 BTranslator* sizes_writer(const BTranslatorRoster& roster, uint32 type, uint32* id);
 
 #endif

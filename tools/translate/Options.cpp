@@ -80,14 +80,17 @@ const OptionRule kOptionRules[] = {
         "order; without it the translator chooses (the\n"
         "largest, or an icon's first where the one-image\n"
         "icon translator reads it). With --identify,\n"
-        "describes image N."},
+        "describes image N. An N the file lacks is an\n"
+        "error (B_BAD_INDEX)."},
     {"sizes", 0, "LIST", parse_image_sizes,
         "the sizes of the images of an icon written from a\n"
         "bitmap, as 16,32,48,256 (1 to 256 pixels a side;\n"
         "those larger than the bitmap are left out). Without\n"
         "it a bitmap of 16, 32 or 48 pixels gets one image\n"
         "and any other bitmap up to 1024 pixels the sizes\n"
-        "16, 32, 48 and 256."},
+        "16, 32, 48 and 256. For an output format that no\n"
+        "translator writes at several sizes (a bitmap\n"
+        "stream, a PNG) it is a usage error."},
     {"jobs", 'j', "N", parse_jobs,
         "with -o, how many files are translated at once\n"
         "(default: one per processor)"},
@@ -142,6 +145,9 @@ const char kUsageHead[] =
     "symbolic link to a file keeps pointing at the new file. OUT may be - for\n"
     "standard output; an OUT that exists and is not a regular file (/dev/null,\n"
     "/dev/stdout, a pipe, a device) is written directly.\n"
+    "\n"
+    "A file is not made over into its own format (an icon into an icon, a PNG into a\n"
+    "PNG): nothing would be gained and images could be lost.\n"
     "\n"
     "Options:\n";
 

@@ -172,6 +172,13 @@ int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& fi
             result = kExitFailed;
             continue;
         }
+        // An image the file lacks fails as the translation of it would.
+        int32 count = reported_image_count(message);
+        if (lacks_image(request, count)) {
+            reporter.Explained(file, lacking_image_text(request, count), B_BAD_INDEX);
+            result = kExitFailed;
+            continue;
+        }
         print_info(file, roster.TranslatorFor(info.translator), info, message);
     }
     return result;
@@ -211,8 +218,10 @@ int main(int argc, char** argv)
     if (exitStatus >= 0)
         return exitStatus;
 
-    // A reader that goes away is a write error of that output, not the end of the run.
+    // A reader that goes away, or a file-size limit reached, is a write error of that output
+    // (EPIPE, EFBIG), not the end of the run: the error is told and the temporary file goes.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     Reporter reporter(verbosity_of(options));
     BTranslatorRoster roster;
     if (!load_translators(roster, options, reporter))
@@ -225,6 +234,11 @@ int main(int argc, char** argv)
     uint32 type = output_type(roster, options);
     if (type == 0)
         return kExitUsage;
+    uint32 writer = 0;
+    if (!options.request.sizes.empty() && sizes_writer(roster, type, &writer) == NULL) {
+        return usage_error("--sizes: no translator writes " + type_code_text(type) +
+            " at several sizes");
+    }
     install_signal_cleanup();
     OutputSettings settings = output_settings(options.force);
     if (!options.outputDir.empty()) {

@@ -32,7 +32,9 @@ struct AddOn {
 struct Entry {
     BTranslator* translator;
     translator_id id;
-    int32 addOn; // index into the add-on list, or -1
+    int32 addOn;        // index into the add-on list, or -1
+    std::string source; // what a warning about it names: its add-on file, or itself
+    std::string name;   // its name as it was when it was taken in
 };
 
 // dlerror texts can span lines; a warning is one line.
@@ -100,21 +102,22 @@ const char* table_problem(const translation_format* table, int32 count)
     return NULL;
 }
 
-// Why a translator that an add-on made cannot be taken in, or an empty text.
+// Why a translator that an add-on made cannot be taken in, as what follows "a translator",
+// or an empty text.
 std::string translator_problem(BTranslator* translator)
 {
     if (translator->TranslatorName() == NULL)
-        return "has no name";
+        return "that has no name";
     if (translator->TranslatorInfo() == NULL)
-        return "has no info text";
+        return "that has no info text";
     int32 count = 0;
     const translation_format* inputs = translator->InputFormats(&count);
     if (const char* problem = table_problem(inputs, count))
-        return std::string("input table ") + problem;
+        return std::string("whose input table ") + problem;
     count = 0;
     const translation_format* outputs = translator->OutputFormats(&count);
     if (const char* problem = table_problem(outputs, count))
-        return std::string("output table ") + problem;
+        return std::string("whose output table ") + problem;
     return "";
 }
 
@@ -130,19 +133,22 @@ std::string exception_text()
     }
 }
 
-} // namespace
+// A translator's name as a warning gives it: bounded, since nothing says it ends.
+std::string name_of(const char* name)
+{
+    return name != NULL ? std::string(name, strnlen(name, B_MIME_STRING_LENGTH)) : "";
+}
 
-struct BTranslatorRoster::Private {
-    std::vector<AddOn> addOns;
-    std::vector<Entry> entries;
-    translator_id nextID = 1;
-    FILE* warnings = stderr;
+// Where the roster's warning lines go, and the program they name.
+struct WarningSink {
+    FILE* stream = stderr;
     std::string programName; // empty: the program's own short name
 
-    // One line: "PROGRAM: FILE: what went wrong (STATUS_NAME)".
-    void Warn(const std::string& path, const std::string& what, status_t status)
+    // One line: "PROGRAM: FILE: what went wrong (STATUS_NAME)"; one fprintf, so that lines
+    // of several threads do not mix.
+    void Warn(const std::string& path, const std::string& what, status_t status) const
     {
-        if (warnings == NULL)
+        if (stream == NULL)
             return;
         const char* program =
             programName.empty() ? program_invocation_short_name : programName.c_str();
@@ -152,8 +158,48 @@ struct BTranslatorRoster::Private {
             snprintf(number, sizeof(number), "0x%08x", (unsigned)status);
             name = number;
         }
-        fprintf(warnings, "%s: %s: %s (%s)\n", program, one_line(path.c_str()).c_str(),
+        fprintf(stream, "%s: %s: %s (%s)\n", program, one_line(path.c_str()).c_str(),
             one_line(what.c_str()).c_str(), name);
+    }
+};
+
+// The translators in use and where to warn about them.
+struct Translators {
+    std::vector<Entry> entries;
+    WarningSink sink;
+};
+
+// Makes one call into a translator. Whatever it throws fails that call alone, with B_ERROR
+// and a warning that names its add-on, so that one broken translator cannot end the host;
+// running out of memory is no fault of the translator and goes on to the roster's caller as
+// B_NO_MEMORY.
+template <typename Call>
+status_t call_translator(const Translators& translators, const Entry& entry,
+    const char* operation, Call call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        std::string who = entry.addOn >= 0 ? "translator \"" + entry.name + "\" " : "";
+        translators.sink.Warn(entry.source, who + "threw " + exception_text() + " in " +
+                operation, B_ERROR);
+        return B_ERROR;
+    }
+}
+
+} // namespace
+
+struct BTranslatorRoster::Private : Translators {
+    std::vector<AddOn> addOns;
+    translator_id nextID = 1;
+
+    void Warn(const std::string& path, const std::string& what, status_t status)
+    {
+        sink.Warn(path, what, status);
     }
 
     int32 LoadAddOn(const std::string& path);
@@ -253,10 +299,10 @@ bool BTranslatorRoster::Private::TakeTranslator(BTranslator* translator, int32 n
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
-        problem = "threw " + exception_text() + " when asked who it is";
+        problem = "that threw " + exception_text() + " when asked who it is";
     }
     if (!problem.empty()) {
-        Warn(path, what + " made a translator that " + problem, B_BAD_VALUE);
+        Warn(path, what + " made a translator " + problem, B_BAD_VALUE);
         try {
             translator->Release();
         } catch (abi::__forced_unwind&) {
@@ -266,7 +312,8 @@ bool BTranslatorRoster::Private::TakeTranslator(BTranslator* translator, int32 n
         }
         return false;
     }
-    entries.push_back(Entry{translator, nextID++, addOnIndex});
+    std::string name = name_of(translator->TranslatorName());
+    entries.push_back(Entry{translator, nextID++, addOnIndex, path, name});
     return true;
 }
 
@@ -285,12 +332,12 @@ BTranslatorRoster::~BTranslatorRoster()
 
 void BTranslatorRoster::SetWarningStream(FILE* stream)
 {
-    d->warnings = stream;
+    d->sink.stream = stream;
 }
 
 void BTranslatorRoster::SetProgramName(const char* name)
 {
-    d->programName = name != NULL ? name : "";
+    d->sink.programName = name != NULL ? name : "";
 }
 
 int32 BTranslatorRoster::AddTranslators(const char* path)
@@ -326,9 +373,21 @@ translator_id BTranslatorRoster::AddTranslator(BTranslator* translator)
 {
     if (translator == NULL)
         return 0;
-    translator_id id = d->nextID++;
-    d->entries.push_back(Entry{translator, id, -1});
-    return id;
+    try {
+        // Without an add-on file, a warning about it names the translator itself.
+        std::string name;
+        try {
+            name = name_of(translator->TranslatorName());
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+        }
+        translator_id id = d->nextID++;
+        d->entries.push_back(Entry{translator, id, -1, "translator \"" + name + "\"", name});
+        return id;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 int32 BTranslatorRoster::CountTranslators() const
@@ -368,23 +427,26 @@ namespace {
 
 // One translator's answer for a stream.
 struct Candidate {
-    BTranslator* translator;
+    const Entry* entry;
     translator_info info; // its translator field holds the roster's id
 };
 
 // Every translator that recognises the stream (read from start) for outType, best first:
 // the highest quality x capability, the earlier translator on a tie.
-std::vector<Candidate> rank_translators(const std::vector<Entry>& entries,
-    BPositionIO* source, off_t start, BMessage* ioExtension, uint32 outType)
+std::vector<Candidate> rank_translators(const Translators& translators, BPositionIO* source,
+    off_t start, BMessage* ioExtension, uint32 outType)
 {
     std::vector<Candidate> found;
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : translators.entries) {
         Candidate candidate;
-        candidate.translator = entry.translator;
+        candidate.entry = &entry;
         memset(&candidate.info, 0, sizeof(candidate.info));
         source->Seek(start, SEEK_SET);
-        if (entry.translator->Identify(source, NULL, ioExtension, &candidate.info, outType) !=
-            B_OK)
+        status_t status = call_translator(translators, entry, "Identify", [&] {
+            return entry.translator->Identify(source, NULL, ioExtension, &candidate.info,
+                outType);
+        });
+        if (status != B_OK)
             continue;
         candidate.info.translator = entry.id;
         found.push_back(candidate);
@@ -413,16 +475,37 @@ bool lists_format(const translation_format* formats, int32 count, uint32 type)
 }
 
 // True when some translator's tables say that it reads bitmap streams and writes type.
-bool writes_from_bits(const std::vector<Entry>& entries, uint32 type)
+bool writes_from_bits(const Translators& translators, uint32 type)
 {
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : translators.entries) {
         int32 inputs = 0, outputs = 0;
-        const translation_format* in = entry.translator->InputFormats(&inputs);
-        const translation_format* out = entry.translator->OutputFormats(&outputs);
+        const translation_format* in = NULL;
+        const translation_format* out = NULL;
+        if (call_translator(translators, entry, "InputFormats", [&] {
+                in = entry.translator->InputFormats(&inputs);
+                return B_OK;
+            }) != B_OK ||
+            call_translator(translators, entry, "OutputFormats", [&] {
+                out = entry.translator->OutputFormats(&outputs);
+                return B_OK;
+            }) != B_OK)
+            continue;
         if (lists_format(in, inputs, B_TRANSLATOR_BITMAP) && lists_format(out, outputs, type))
             return true;
     }
     return false;
+}
+
+// One candidate's translation of the source (from start) into outType.
+status_t translate_one(const Translators& translators, const Candidate& candidate,
+    BPositionIO* source, off_t start, BMessage* ioExtension, uint32 outType,
+    BPositionIO* destination)
+{
+    source->Seek(start, SEEK_SET);
+    return call_translator(translators, *candidate.entry, "Translate", [&] {
+        return candidate.entry->translator->Translate(source, &candidate.info, ioExtension,
+            outType, destination);
+    });
 }
 
 bool is_bits(uint32 type)
@@ -483,15 +566,15 @@ private:
 // Translates with each candidate in turn until one succeeds. A candidate that refuses
 // before writing a byte makes way for the next; any other failure ends the attempt. When
 // every candidate refuses, the best one's status is the answer.
-status_t translate_with(const Candidate* candidates, size_t count, BPositionIO* source,
-    off_t start, BMessage* ioExtension, BPositionIO* destination, uint32 outType)
+status_t translate_with(const Translators& translators, const Candidate* candidates,
+    size_t count, BPositionIO* source, off_t start, BMessage* ioExtension,
+    BPositionIO* destination, uint32 outType)
 {
     status_t first = B_NO_TRANSLATOR;
     for (size_t i = 0; i < count; i++) {
-        source->Seek(start, SEEK_SET);
         WriteWatch watch(destination);
-        status_t status = candidates[i].translator->Translate(source, &candidates[i].info,
-            ioExtension, outType, &watch);
+        status_t status = translate_one(translators, candidates[i], source, start, ioExtension,
+            outType, &watch);
         if (status == B_OK || !is_refusal(status) || watch.Wrote())
             return status;
         if (i == 0)
@@ -506,7 +589,7 @@ status_t translate_with(const Candidate* candidates, size_t count, BPositionIO* 
 // the answer (B_NO_TRANSLATOR when there is none). A reader that only describes the source
 // as a bitmap stream sends the source itself to the writers, unless they have had it
 // (writersTried).
-status_t translate_through_bits(const std::vector<Entry>& entries, const Candidate* readers,
+status_t translate_through_bits(const Translators& translators, const Candidate* readers,
     size_t count, bool writersTried, BPositionIO* source, off_t start, BMessage* ioExtension,
     BPositionIO* destination, uint32 outType)
 {
@@ -522,19 +605,18 @@ status_t translate_through_bits(const std::vector<Entry>& entries, const Candida
             if (writersTried)
                 continue;
             std::vector<Candidate> writers =
-                rank_translators(entries, source, start, ioExtension, outType);
-            return translate_with(writers.data(), writers.size(), source, start, ioExtension,
-                destination, outType);
+                rank_translators(translators, source, start, ioExtension, outType);
+            return translate_with(translators, writers.data(), writers.size(), source, start,
+                ioExtension, destination, outType);
         }
         BMallocIO bits;
-        source->Seek(start, SEEK_SET);
-        status_t status = reader.translator->Translate(source, &reader.info, ioExtension,
+        status_t status = translate_one(translators, reader, source, start, ioExtension,
             B_TRANSLATOR_BITMAP, &bits);
         if (status == B_OK) {
             std::vector<Candidate> writers =
-                rank_translators(entries, &bits, 0, ioExtension, outType);
-            return translate_with(writers.data(), writers.size(), &bits, 0, ioExtension,
-                destination, outType);
+                rank_translators(translators, &bits, 0, ioExtension, outType);
+            return translate_with(translators, writers.data(), writers.size(), &bits, 0,
+                ioExtension, destination, outType);
         }
         if (!is_refusal(status))
             return status;
@@ -557,13 +639,13 @@ status_t BTranslatorRoster::Identify(BPositionIO* source, BMessage* ioExtension,
         return (status_t)start;
     try {
         std::vector<Candidate> ranked =
-            rank_translators(d->entries, source, start, ioExtension, wantType);
+            rank_translators(*d, source, start, ioExtension, wantType);
         // No translator writes the wanted type from this source: the one that reads it
         // best into a bitmap stream answers, when some translator writes the type from
         // bitmaps.
-        if (ranked.empty() && !is_bits(wantType) && writes_from_bits(d->entries, wantType)) {
-            for (const Candidate& reader : rank_translators(d->entries, source, start,
-                     ioExtension, B_TRANSLATOR_BITMAP)) {
+        if (ranked.empty() && !is_bits(wantType) && writes_from_bits(*d, wantType)) {
+            for (const Candidate& reader :
+                rank_translators(*d, source, start, ioExtension, B_TRANSLATOR_BITMAP)) {
                 if (reader.info.type != B_TRANSLATOR_BITMAP && reader.info.type != wantType) {
                     ranked.push_back(reader);
                     break;
@@ -599,26 +681,25 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
             const Entry* entry = d->Find(info->translator);
             if (entry == NULL)
                 return B_NO_TRANSLATOR;
-            chosen.translator = entry->translator;
+            chosen.entry = entry;
             chosen.info = *info;
         } else {
-            ranked = rank_translators(d->entries, source, start, ioExtension, wantOutType);
+            ranked = rank_translators(*d, source, start, ioExtension, wantOutType);
             writers = ranked.data();
             count = ranked.size();
         }
-        status_t status = translate_with(writers, count, source, start, ioExtension,
+        status_t status = translate_with(*d, writers, count, source, start, ioExtension,
             destination, wantOutType);
         if (status == B_OK || !is_refusal(status) || is_bits(wantOutType) ||
-            !writes_from_bits(d->entries, wantOutType))
+            !writes_from_bits(*d, wantOutType))
             return status;
         // Nobody wrote the wanted type from this source: through the bitmap stream.
         if (info == NULL) {
-            ranked = rank_translators(d->entries, source, start, ioExtension,
-                B_TRANSLATOR_BITMAP);
+            ranked = rank_translators(*d, source, start, ioExtension, B_TRANSLATOR_BITMAP);
             writers = ranked.data();
             count = ranked.size();
         }
-        status_t chained = translate_through_bits(d->entries, writers, count, info == NULL,
+        status_t chained = translate_through_bits(*d, writers, count, info == NULL,
             source, start, ioExtension, destination, wantOutType);
         return chained == B_NO_TRANSLATOR ? status : chained;
     } catch (const std::bad_alloc&) {
@@ -629,16 +710,27 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
 status_t BTranslatorRoster::MakeConfigurationView(translator_id id, BMessage* ioExtension,
     BView** outView, BRect* outExtent)
 {
-    BTranslator* translator = TranslatorFor(id);
-    if (translator == NULL)
+    const Entry* entry = d->Find(id);
+    if (entry == NULL)
         return B_NO_TRANSLATOR;
-    return translator->MakeConfigurationView(ioExtension, outView, outExtent);
+    try {
+        return call_translator(*d, *entry, "MakeConfigurationView", [&] {
+            return entry->translator->MakeConfigurationView(ioExtension, outView, outExtent);
+        });
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
 }
 
 status_t BTranslatorRoster::GetConfigurationMessage(translator_id id, BMessage* ioExtension)
 {
-    BTranslator* translator = TranslatorFor(id);
-    if (translator == NULL)
+    const Entry* entry = d->Find(id);
+    if (entry == NULL)
         return B_NO_TRANSLATOR;
-    return translator->GetConfigurationMessage(ioExtension);
+    try {
+        return call_translator(*d, *entry, "GetConfigurationMessage",
+            [&] { return entry->translator->GetConfigurationMessage(ioExtension); });
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
 }
