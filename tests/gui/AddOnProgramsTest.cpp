@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "ProgramTest.h"
 
 using guitest::ChildProcess;
 using guitest::Geometry;
 using guitest::Image;
 using guitest::XClient;
+using guitest::artifact_path;
+using guitest::kAppearTimeout;
 
 namespace {
 
-const double kAppearTimeout = 15;
 // The test's Xvfb screen, and the inset that keeps a window's corner off its edges.
 const float kScreenRight = 799, kScreenBottom = 599;
 const float kInsetX = 10, kInsetY = 23;
@@ -53,12 +55,6 @@ std::string file_name(const char* path)
 {
     std::string text(path);
     return text.substr(text.rfind('/') + 1);
-}
-
-std::string artifact_path(const char* name)
-{
-    mkdir(QUORVEN_ARTIFACTS_DIR, 0755);
-    return std::string(QUORVEN_ARTIFACTS_DIR) + "/" + name;
 }
 
 bool same_pixel(const uint8_t* pixel, int red, int green, int blue)
@@ -97,17 +93,13 @@ void expected_corner(const BRect& bounds, float mouseX, float mouseY, int* x, in
     *y = (int)floorf(top);
 }
 
-class AddOnSettingsPrograms : public ::testing::Test {
+class AddOnSettingsPrograms : public guitest::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(x.IsOpen()); }
-
     // Starts argv with the mouse at 400, 300 and waits for its window.
-    Window Start(const std::vector<std::string>& argv, const char* title,
-        const ChildProcess::Environment& environment = {})
+    Window Start(const std::vector<std::string>& argv, const char* title)
     {
         x.WarpPointer(400, 300);
-        program.reset(new ChildProcess(argv, environment));
-        return x.WaitForWindow(title, kAppearTimeout);
+        return Launch(argv, title);
     }
 
     // A picture of the window once it stands at its place and has had a moment to paint.
@@ -121,18 +113,6 @@ protected:
         guitest::pause_for(0.5);
         return x.Capture(window, shot);
     }
-
-    // Closes the window the way a window manager does and expects a clean exit.
-    void CloseAndExpectSuccess(Window window, const char* title)
-    {
-        x.SendDeleteRequest(window);
-        EXPECT_EQ(program->Wait(10), 0) << program->Stderr();
-        EXPECT_TRUE(x.WaitUntilGone(title, 5));
-        EXPECT_EQ(program->Stderr(), "");
-    }
-
-    XClient x;
-    std::unique_ptr<ChildProcess> program;
 };
 
 TEST_F(AddOnSettingsPrograms, OpenTheirTitledWindowOfThePanelsSizeAndEndWithZeroWhenClosed)
@@ -214,10 +194,7 @@ TEST_F(AddOnSettingsPrograms, AnAddOnWhoseTranslatorGivesNoViewGetsTheAlertAndEx
     EXPECT_EQ(x.FindWindow("Faulty Settings"), 0u);
     // Still waiting for its button.
     EXPECT_TRUE(program->IsRunning());
-    Geometry geometry;
-    ASSERT_TRUE(x.GetGeometry(alert, &geometry));
-    x.WarpPointer(geometry.x + 20, geometry.y + 20);
-    x.PressKey("Return");
+    PressEnterIn(alert);
     EXPECT_EQ(program->Wait(10), 1) << program->Stderr();
     EXPECT_TRUE(x.WaitUntilGone("Error", 5));
     EXPECT_EQ(x.FindWindow("Faulty Settings"), 0u);
