@@ -225,7 +225,7 @@ TEST(AddOnSettingsProgramsWithoutDisplay, SayWhyInOneLineAndExitWithOne)
         {"DISPLAY unreachable", {{"DISPLAY", std::string(":4093")}},
             "the X display \":4093\" cannot be opened"},
     };
-    for (const ProgramCase& program : kNewPrograms) {
+    for (const ProgramCase& program : kAllPrograms) {
         for (const NoDisplayCase& test : cases) {
             SCOPED_TRACE(std::string(program.title) + ", " + test.name);
             ChildProcess started({program.path}, test.environment);

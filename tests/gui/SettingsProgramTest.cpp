@@ -214,29 +214,4 @@ TEST_F(SettingsProgramTest, ATranslatorWithoutAViewGetsAnAlertAndExitStatusOne)
     }
 }
 
-struct NoDisplayCase {
-    const char* name;
-    ChildProcess::Environment environment;
-    const char* says;
-};
-
-TEST(SettingsProgramWithoutDisplay, SaysSoInOneLineAndExitsWithOne)
-{
-    const NoDisplayCase cases[] = {
-        {"DISPLAY unset", {{"DISPLAY", std::nullopt}}, "DISPLAY is not set"},
-        {"DISPLAY unreachable", {{"DISPLAY", std::string(":4093")}}, "\":4093\" cannot be opened"},
-    };
-    for (const NoDisplayCase& test : cases) {
-        SCOPED_TRACE(test.name);
-        ChildProcess program({QUORVEN_ADDON_PATH}, test.environment);
-        EXPECT_EQ(program.Wait(10), 1);
-        std::string said = program.Stderr();
-        ASSERT_FALSE(said.empty());
-        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-        EXPECT_NE(said.find("cannot show a window"), std::string::npos) << said;
-        EXPECT_NE(said.find(test.says), std::string::npos) << said;
-        EXPECT_EQ(program.Stdout(), "");
-    }
-}
-
 } // namespace
