@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the PNG samples, byte for byte the same on every run: one of each kind a person
 meets (RGBA with soft edges, RGB, a palette with a transparent entry, grey, grey and alpha
-interlaced), at the sizes an icon takes. Standard library only.
+interlaced), at the sizes an icon takes, and one large picture that becomes an icon of
+several sizes. Standard library only.
 
     python3 samples/make_png_samples.py    # from the repository's top folder
 """
@@ -80,6 +81,37 @@ def ring_16():
     return png(16, 16, 8, 4, adam7_rows(16, 16, pixel), interlace=1)
 
 
+def planet_256():
+    """256 x 256 RGBA: a banded planet in a tilted ring, soft at every edge; no single-image
+    icon takes this size, so it becomes an icon of 16, 32, 48 and 256 pixels."""
+    lines = []
+    for y in range(256):
+        line = bytearray()
+        for x in range(256):
+            dx, dy = x - 127.5, y - 127.5
+            body = max(0.0, min(1.0, 84.5 - math.hypot(dx, dy)))
+            # The ring: an ellipse tilted by a quarter of a right angle, in front below the
+            # planet's middle and behind it above.
+            u = dx * 0.92 + dy * 0.38
+            v = (dy * 0.92 - dx * 0.38) * 3.2
+            radius = math.hypot(u, v)
+            ring = max(0.0, min(1.0, 9.5 - abs(radius - 112)))
+            if v < 0:
+                ring *= 1.0 - body
+            band = 40 * ((y // 24) % 2)
+            r, g, b = 230 - band, 150 - band // 2, 60 + band
+            colour = [c * body for c in (r, g, b)]
+            alpha = body
+            if ring > 0:
+                colour = [c * (1 - ring) + 200 * ring for c in colour]
+                alpha = alpha * (1 - ring) + ring
+            if alpha > 0:
+                colour = [c / alpha if body < 1 else c for c in colour]
+            line += bytes([min(255, int(c + 0.5)) for c in colour] + [int(alpha * 255 + 0.5)])
+        lines.append(bytes(line))
+    return png(256, 256, 8, 6, lines)
+
+
 def main():
     samples = {
         "sun-48.png": sun_48(),
@@ -87,6 +119,7 @@ def main():
         "flag-32.png": flag_32(),
         "moon-16.png": moon_16(),
         "ring-16.png": ring_16(),
+        "planet-256.png": planet_256(),
     }
     write_files(HERE, samples)
 

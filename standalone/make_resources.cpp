@@ -1,5 +1,6 @@
-// Writes the settings program's resource container: its signature, its file type and its
-// version records. The build stores the result in the add-on's resource section.
+// Writes a settings program's resource container: its signature, its file type and its
+// version records, from the add-on's sProgramInfo that is linked in beside this file. The
+// build stores the result in the add-on's resource section.
 #include <AppFileInfo.h>
 #include <File.h>
 #include <Resources.h>
@@ -8,7 +9,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "ConfigView.h"
 #include "ProgramInfo.h"
 
 namespace {
@@ -28,6 +28,19 @@ version_info make_version(uint32 major, uint32 middle, uint32 minor, uint32 vari
     return version;
 }
 
+// The program's version from the translator's version code; its long text is
+// "NAME major.middle.minor, NOTICE".
+version_info application_version(const ProgramInfo& info)
+{
+    uint32 major = (uint32)info.version >> 8;
+    uint32 middle = ((uint32)info.version >> 4) & 0xF;
+    uint32 minor = (uint32)info.version & 0xF;
+    version_info version = make_version(major, middle, minor, B_BETA_VERSION, info.name, "");
+    snprintf(version.long_info, sizeof(version.long_info), "%s %u.%u.%u, %s", info.name,
+        (unsigned)major, (unsigned)middle, (unsigned)minor, info.notice);
+    return version;
+}
+
 status_t add_string(BResources& resources, int32 id, const char* name, const char* value)
 {
     return resources.AddResource(B_MIME_STRING_TYPE, id, value, strlen(value) + 1, name);
@@ -42,14 +55,13 @@ int main(int argc, char** argv)
         return 2;
     }
     version_info versions[2] = {
-        make_version(0, 1, 0, B_BETA_VERSION, QUORVEN_PROGRAM_NAME,
-            QUORVEN_PROGRAM_NAME " " QUORVEN_VERSION_TEXT ", " QUORVEN_NOTICE),
+        application_version(sProgramInfo),
         make_version(1, 0, 0, B_ALPHA_VERSION, "Developer Build", ""),
     };
     BResources resources;
-    status_t status = add_string(resources, 1, "BEOS:APP_SIG", QUORVEN_SIGNATURE);
+    status_t status = add_string(resources, 1, "BEOS:APP_SIG", sProgramInfo.signature);
     if (status == B_OK)
-        status = add_string(resources, 2, "BEOS:TYPE", QUORVEN_FILE_TYPE);
+        status = add_string(resources, 2, "BEOS:TYPE", QUORVEN_PROGRAM_FILE_TYPE);
     if (status == B_OK) {
         status = resources.AddResource(B_VERSION_INFO_TYPE, 1, versions, sizeof(versions),
             "BEOS:APP_VERSION");

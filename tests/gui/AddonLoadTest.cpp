@@ -101,15 +101,22 @@ private:
     bool ownsFile = false;
 };
 
-TEST(AddonLoad, LoadingAndMakingTheViewNeverTouchTheDisplay)
-{
-    int number = 4000 + getpid() % 1000;
-    FakeDisplay display(number);
-    ASSERT_TRUE(display.Listening());
-    std::string name = ":" + std::to_string(number);
-    setenv("DISPLAY", name.c_str(), 1);
+struct AddOnCase {
+    const char* path;
+    int32 children; // in the configuration view
+};
 
-    void* addon = dlopen(QUORVEN_ADDON_PATH, RTLD_NOW | RTLD_LOCAL);
+// Every add-on file is also a program; as an add-on, none of them touches the display.
+const AddOnCase kAddOns[] = {
+    {QUORVEN_ADDON_PATH, 7},
+    {QUORVEN_PNG_ADDON_PATH, -1},
+    {QUORVEN_ICONSET_ADDON_PATH, -1},
+};
+
+// Loads the add-on as the roster does and makes translator 0's configuration view.
+void load_and_make_the_view(const AddOnCase& test)
+{
+    void* addon = dlopen(test.path, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(addon, nullptr) << dlerror();
     make_nth_translator_func make =
         (make_nth_translator_func)dlsym(addon, B_MAKE_NTH_TRANSLATOR_SYMBOL);
@@ -117,15 +124,32 @@ TEST(AddonLoad, LoadingAndMakingTheViewNeverTouchTheDisplay)
     // Loading runs no program: its entry stays hidden.
     EXPECT_EQ(dlsym(addon, "main"), nullptr);
     EXPECT_EQ(dlsym(addon, "LaunchTranslatorWindow"), nullptr);
+    EXPECT_EQ(dlsym(addon, "sProgramInfo"), nullptr);
     BTranslator* translator = make(0, 0, 0);
     ASSERT_NE(translator, nullptr);
     BView* view = NULL;
     BRect extent;
     ASSERT_EQ(translator->MakeConfigurationView(NULL, &view, &extent), B_OK);
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(extent, BRect(0, 0, 225, 175));
-    EXPECT_EQ(view->CountChildren(), 7);
+    if (test.children >= 0) {
+        EXPECT_EQ(view->CountChildren(), test.children);
+    }
     delete view;
     translator->Release();
+}
+
+TEST(AddonLoad, LoadingAndMakingTheViewNeverTouchTheDisplay)
+{
+    int number = 4000 + getpid() % 1000;
+    FakeDisplay display(number);
+    ASSERT_TRUE(display.Listening());
+    std::string name = ":" + std::to_string(number);
+    setenv("DISPLAY", name.c_str(), 1);
+    for (const AddOnCase& test : kAddOns) {
+        SCOPED_TRACE(test.path);
+        load_and_make_the_view(test);
+    }
     unsetenv("DISPLAY");
 
     EXPECT_FALSE(display.AnybodyConnected());
@@ -162,18 +186,21 @@ std::string interpreter_of(const std::vector<char>& file)
     return "";
 }
 
-TEST(AddonLoad, TheFileIsAlsoAProgramForTheSystemsLoader)
+TEST(AddonLoad, EveryAddOnFileIsAlsoAProgramForTheSystemsLoader)
 {
-    std::vector<char> addon = read_all(QUORVEN_ADDON_PATH);
     std::vector<char> system = read_all("/bin/sh");
-    ASSERT_GE(addon.size(), sizeof(Elf64_Ehdr));
-    Elf64_Ehdr header;
-    memcpy(&header, addon.data(), sizeof(header));
-    EXPECT_EQ(header.e_type, ET_DYN);
-    EXPECT_NE(header.e_entry, 0u);
     EXPECT_FALSE(interpreter_of(system).empty());
-    EXPECT_EQ(interpreter_of(addon), interpreter_of(system));
-    EXPECT_EQ(access(QUORVEN_ADDON_PATH, X_OK), 0);
+    for (const AddOnCase& test : kAddOns) {
+        SCOPED_TRACE(test.path);
+        std::vector<char> addon = read_all(test.path);
+        ASSERT_GE(addon.size(), sizeof(Elf64_Ehdr));
+        Elf64_Ehdr header;
+        memcpy(&header, addon.data(), sizeof(header));
+        EXPECT_EQ(header.e_type, ET_DYN);
+        EXPECT_NE(header.e_entry, 0u);
+        EXPECT_EQ(interpreter_of(addon), interpreter_of(system));
+        EXPECT_EQ(access(test.path, X_OK), 0);
+    }
 }
 
 } // namespace

@@ -120,9 +120,23 @@ TEST(Resources, WrittenContainerIsTheDocumentedLayout)
     EXPECT_EQ(Bytes(bytes, bytes + written.BufferLength()), container(two_entries()));
 }
 
-TEST(Resources, TheAddOnCarriesTheProgramsResources)
+struct ProgramResourcesCase {
+    const char* path;
+    const char* signature;
+    const char* name; // the application version's short text
+};
+
+// Every add-on file is a program with resources of its own.
+const ProgramResourcesCase kPrograms[] = {
+    {QUORVEN_ADDON_PATH, "application/x-vnd.marnoc-quorven", "Quorven"},
+    {QUORVEN_PNG_ADDON_PATH, "application/x-vnd.marnoc-quorven-png", "PNGTranslator"},
+    {QUORVEN_ICONSET_ADDON_PATH, "application/x-vnd.marnoc-quorven-iconset",
+        "IconSetTranslator"},
+};
+
+void expect_program_resources(const ProgramResourcesCase& program)
 {
-    BFile file(QUORVEN_ADDON_PATH, B_READ_ONLY);
+    BFile file(program.path, B_READ_ONLY);
     ASSERT_EQ(file.InitCheck(), B_OK);
     BResources resources(&file);
     ASSERT_EQ(resources.InitCheck(), B_OK) << resources.ErrorDetail();
@@ -134,7 +148,7 @@ TEST(Resources, TheAddOnCarriesTheProgramsResources)
         const char* value;
     };
     const StringCase strings[] = {
-        {1, "BEOS:APP_SIG", "application/x-vnd.marnoc-quorven"},
+        {1, "BEOS:APP_SIG", program.signature},
         {2, "BEOS:TYPE", "application/x-vnd.Be-elfexecutable"},
     };
     for (const StringCase& expected : strings) {
@@ -160,9 +174,9 @@ TEST(Resources, TheAddOnCarriesTheProgramsResources)
     EXPECT_EQ(versions[0].minor, 0u);
     EXPECT_EQ(versions[0].variety, 2u);
     EXPECT_EQ(versions[0].internal, 1u);
-    EXPECT_STREQ(versions[0].short_info, "Quorven");
+    EXPECT_STREQ(versions[0].short_info, program.name);
     std::string longText(versions[0].long_info);
-    EXPECT_EQ(longText.find("Quorven 0.1.0"), 0u) << longText;
+    EXPECT_EQ(longText.find(std::string(program.name) + " 0.1.0"), 0u) << longText;
     EXPECT_NE(longText.find("Copyright"), std::string::npos) << longText;
     EXPECT_EQ(versions[1].major, 1u);
     EXPECT_EQ(versions[1].middle, 0u);
@@ -174,6 +188,14 @@ TEST(Resources, TheAddOnCarriesTheProgramsResources)
     // Texts are zero-filled to their full size.
     for (size_t i = longText.size(); i < sizeof(versions[0].long_info); i++)
         ASSERT_EQ(versions[0].long_info[i], '\0');
+}
+
+TEST(Resources, EveryAddOnCarriesItsProgramsResources)
+{
+    for (const ProgramResourcesCase& program : kPrograms) {
+        SCOPED_TRACE(program.path);
+        expect_program_resources(program);
+    }
 }
 
 struct DamageCase {

@@ -12,18 +12,20 @@
 #include <string>
 
 #include "GuiTestSupport.h"
+#include "ProgramTest.h"
 
 using guitest::ChildProcess;
 using guitest::Geometry;
 using guitest::Image;
 using guitest::XClient;
+using guitest::artifact_path;
+using guitest::kAppearTimeout;
 
 namespace {
 
 const char* const kTitle = "ICO Settings";
 const int kWidth = 226;
 const int kHeight = 176;
-const double kAppearTimeout = 15;
 
 float line_height(const BFont* font)
 {
@@ -42,41 +44,23 @@ float row_top(int row)
     return offsets[row] + line_height(be_bold_font) + plainCounts[row] * line_height(be_plain_font);
 }
 
-std::string artifact_path(const char* name)
-{
-    mkdir(QUORVEN_ARTIFACTS_DIR, 0755);
-    return std::string(QUORVEN_ARTIFACTS_DIR) + "/" + name;
-}
-
 bool same_pixel(const uint8_t* pixel, int red, int green, int blue)
 {
     return pixel[0] == red && pixel[1] == green && pixel[2] == blue;
 }
 
-class SettingsProgramTest : public ::testing::Test {
+class SettingsProgramTest : public guitest::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(x.IsOpen()); }
-
     // Starts the program with the mouse at x, y and waits for its window.
     Window Launch(int mouseX, int mouseY, ChildProcess** started)
     {
         x.WarpPointer(mouseX, mouseY);
-        program.reset(new ChildProcess({QUORVEN_ADDON_PATH}));
+        Window window = ProgramTest::Launch({QUORVEN_ADDON_PATH}, kTitle);
         *started = program.get();
-        return x.WaitForWindow(kTitle, kAppearTimeout);
+        return window;
     }
 
-    // Closes the window the way a window manager does and expects a clean exit.
-    void CloseAndExpectSuccess(Window window)
-    {
-        x.SendDeleteRequest(window);
-        EXPECT_EQ(program->Wait(10), 0) << program->Stderr();
-        EXPECT_TRUE(x.WaitUntilGone(kTitle, 5));
-        EXPECT_EQ(program->Stderr(), "");
-    }
-
-    XClient x;
-    std::unique_ptr<ChildProcess> program;
+    void CloseAndExpectSuccess(Window window) { ProgramTest::CloseAndExpectSuccess(window, kTitle); }
 };
 
 struct PlacementCase {
@@ -227,31 +211,6 @@ TEST_F(SettingsProgramTest, ATranslatorWithoutAViewGetsAnAlertAndExitStatusOne)
         EXPECT_TRUE(x.WaitUntilGone("Error", 5));
         EXPECT_EQ(x.FindWindow(kTitle), 0u);
         EXPECT_EQ(program->Stderr(), "");
-    }
-}
-
-struct NoDisplayCase {
-    const char* name;
-    ChildProcess::Environment environment;
-    const char* says;
-};
-
-TEST(SettingsProgramWithoutDisplay, SaysSoInOneLineAndExitsWithOne)
-{
-    const NoDisplayCase cases[] = {
-        {"DISPLAY unset", {{"DISPLAY", std::nullopt}}, "DISPLAY is not set"},
-        {"DISPLAY unreachable", {{"DISPLAY", std::string(":4093")}}, "\":4093\" cannot be opened"},
-    };
-    for (const NoDisplayCase& test : cases) {
-        SCOPED_TRACE(test.name);
-        ChildProcess program({QUORVEN_ADDON_PATH}, test.environment);
-        EXPECT_EQ(program.Wait(10), 1);
-        std::string said = program.Stderr();
-        ASSERT_FALSE(said.empty());
-        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-        EXPECT_NE(said.find("cannot show a window"), std::string::npos) << said;
-        EXPECT_NE(said.find(test.says), std::string::npos) << said;
-        EXPECT_EQ(program.Stdout(), "");
     }
 }
 

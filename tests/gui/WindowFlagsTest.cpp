@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "ProgramTest.h"
 
 using guitest::ChildProcess;
 using guitest::Geometry;
@@ -19,7 +20,6 @@ using guitest::XClient;
 
 namespace {
 
-const double kAppearTimeout = 15;
 // The probe's window: 200 x 100 pixels, filled by a view of this colour.
 const char* const kProbeTitle = "Probe Window";
 const int kProbeWidth = 200;
@@ -67,37 +67,7 @@ const HintCase kHintCases[] = {
     {"the settings window's", B_NOT_RESIZABLE | B_NOT_ZOOMABLE, true, true},
 };
 
-class WindowFlagsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(x.IsOpen()); }
-
-    Window Launch(const std::vector<std::string>& arguments, const char* title)
-    {
-        program.reset(new ChildProcess(arguments));
-        return x.WaitForWindow(title, kAppearTimeout);
-    }
-
-    void CloseAndExpectSuccess(Window window, const char* title)
-    {
-        x.SendDeleteRequest(window);
-        EXPECT_EQ(program->Wait(10), 0) << program->Stderr();
-        EXPECT_TRUE(x.WaitUntilGone(title, 5));
-        EXPECT_EQ(program->Stderr(), "");
-    }
-
-    // Presses Enter in the alert: with no window manager, keys go to the window under the
-    // pointer.
-    void PressEnterIn(Window alert)
-    {
-        Geometry geometry;
-        ASSERT_TRUE(x.GetGeometry(alert, &geometry));
-        x.WarpPointer(geometry.x + 20, geometry.y + 20);
-        x.PressKey("Return");
-    }
-
-    XClient x;
-    std::unique_ptr<ChildProcess> program;
-};
+using WindowFlagsTest = guitest::ProgramTest;
 
 TEST_F(WindowFlagsTest, SizeHintsFollowTheResizingFlags)
 {

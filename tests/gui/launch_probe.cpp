@@ -2,6 +2,8 @@
 //   launch_probe no-view           the settings window for a translator without a view
 //   launch_probe rect L T R B      the settings window for the ICO translator, launched
 //                                  with that rectangle
+//   launch_probe addon FILE TITLE  the settings window titled TITLE for translator 0 of the
+//                                  add-on FILE, loaded as a host loads it
 //   launch_probe window FLAGS      a 200 x 100 window "Probe Window" with these window
 //                                  flags (a number), ending when it is closed
 //   launch_probe alert TITLE TEXT BUTTON WIDTH TYPE
@@ -14,45 +16,20 @@
 #include <Application.h>
 #include <Font.h>
 #include <Translator.h>
+#include <TranslatorAddOn.h>
 #include <View.h>
 #include <Window.h>
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "Quorven.h"
 #include "TranslatorWindow.h"
+#include "ViewlessTranslator.h"
 
 namespace {
-
-// A translator with nothing to offer, not even a view.
-class ViewlessTranslator : public BTranslator {
-public:
-    const char* TranslatorName() const override { return "Viewless"; }
-    const char* TranslatorInfo() const override { return "A translator without a view"; }
-    int32 TranslatorVersion() const override { return 1; }
-    const translation_format* InputFormats(int32* count) const override
-    {
-        *count = 0;
-        return NULL;
-    }
-    const translation_format* OutputFormats(int32* count) const override
-    {
-        *count = 0;
-        return NULL;
-    }
-    status_t Identify(BPositionIO*, const translation_format*, BMessage*, translator_info*,
-        uint32) override
-    {
-        return B_NO_TRANSLATOR;
-    }
-    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32,
-        BPositionIO*) override
-    {
-        return B_NO_TRANSLATOR;
-    }
-};
 
 // Ends the application when the window manager closes it.
 class ProbeWindow : public BWindow {
@@ -73,20 +50,39 @@ public:
 
 int usage()
 {
-    fprintf(stderr, "usage: launch_probe no-view | rect LEFT TOP RIGHT BOTTOM | window FLAGS |\n"
+    fprintf(stderr, "usage: launch_probe no-view | rect LEFT TOP RIGHT BOTTOM |\n"
+                    "       addon FILE TITLE | window FLAGS |\n"
                     "       alert TITLE TEXT BUTTON WIDTH TYPE | measure\n");
     return 2;
 }
 
-int launch(BTranslator* translator, BRect rect)
+int launch(BTranslator* translator, BRect rect, const char* title = "ICO Settings")
 {
     BApplication app("application/x-vnd.marnoc-quorven-probe");
-    if (LaunchTranslatorWindow(translator, "ICO Settings", rect) != B_OK) {
+    if (LaunchTranslatorWindow(translator, title, rect) != B_OK) {
         translator->Release();
         return 1;
     }
     app.Run();
     return 0;
+}
+
+// The add-on stays loaded to the end: the window's view is its code.
+int launch_addon(const char* path, const char* title)
+{
+    void* addon = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (addon == NULL) {
+        fprintf(stderr, "launch_probe: %s\n", dlerror());
+        return 2;
+    }
+    make_nth_translator_func make =
+        (make_nth_translator_func)dlsym(addon, B_MAKE_NTH_TRANSLATOR_SYMBOL);
+    BTranslator* translator = make != NULL ? make(0, 0, 0) : NULL;
+    if (translator == NULL) {
+        fprintf(stderr, "launch_probe: %s makes no translator\n", path);
+        return 2;
+    }
+    return launch(translator, BRect(0, 0, 225, 175), title);
 }
 
 int show_window(uint32 flags)
@@ -123,6 +119,8 @@ int main(int argc, char** argv)
         BRect rect(atof(argv[2]), atof(argv[3]), atof(argv[4]), atof(argv[5]));
         return launch(new Quorven(), rect);
     }
+    if (argc == 4 && strcmp(argv[1], "addon") == 0)
+        return launch_addon(argv[2], argv[3]);
     if (argc == 3 && strcmp(argv[1], "window") == 0)
         return show_window((uint32)strtoul(argv[2], NULL, 0));
     if (argc == 7 && strcmp(argv[1], "alert") == 0)

@@ -130,6 +130,16 @@ TEST(StatusFromErrno, EachSystemErrorGetsTheStatusThatNamesIt)
     EXPECT_STREQ(status_description(B_FILE_TOO_LARGE), "File too large");
 }
 
+TEST(StatusNames, ACodeWithoutANameIsWrittenInHexadecimal)
+{
+    char code[16] = "untouched";
+    EXPECT_STREQ(status_name_or_code(B_DEVICE_FULL, code), "B_DEVICE_FULL");
+    EXPECT_STREQ(code, "untouched");
+    EXPECT_STREQ(status_name_or_code(B_GENERAL_ERROR_BASE + 0x1234, code), "0x80001234");
+    EXPECT_STREQ(status_name_or_code(0x7fff0000, code), "0x7fff0000");
+    EXPECT_EQ(status_name_or_code(0x7fff0000, code), code);
+}
+
 namespace {
 
 // A flattened message of count int32 fields named "f0000000", "f0000001", ..., and a last

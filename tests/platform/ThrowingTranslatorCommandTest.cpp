@@ -13,24 +13,11 @@
 namespace {
 
 using addon_test::expect_warning;
+using test::lines_of;
 
 // The misbehaving add-on's modes (tests/platform/MisbehavingAddOn.cpp).
 const char kIdentifyThrows[] = "10";
 const char kTranslateThrows[] = "11";
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 // "translate: FILE: what went wrong (STATUS_NAME)".
 bool is_error_line(const std::string& line)

@@ -121,6 +121,20 @@ int count_lines(const std::string& text)
     return (int)std::count(text.begin(), text.end(), '\n');
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 void append_u16le(Bytes& out, uint16 value)
 {
     out.push_back(uint8(value));

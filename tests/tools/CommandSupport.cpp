@@ -122,20 +122,6 @@ std::string sample(const std::string& name)
     return std::string(SAMPLES_DIR) + "/" + name;
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool every_line_is_an_error_line(const std::string& err)
 {
     static const std::regex kForm("translate: [^ ].*: .+ \\((B_[A-Z_]+|0x[0-9a-f]{8})\\)");

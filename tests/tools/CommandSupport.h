@@ -20,6 +20,7 @@ using test::Bytes;
 using test::ProcessResult;
 using test::contains;
 using test::folder_entries;
+using test::lines_of;
 
 // The environment every run starts from: no add-on path and no settings folder of the user.
 extern const std::vector<std::string> kCleanEnvironment;
@@ -66,7 +67,6 @@ void expect_failed(const ProcessResult& result, const std::string& err, const st
 // Every line of an error output, each checked against the form
 // "translate: FILE: what went wrong (STATUS_NAME)".
 bool every_line_is_an_error_line(const std::string& err);
-std::vector<std::string> lines_of(const std::string& text);
 
 mode_t permission_bits(const std::string& path);
 bool is_fifo(const std::string& path);

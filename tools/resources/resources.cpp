@@ -119,21 +119,12 @@ void print_value(type_code type, const void* data, size_t length)
     }
 }
 
-// The status's name, or its code in hexadecimal when it has none.
-std::string status_name_text(status_t status)
-{
-    if (const char* name = status_name(status))
-        return name;
-    char code[16];
-    snprintf(code, sizeof(code), "0x%08x", (unsigned)status);
-    return code;
-}
-
 // "resources: FILE: what went wrong (STATUS_NAME)", and the exit status of a failure.
 int fail(const char* path, const std::string& what, status_t status)
 {
+    char code[16];
     fprintf(stderr, "resources: %s: %s (%s)\n", path, what.c_str(),
-        status_name_text(status).c_str());
+        status_name_or_code(status, code));
     return 1;
 }
 

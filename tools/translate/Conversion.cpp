@@ -111,15 +111,24 @@ bool explain_sizes(BPositionIO* bits, const Conversion& conversion, status_t sta
     return true;
 }
 
+// Identifies the input from its start with the conversion's request; message receives what
+// the translator reports.
+status_t identify_input(BTranslatorRoster& roster, const Input& input,
+    const Conversion& conversion, BMessage& message, translator_info& info)
+{
+    conversion.request.AddTo(message);
+    memset(&info, 0, sizeof(info));
+    input.stream->Seek(0, SEEK_SET);
+    return roster.Identify(input.stream.get(), &message, &info);
+}
+
 // With --image, the number of images the input holds, as identification reports it: 1 for
 // a file that no translator reports a count of. 0 when no translator recognises the input.
 int32 image_count(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
 {
     BMessage message;
-    conversion.request.AddTo(message);
     translator_info info;
-    memset(&info, 0, sizeof(info));
-    if (roster.Identify(input.stream.get(), &message, &info) != B_OK)
+    if (identify_input(roster, input, conversion, message, info) != B_OK)
         return 0;
     return reported_image_count(message);
 }
@@ -204,11 +213,8 @@ bool explain_missing_pixels(const Input& input, const Conversion& conversion,
 uint32 input_type(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
 {
     BMessage message;
-    conversion.request.AddTo(message);
     translator_info info;
-    memset(&info, 0, sizeof(info));
-    input.stream->Seek(0, SEEK_SET);
-    return roster.Identify(input.stream.get(), &message, &info) == B_OK ? info.type : 0;
+    return identify_input(roster, input, conversion, message, info) == B_OK ? info.type : 0;
 }
 
 // Where no translator took an input that is already of the output type, the line that says

@@ -63,11 +63,8 @@ status_t status_for_create_errno(int error, int directory)
 
 std::string status_label_name(status_t status)
 {
-    if (const char* name = status_name(status))
-        return name;
     char code[16];
-    snprintf(code, sizeof(code), "0x%08x", (unsigned)status);
-    return code;
+    return status_name_or_code(status, code);
 }
 
 std::string status_label(status_t status)

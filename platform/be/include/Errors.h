@@ -83,6 +83,10 @@ extern "C" {
 // Symbolic name of a status code ("B_NO_TRANSLATOR"), or NULL when the code has none.
 const char* status_name(int32_t status);
 
+// The symbolic name of a status code, or, for a code without one, the code in hexadecimal
+// ("0x80001234") written into code, which that call's answer then points at.
+const char* status_name_or_code(int32_t status, char code[16]);
+
 // A short English description of a status code; never NULL.
 const char* status_description(int32_t status);
 

@@ -1,6 +1,7 @@
 #include <Errors.h>
 
 #include <stddef.h>
+#include <stdio.h>
 
 namespace {
 
@@ -71,6 +72,14 @@ extern "C" const char* status_name(int32_t status)
 {
     const StatusText* entry = find_status(status);
     return entry != NULL ? entry->name : NULL;
+}
+
+extern "C" const char* status_name_or_code(int32_t status, char code[16])
+{
+    if (const char* name = status_name(status))
+        return name;
+    snprintf(code, 16, "0x%08x", (unsigned)status);
+    return code;
 }
 
 extern "C" const char* status_description(int32_t status)

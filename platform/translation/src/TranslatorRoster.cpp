@@ -146,12 +146,8 @@ struct WarningSink {
             return;
         const char* program =
             programName.empty() ? program_invocation_short_name : programName.c_str();
-        char number[16];
-        const char* name = status_name(status);
-        if (name == NULL) {
-            snprintf(number, sizeof(number), "0x%08x", (unsigned)status);
-            name = number;
-        }
+        char code[16];
+        const char* name = status_name_or_code(status, code);
         fprintf(stream, "%s: %s: %s (%s)\n", program, one_line(path.c_str()).c_str(),
             one_line(what.c_str()).c_str(), name);
     }
