@@ -20,20 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the loader's account names an add-on by: the roster loads the file it checked
-// through its descriptor.
-const char kAddOn[] = "an add-on";
-
 // Names of what the loader mapped, from its LD_DEBUG=files lines.
 std::vector<std::string> loaded_objects(const std::string& log)
 {
     static const std::regex kLine("file=([^ ]+) \\[[0-9]+\\];  generating link map");
     std::vector<std::string> names;
-    for (std::sregex_iterator match(log.begin(), log.end(), kLine), end; match != end; ++match) {
-        std::string name = (*match)[1].str();
-        names.push_back(name.rfind("/proc/self/fd/", 0) == 0 ? kAddOn :
-            fs::path(name).filename().string());
-    }
+    for (std::sregex_iterator match(log.begin(), log.end(), kLine), end; match != end; ++match)
+        names.push_back(fs::path((*match)[1].str()).filename().string());
     return names;
 }
 
@@ -78,7 +71,7 @@ struct LoadCase {
 
 std::vector<LoadCase> load_cases()
 {
-    const std::string addon = kAddOn;
+    const std::string addon = fs::path(QUORVEN_ADDON_PATH).filename();
     return {
         {"translate --list", {QUORVEN_TRANSLATE_COMMAND, "--list"}, 0, false, {addon}},
         {"translate --identify", {QUORVEN_TRANSLATE_COMMAND, "--identify", sample("face-16.ico"),

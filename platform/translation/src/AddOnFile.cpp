@@ -12,9 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -124,64 +121,17 @@ AddOnFileCheck check_open_file(int descriptor)
     return check_segments(segments, fileSize);
 }
 
-// The system's loader takes a name it has seen before for the object it loaded under it,
-// without opening anything, and keeps names of objects that stay loaded: a descriptor's
-// number comes back for other files. So each load goes by a route of its own, this load's
-// number in binary written into the path as "./" (one) and "/" (zero), which the kernel
-// reads as nothing.
-std::string load_route()
-{
-    static std::atomic<uint64> loads(0);
-    uint64 number = ++loads;
-    std::string route;
-    for (int bit = 63; bit >= 0; bit--) {
-        if (number >> bit == 0)
-            continue;
-        route += (number >> bit) & 1 ? "./" : "/";
-    }
-    return route;
-}
-
 } // namespace
-
-Descriptor& Descriptor::operator=(Descriptor&& other)
-{
-    if (this != &other) {
-        if (descriptor >= 0)
-            close(descriptor);
-        descriptor = other.descriptor;
-        other.descriptor = -1;
-    }
-    return *this;
-}
-
-Descriptor::~Descriptor()
-{
-    if (descriptor >= 0)
-        close(descriptor);
-}
 
 AddOnFileCheck check_add_on_file(const char* path)
 {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    Descriptor file(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0) {
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
         status_t status = status_from_errno(errno);
         return refusal(status, std::string("cannot be opened: ") + status_description(status));
     }
-    AddOnFileCheck check = check_open_file(file.Get());
-    if (check.status == B_OK)
-        check.file = std::move(file);
+    AddOnFileCheck check = check_open_file(descriptor);
+    close(descriptor);
     return check;
-}
-
-std::string loader_path(const AddOnFileCheck& check, const std::string& path)
-{
-    std::string own = "/proc/self/fd/" + load_route() + std::to_string(check.file.Get());
-    struct stat checked, named;
-    if (check.file.Get() >= 0 && fstat(check.file.Get(), &checked) == 0 &&
-        stat(own.c_str(), &named) == 0 && named.st_dev == checked.st_dev &&
-        named.st_ino == checked.st_ino)
-        return own;
-    return path.find('/') == std::string::npos ? "./" + path : path;
 }

@@ -71,6 +71,12 @@ status_t directory_files(const char* path, std::vector<std::string>& files)
     return B_OK;
 }
 
+// A path that dlopen takes as a file: without a slash it would search the library path.
+std::string loadable_path(const std::string& path)
+{
+    return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
 bool is_unit_interval(float value)
 {
     return value >= 0.0f && value <= 1.0f;
@@ -214,12 +220,11 @@ int32 BTranslatorRoster::Private::LoadAddOn(const std::string& path)
         Warn(path, check.problem, check.status);
         return 0;
     }
-    std::string loaded = loader_path(check, path);
-    void* handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(loadable_path(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == NULL) {
-        // dlerror starts with the name it was given, where the warning names the file.
+        // dlerror starts with the file's name, which the warning gives already.
         std::string error = one_line(dlerror());
-        std::string prefix = loaded + ": ";
+        std::string prefix = loadable_path(path) + ": ";
         if (error.compare(0, prefix.size(), prefix) == 0)
             error.erase(0, prefix.size());
         Warn(path, "cannot be loaded: " + error, B_ERROR);
