@@ -168,8 +168,8 @@ const char* input_name(Input input)
 
 const std::vector<Input>& all_inputs()
 {
-    static const std::vector<Input> inputs = {
-        Input::kC2, Input::kC16, Input::kC256, Input::kMany, Input::kAlpha};
+    static const std::vector<Input> inputs = {Input::kC2, Input::kC16, Input::kC256, Input::kMany,
+        Input::kAlpha};
     return inputs;
 }
 

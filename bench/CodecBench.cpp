@@ -150,16 +150,15 @@ void register_cases()
             int64_t bytes = (int64_t)side * side * 4;
             add_case("identify" + suffix,
                 [icon, bytes](benchmark::State& state) { run_identify(state, icon, bytes); });
-            add_case("decode" + suffix,
-                [icon, bytes](benchmark::State& state) {
-                    run_translation(state, icon, B_TRANSLATOR_BITMAP, 32 + (size_t)bytes, bytes);
-                });
+            add_case("decode" + suffix, [icon, bytes](benchmark::State& state) {
+                run_translation(state, icon, B_TRANSLATOR_BITMAP, 32 + (size_t)bytes, bytes);
+            });
         }
     }
     for (int side : kEncodeSizes) {
         for (bench::Input input : bench::all_inputs()) {
-            std::string name = std::string("encode/") + bench::input_name(input) + "/" +
-                std::to_string(side);
+            std::string name =
+                std::string("encode/") + bench::input_name(input) + "/" + std::to_string(side);
             Bytes stream = bench::bitmap_stream(input, side);
             int64_t bytes = (int64_t)side * side * 4;
             add_case(name, [stream, bytes](benchmark::State& state) {
@@ -270,8 +269,8 @@ void print_summary(const Results& results, FILE* out)
         if (!heading)
             fprintf(out, "\nSpeed as a share of memcpy of the same bytes (median of the runs):\n");
         heading = true;
-        fprintf(out, "%-24s %8.4f of %s (%.0f ns vs %.0f ns)\n", name.c_str(),
-            baseline / seconds, baseline_for(name).c_str(), seconds * 1e9, baseline * 1e9);
+        fprintf(out, "%-24s %8.4f of %s (%.0f ns vs %.0f ns)\n", name.c_str(), baseline / seconds,
+            baseline_for(name).c_str(), seconds * 1e9, baseline * 1e9);
     }
 }
 

@@ -53,15 +53,15 @@ std::vector<Case> make_cases()
     std::vector<Case> cases;
     for (int side : {16, 32, 48, 255}) {
         for (int depth : {1, 4, 8, 16, 24, 32}) {
-            cases.push_back({"decode/d" + std::to_string(depth) + "/" + std::to_string(side),
-                true, side, bench::icon_file(depth, side)});
+            cases.push_back({"decode/d" + std::to_string(depth) + "/" + std::to_string(side), true,
+                side, bench::icon_file(depth, side)});
         }
     }
     for (int side : {16, 32, 48}) {
         for (bench::Input input : bench::all_inputs()) {
-            cases.push_back({std::string("encode/") + bench::input_name(input) + "/" +
-                    std::to_string(side),
-                false, side, bench::bitmap_pixels(input, side)});
+            cases.push_back(
+                {std::string("encode/") + bench::input_name(input) + "/" + std::to_string(side),
+                    false, side, bench::bitmap_pixels(input, side)});
         }
     }
     return cases;
@@ -198,8 +198,7 @@ public:
         if (!c.decode) {
             gchar* buffer = NULL;
             gsize size = 0;
-            gboolean saved =
-                gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "ico", &error, NULL);
+            gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "ico", &error, NULL);
             g_free(buffer);
             return finish(saved, error);
         }

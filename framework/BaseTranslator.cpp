@@ -33,9 +33,25 @@ static_assert(offsetof(TranslatorBitmap, colorSpace) == 24 && sizeof(color_space
 static_assert(offsetof(TranslatorBitmap, dataSize) == 28, "dataSize at 28");
 
 const uint32 kAcceptedColorSpaces[] = {
-    B_GRAY1, B_GRAY8, B_RGB24, B_CMAP8, B_RGB16, B_RGB32, B_RGB15, B_RGB24_BIG, B_RGB16_BIG,
-    B_RGB32_BIG, B_RGB15_BIG, B_RGBA32, B_RGBA15, B_RGBA32_BIG, B_RGBA15_BIG, B_CMY24, B_CMY32,
-    B_CMYK32, B_CMYA32,
+    B_GRAY1,
+    B_GRAY8,
+    B_RGB24,
+    B_CMAP8,
+    B_RGB16,
+    B_RGB32,
+    B_RGB15,
+    B_RGB24_BIG,
+    B_RGB16_BIG,
+    B_RGB32_BIG,
+    B_RGB15_BIG,
+    B_RGBA32,
+    B_RGBA15,
+    B_RGBA32_BIG,
+    B_RGBA15_BIG,
+    B_CMY24,
+    B_CMY32,
+    B_CMYK32,
+    B_CMYA32,
 };
 
 char* copy_text(const char* text)
@@ -54,8 +70,8 @@ char* build_info_text(const char* info, int32 version)
         info = "";
     size_t size = strlen(info) + kInfoExtraBytes;
     char* text = new char[size];
-    snprintf(text, size, "%s v%d.%d.%d %s", info, (int)(version >> 8),
-        (int)((version >> 4) & 0xF), (int)(version & 0xF), kBuildDate);
+    snprintf(text, size, "%s v%d.%d.%d %s", info, (int)(version >> 8), (int)((version >> 4) & 0xF),
+        (int)(version & 0xF), kBuildDate);
     return text;
 }
 
@@ -88,9 +104,9 @@ bool bits_data_size_matches(const TranslatorBitmap& header)
 }
 
 BaseTranslator::BaseTranslator(const char* name, const char* info, int32 versionNumber,
-    const translation_format* inputTable, int32 inputCount,
-    const translation_format* outputTable, int32 outputCount, const char* settingsFile,
-    const TranSetting* defaultSettings, int32 defaultCount, uint32 group, uint32 type)
+    const translation_format* inputTable, int32 inputCount, const translation_format* outputTable,
+    int32 outputCount, const char* settingsFile, const TranSetting* defaultSettings,
+    int32 defaultCount, uint32 group, uint32 type)
     : BTranslator(), settingsStore(NULL), version(0), nameText(NULL), infoText(NULL),
       inputFormats(NULL), inputFormatCount(0), outputFormats(NULL), outputFormatCount(0),
       groupCode(0), typeCode(0)
@@ -323,8 +339,8 @@ status_t BaseTranslator::DerivedIdentify(BPositionIO*, const translation_format*
     return B_NO_TRANSLATOR;
 }
 
-status_t BaseTranslator::DerivedTranslate(BPositionIO*, const translator_info*, BMessage*,
-    uint32, BPositionIO*, int32)
+status_t BaseTranslator::DerivedTranslate(BPositionIO*, const translator_info*, BMessage*, uint32,
+    BPositionIO*, int32)
 {
     return B_NO_TRANSLATOR;
 }

@@ -17,8 +17,7 @@ public:
     BaseTranslator(const char* name, const char* info, int32 version,
         const translation_format* inputFormats, int32 inputCount,
         const translation_format* outputFormats, int32 outputCount, const char* settingsFile,
-        const TranSetting* defaultSettings, int32 defaultCount, uint32 groupCode,
-        uint32 typeCode);
+        const TranSetting* defaultSettings, int32 defaultCount, uint32 groupCode, uint32 typeCode);
 
     virtual const char* TranslatorName() const;
     virtual const char* TranslatorInfo() const;
@@ -85,7 +84,7 @@ protected:
     // bitmap stream whose header was read and accepted, to the translator's type. Every
     // other request is refused before a stream is touched, and a missing stream is a bad
     // argument only on the two routes that convert.
-    template <class Decode, class Encode>
+    template<class Decode, class Encode>
     [[nodiscard]] status_t RouteConversion(BPositionIO* source, uint32 outputType,
         BPositionIO* destination, int32 sourceKind, Decode decode, Encode encode);
 
@@ -103,7 +102,7 @@ private:
     uint32 typeCode;
 };
 
-template <class Decode, class Encode>
+template<class Decode, class Encode>
 status_t BaseTranslator::RouteConversion(BPositionIO* source, uint32 outputType,
     BPositionIO* destination, int32 sourceKind, Decode decode, Encode encode)
 {
@@ -132,7 +131,7 @@ status_t BaseTranslator::RouteConversion(BPositionIO* source, uint32 outputType,
 }
 
 // The number of rows of a table, for the counts the constructor takes.
-template <class Row, size_t Count>
+template<class Row, size_t Count>
 constexpr int32 count_of(const Row (&)[Count])
 {
     return (int32)Count;
@@ -140,7 +139,7 @@ constexpr int32 count_of(const Row (&)[Count])
 
 // What the entry point of an add-on of one translator answers: a new Translator for index
 // 0, null for every other index.
-template <class Translator>
+template<class Translator>
 BTranslator* make_only_translator(int32 n)
 {
     return n == 0 ? new Translator() : NULL;

@@ -36,16 +36,15 @@ PanelLayout::PanelLayout(BView* panel, const char* title, int major, int middle,
     float bold = line_height(boldHeight);
     frame.Set(10, 10, 200, 10 + bold);
 
-    BStringView* titleView = new BStringView(frame, "title", title, kChildResizingMode,
-        B_WILL_DRAW);
+    BStringView* titleView =
+        new BStringView(frame, "title", title, kChildResizingMode, B_WILL_DRAW);
     titleView->SetFont(be_bold_font, B_FONT_ALL);
     titleView->ResizeToPreferred();
     panel->AddChild(titleView);
     frame.OffsetBy(0, bold + 10);
 
     char version[64];
-    snprintf(version, sizeof(version), "Version %d.%d.%d, %s", major, middle, minor,
-        __DATE__);
+    snprintf(version, sizeof(version), "Version %d.%d.%d, %s", major, middle, minor, __DATE__);
     add_string_view(panel, frame, "version", version);
 
     font_height plain;
@@ -65,12 +64,11 @@ void PanelLayout::AddNote(float gap, const char* name, const char* text)
     add_string_view(panel, frame, name, text);
 }
 
-void PanelLayout::AddDisabledCheckBox(float gap, const char* name, const char* label,
-    int32 value)
+void PanelLayout::AddDisabledCheckBox(float gap, const char* name, const char* label, int32 value)
 {
     MoveDown(gap);
-    BCheckBox* box = new BCheckBox(frame, name, label, NULL, kChildResizingMode,
-        B_WILL_DRAW | B_NAVIGABLE);
+    BCheckBox* box =
+        new BCheckBox(frame, name, label, NULL, kChildResizingMode, B_WILL_DRAW | B_NAVIGABLE);
     box->ResizeToPreferred();
     if (value != 0)
         box->SetValue(value);

@@ -41,7 +41,7 @@ private:
 // What NewConfigView answers with a panel that reads no settings: a new Panel of the frame
 // (0, 0, 225, 175) that follows every side of its parent and draws; the settings reference
 // the hook was handed goes back at once.
-template <class Panel>
+template<class Panel>
 BView* make_panel_without_settings(TranslatorSettings* settings)
 {
     BView* view = new Panel(BRect(0, 0, 225, 175), B_FOLLOW_ALL, B_WILL_DRAW);

@@ -97,8 +97,7 @@ status_t create_temporary(const std::string& target, BFile& file, std::string& n
     size_t slash = target.rfind('/');
     std::string prefix = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
     status_t status = B_FILE_EXISTS;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && status == B_FILE_EXISTS;
-         attempt++) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && status == B_FILE_EXISTS; attempt++) {
         char suffix[32];
         snprintf(suffix, sizeof(suffix), ".%ld-%u", (long)getpid(), sTemporaryCounter++);
         name = prefix + suffix;

@@ -135,10 +135,12 @@ void drive_bits(const uint8_t* data, size_t size, const FaultPlan& plan)
     uint32 width = data[0] % 64 + 1, height = data[1] % 64 + 1;
     color_space space = kSpaces[data[2] % (sizeof(kSpaces) / sizeof(kSpaces[0]))];
     uint32 padding = data[3] % 8;
-    uint32 rowBytes = (space == B_GRAY1 ? (width + 7) / 8
-                          : space == B_GRAY8 || space == B_CMAP8 ? width
-                          : space == B_RGB16 ? width * 2
-                          : space == B_RGB24 ? width * 3 : width * 4) + padding;
+    uint32 rowBytes = (space == B_GRAY1                              ? (width + 7) / 8
+                              : space == B_GRAY8 || space == B_CMAP8 ? width
+                              : space == B_RGB16                     ? width * 2
+                              : space == B_RGB24                     ? width * 3
+                                                                     : width * 4) +
+        padding;
     if ((data[4] & 1) != 0 && rowBytes > 0)
         rowBytes--; // a row too short for its width
     TranslatorBitmap header = {B_TRANSLATOR_BITMAP,

@@ -48,8 +48,7 @@ BPoint window_position(BView* view, const BRect& rect)
 } // namespace
 
 TranslatorWindow::TranslatorWindow(BRect frame, const char* title)
-    : BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
-          B_CURRENT_WORKSPACE)
+    : BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
 {
 }
 

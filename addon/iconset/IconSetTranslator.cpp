@@ -15,8 +15,7 @@
 extern "C" {
 const translation_format sInputFormats[] = {
     {ICON_SET_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-icon", "Windows icon"},
-    {ICON_SET_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-win-bitmap",
-        "Windows cursor"},
+    {ICON_SET_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-win-bitmap", "Windows cursor"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image"},
 };
 
@@ -63,9 +62,8 @@ void describe(const ICO::IconSet& set, int32 index, char* text, size_t size)
     const ICO::SetImage& image = set.ImageAt(index);
     int32 count = set.CountImages();
     snprintf(text, size, "Windows %s, %ld image%s, %lu \u00d7 %lu %u bit",
-        set.FileType() == ICO::kCursorFile ? "cursor" : "icon", (long)count,
-        count == 1 ? "" : "s", (unsigned long)image.width, (unsigned long)image.height,
-        (unsigned)image.depth);
+        set.FileType() == ICO::kCursorFile ? "cursor" : "icon", (long)count, count == 1 ? "" : "s",
+        (unsigned long)image.width, (unsigned long)image.height, (unsigned)image.depth);
 }
 
 // Reports the image count in the caller's message, in place of any count there was.
@@ -84,8 +82,7 @@ status_t asked_sizes(const BMessage* message, uint16* sizes, int32& count)
     count = 0;
     type_code type;
     int32 values = 0;
-    if (message == NULL ||
-        message->GetInfo(B_TRANSLATOR_EXT_IMAGE_SIZES, &type, &values) != B_OK)
+    if (message == NULL || message->GetInfo(B_TRANSLATOR_EXT_IMAGE_SIZES, &type, &values) != B_OK)
         return B_OK;
     if (type != B_INT32_TYPE || values > 256)
         return B_BAD_VALUE;

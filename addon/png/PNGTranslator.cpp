@@ -28,17 +28,17 @@ static const TranSetting sDefaultSettings[] = {
 };
 
 PNGTranslator::PNGTranslator()
-    : BaseTranslator("PNG Images", "PNG image translator", PNG_TRANSLATOR_VERSION,
-          sInputFormats, count_of(sInputFormats), sOutputFormats,
-          count_of(sOutputFormats), "PNGTranslator_Settings", sDefaultSettings,
-          count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, PNG_TYPE)
+    : BaseTranslator("PNG Images", "PNG image translator", PNG_TRANSLATOR_VERSION, sInputFormats,
+          count_of(sInputFormats), sOutputFormats, count_of(sOutputFormats),
+          "PNGTranslator_Settings", sDefaultSettings, count_of(sDefaultSettings),
+          B_TRANSLATOR_BITMAP, PNG_TYPE)
 {
 }
 
 PNGTranslator::~PNGTranslator() {}
 
-status_t PNGTranslator::DerivedIdentify(BPositionIO* source, const translation_format*,
-    BMessage*, translator_info* info, uint32 outputType)
+status_t PNGTranslator::DerivedIdentify(BPositionIO* source, const translation_format*, BMessage*,
+    translator_info* info, uint32 outputType)
 {
     if (!AcceptsOutputType(outputType) || source == NULL)
         return B_NO_TRANSLATOR;
@@ -56,11 +56,11 @@ status_t PNGTranslator::DerivedIdentify(BPositionIO* source, const translation_f
     return B_OK;
 }
 
-status_t PNGTranslator::DerivedTranslate(BPositionIO* source, const translator_info*,
-    BMessage*, uint32 outputType, BPositionIO* destination, int32 sourceKind)
+status_t PNGTranslator::DerivedTranslate(BPositionIO* source, const translator_info*, BMessage*,
+    uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
-    return RouteConversion(source, outputType, destination, sourceKind,
-        PNG::convert_png_to_bits, PNG::convert_bits_to_png);
+    return RouteConversion(source, outputType, destination, sourceKind, PNG::convert_png_to_bits,
+        PNG::convert_bits_to_png);
 }
 
 BView* PNGTranslator::NewConfigView(TranslatorSettings* settings)

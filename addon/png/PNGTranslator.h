@@ -25,8 +25,7 @@ protected:
     virtual status_t DerivedIdentify(BPositionIO* source, const translation_format* format,
         BMessage* settingsMessage, translator_info* info, uint32 outputType);
     virtual status_t DerivedTranslate(BPositionIO* source, const translator_info* info,
-        BMessage* settingsMessage, uint32 outputType, BPositionIO* destination,
-        int32 sourceKind);
+        BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind);
     virtual BView* NewConfigView(TranslatorSettings* settings);
 };
 

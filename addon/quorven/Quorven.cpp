@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "ConfigView.h"
-#include "PanelLayout.h"
 #include "ICO.h"
+#include "PanelLayout.h"
 
 extern "C" {
 const translation_format sInputFormats[] = {
@@ -27,9 +27,9 @@ static const TranSetting sDefaultSettings[] = {
 
 Quorven::Quorven()
     : BaseTranslator("Windows Icon Images", "Windows Icon Translator", QUORVEN_VERSION,
-          sInputFormats, count_of(sInputFormats), sOutputFormats,
-          count_of(sOutputFormats), "Quorven_Settings", sDefaultSettings,
-          count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, ICO_TYPE)
+          sInputFormats, count_of(sInputFormats), sOutputFormats, count_of(sOutputFormats),
+          "Quorven_Settings", sDefaultSettings, count_of(sDefaultSettings), B_TRANSLATOR_BITMAP,
+          ICO_TYPE)
 {
 }
 
@@ -88,8 +88,8 @@ status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format*
 status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*, BMessage*,
     uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
-    return RouteConversion(source, outputType, destination, sourceKind,
-        ICO::convert_ico_to_bits, ICO::convert_bits_to_ico);
+    return RouteConversion(source, outputType, destination, sourceKind, ICO::convert_ico_to_bits,
+        ICO::convert_bits_to_ico);
 }
 
 BView* Quorven::NewConfigView(TranslatorSettings* settings)

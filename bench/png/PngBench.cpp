@@ -36,13 +36,13 @@ struct Picture {
     uint32_t width, height;
     Bytes rgba; // red, green, blue, alpha
     bool interlaced;
-    Bytes png;  // what libpng writes of it, the input of every decoder
+    Bytes png; // what libpng writes of it, the input of every decoder
 };
 
 // A photograph-like picture: smooth gradients, edges and some noise, opaque or with an
 // alpha channel that varies.
-Picture make_picture(const char* name, uint32_t width, uint32_t height, bool alpha,
-    uint32_t levels, bool interlaced)
+Picture make_picture(const char* name, uint32_t width, uint32_t height, bool alpha, uint32_t levels,
+    bool interlaced)
 {
     Picture picture{name, width, height, Bytes((size_t)width * height * 4), interlaced, {}};
     uint32_t seed = width * 31 + height;
@@ -105,8 +105,8 @@ Bytes spng_encode(const Picture& picture)
     spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, 6);
     spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
-    struct spng_ihdr ihdr = {picture.width, picture.height, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA,
-        0, 0, 0};
+    struct spng_ihdr ihdr = {picture.width, picture.height, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 0,
+        0, 0};
     spng_set_ihdr(context, &ihdr);
     if (spng_encode_image(context, picture.rgba.data(), picture.rgba.size(), SPNG_FMT_PNG,
             SPNG_ENCODE_FINALIZE) == 0) {
@@ -137,8 +137,8 @@ Bytes codec_encode(const Picture& picture)
     for (size_t i = 0; i < bgra.size(); i += 4)
         std::swap(bgra[i], bgra[i + 2]);
     BMallocIO out;
-    if (PNG::encode_rgba32_pixels(bgra.data(), picture.width, picture.height,
-            picture.width * 4, out) != B_OK)
+    if (PNG::encode_rgba32_pixels(bgra.data(), picture.width, picture.height, picture.width * 4,
+            out) != B_OK)
         return Bytes();
     const uint8_t* bytes = static_cast<const uint8_t*>(out.Buffer());
     return Bytes(bytes, bytes + out.BufferLength());
@@ -197,16 +197,16 @@ int main(int argc, char** argv)
             [p] { return spng_decode(p->png).size(); }, iterations, {}});
         measures.push_back({"libpng", "decode", p->name,
             [p] { return libpng_decode(p->png).size(); }, iterations, {}});
-        measures.push_back({"codec", "decode", p->name,
-            [p] { return codec_decode(p->png).size(); }, iterations, {}});
+        measures.push_back({"codec", "decode", p->name, [p] { return codec_decode(p->png).size(); },
+            iterations, {}});
         if (p->interlaced)
             continue;
-        measures.push_back({"libspng", "encode", p->name,
-            [p] { return spng_encode(*p).size(); }, iterations, {}});
+        measures.push_back(
+            {"libspng", "encode", p->name, [p] { return spng_encode(*p).size(); }, iterations, {}});
         measures.push_back({"libpng", "encode", p->name,
             [p] { return libpng_encode(*p, false).size(); }, iterations, {}});
-        measures.push_back({"codec", "encode", p->name,
-            [p] { return codec_encode(*p).size(); }, iterations, {}});
+        measures.push_back(
+            {"codec", "encode", p->name, [p] { return codec_encode(*p).size(); }, iterations, {}});
     }
 
     int failed = 0;

@@ -86,8 +86,7 @@ inline uint32 cmap8_color(uint8 index)
 inline uint32 rgb16_color(uint32 word)
 {
     uint32 red = word >> 11 & 0x1F, green = word >> 5 & 0x3F, blue = word & 0x1F;
-    return make_color(red << 3 | red >> 2, green << 2 | green >> 4, blue << 3 | blue >> 2,
-        255);
+    return make_color(red << 3 | red >> 2, green << 2 | green >> 4, blue << 3 | blue >> 2, 255);
 }
 
 inline uint32 gray8_color(uint32 level)

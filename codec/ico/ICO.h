@@ -176,8 +176,8 @@ extern const uint32 kMagicTransparentColor;
 //   unchanged.
 // A pixel read that delivers fewer bytes than asked ends the data, not the conversion: the
 // bytes that never arrived count as 0. What is written before a failure stays in place.
-[[nodiscard]] status_t convert_bits_to_ico(
-    BPositionIO& source, TranslatorBitmap& header, BPositionIO& target);
+[[nodiscard]] status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header,
+    BPositionIO& target);
 
 } // namespace ICO
 

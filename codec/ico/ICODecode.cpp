@@ -27,8 +27,9 @@ namespace {
     return B_OK;
 }
 
-[[nodiscard]] status_t convert_data_to_bits(const ico_dir_entry& entry, const ico_bitmap_header& header,
-    const uint32* palette, BPositionIO& source, BPositionIO& target)
+[[nodiscard]] status_t convert_data_to_bits(const ico_dir_entry& entry,
+    const ico_bitmap_header& header, const uint32* palette, BPositionIO& source,
+    BPositionIO& target)
 {
     uint32 width = entry.ImageWidth();
     uint32 height = entry.ImageHeight();
@@ -114,8 +115,7 @@ status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
 
     rgba32_color palette[256];
     uint32 paletteCount = palette_entry_count(bitmapHeader.bits_per_pixel);
-    if (paletteCount > 0 &&
-        !read_record(source, palette, sizeof(rgba32_color) * paletteCount))
+    if (paletteCount > 0 && !read_record(source, palette, sizeof(rgba32_color) * paletteCount))
         return B_BAD_VALUE;
 
     status_t status = write_bits_header(entry.ImageWidth(), entry.ImageHeight(), target);
@@ -124,8 +124,8 @@ status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
     // The palette's reserved bytes play no part: the mask decides every pixel's alpha.
     uint32 paletteWords[256];
     opaque_palette(palette, paletteCount, paletteWords);
-    return convert_data_to_bits(entry, bitmapHeader, paletteCount > 0 ? paletteWords : NULL,
-        source, target);
+    return convert_data_to_bits(entry, bitmapHeader, paletteCount > 0 ? paletteWords : NULL, source,
+        target);
 }
 
 } // namespace ICO

@@ -84,8 +84,8 @@ int32 bitmap_height(const TranslatorBitmap& header)
 
 // The depth to write, starting from the colour space's own; fills the palette for it and,
 // when it counted colours, each pixel's palette index.
-[[nodiscard]] int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels, int32 width,
-    int32 height, rgba32_color* palette, PixelWork& work)
+[[nodiscard]] int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels,
+    int32 width, int32 height, rgba32_color* palette, PixelWork& work)
 {
     int32 depth = starting_depth(header.colorSpace);
     if (depth <= 8) {
@@ -147,8 +147,8 @@ void fill_records(int32 width, int32 height, int32 depth, ico_dir_entry& entry,
 
 // The palette indices of row y: the pixels themselves for a fixed palette, else what the
 // colour count found.
-const uint8* row_indices(const SourcePixels& pixels, int32 y, int32 width,
-    const PixelWork& work, uint8* scratch)
+const uint8* row_indices(const SourcePixels& pixels, int32 y, int32 width, const PixelWork& work,
+    uint8* scratch)
 {
     if (!has_fixed_palette(pixels.space))
         return work.indices + (size_t)y * width;
@@ -157,8 +157,8 @@ const uint8* row_indices(const SourcePixels& pixels, int32 y, int32 width,
 }
 
 // XOR row y at the depth, packed into out.
-void fill_xor_row(const SourcePixels& pixels, int32 y, int32 width, int32 depth,
-    PixelWork& work, uint8* out, size_t rowBytes)
+void fill_xor_row(const SourcePixels& pixels, int32 y, int32 width, int32 depth, PixelWork& work,
+    uint8* out, size_t rowBytes)
 {
     if (depth <= 8) {
         uint8 scratch[kMaxSide];
@@ -174,8 +174,8 @@ void fill_xor_row(const SourcePixels& pixels, int32 y, int32 width, int32 depth,
 }
 
 // Mask row y into out, from what the earlier passes worked out where they did.
-void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, PixelWork& work,
-    uint8* out, size_t rowBytes)
+void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, PixelWork& work, uint8* out,
+    size_t rowBytes)
 {
     if (!work.KnowsMask(y)) {
         uint32 colors[kMaxSide];
@@ -233,8 +233,8 @@ void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, PixelWork& 
 // whose buffer grows only while the source keeps filling it, so that data a header declares
 // but the stream lacks costs no memory. A read that delivers fewer bytes than asked ends the
 // data; the bytes that never arrived count as zero.
-[[nodiscard]] status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header, int32 height,
-    HeapBuffer& buffer, SourcePixels& pixels)
+[[nodiscard]] status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header,
+    int32 height, HeapBuffer& buffer, SourcePixels& pixels)
 {
     uint64 wanted;
     if (!checked_product((uint64)height, header.rowBytes, wanted))

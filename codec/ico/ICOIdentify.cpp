@@ -13,7 +13,8 @@ namespace {
 }
 
 // B_OK when the image that entry points at starts with a bitmap header the codec can read.
-[[nodiscard]] status_t identify_image(BPositionIO& stream, const ico_dir_entry& entry, int32& bitsPerPixel)
+[[nodiscard]] status_t identify_image(BPositionIO& stream, const ico_dir_entry& entry,
+    int32& bitsPerPixel)
 {
     ico_bitmap_header header;
     if (!read_record_at(stream, entry.data_offset, &header, sizeof(header)))

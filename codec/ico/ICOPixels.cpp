@@ -76,8 +76,8 @@ void clear_padding(uint8* out, size_t used, size_t rowBytes)
 } // namespace
 
 // Each half byte gives four pixels at once from a table of the sixteen patterns.
-WIDE_LOOP void colors_from_1_bit(
-    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+WIDE_LOOP void colors_from_1_bit(const uint8* __restrict stored, int32 width, const uint32* palette,
+    uint32* __restrict out)
 {
     uint32 patterns[16][4];
     for (uint32 nibble = 0; nibble < 16; nibble++) {
@@ -94,8 +94,8 @@ WIDE_LOOP void colors_from_1_bit(
         out[x] = palette[stored[x / 8] >> (7 - x % 8) & 1];
 }
 
-void colors_from_4_bits(
-    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+void colors_from_4_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
+    uint32* __restrict out)
 {
     int32 x = 0;
     for (; x + 2 <= width; x += 2) {
@@ -107,27 +107,26 @@ void colors_from_4_bits(
         out[x] = palette[stored[x / 2] >> 4];
 }
 
-void colors_from_8_bits(
-    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+void colors_from_8_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
+    uint32* __restrict out)
 {
     for (int32 x = 0; x < width; x++)
         out[x] = palette[stored[x]];
 }
 
-WIDE_LOOP void colors_from_16_bits(
-    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+WIDE_LOOP void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint32*,
+    uint32* __restrict out)
 {
     for (int32 x = 0; x < width; x++) {
         uint32 word = load_half(stored + 2 * x);
-        out[x] = kOpaqueAlpha | (word & 0x7C00) << 9 | (word & 0x03E0) << 6 |
-            (word & 0x001F) << 3;
+        out[x] = kOpaqueAlpha | (word & 0x7C00) << 9 | (word & 0x03E0) << 6 | (word & 0x001F) << 3;
     }
 }
 
 // Four pixels from three words; the pixels behind the last whole group byte by byte, since
 // a word load there could reach past the row.
-WIDE_LOOP void colors_from_24_bits(
-    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+WIDE_LOOP void colors_from_24_bits(const uint8* __restrict stored, int32 width, const uint32*,
+    uint32* __restrict out)
 {
     int32 x = 0;
     for (; x + 4 <= width; x += 4) {
@@ -149,8 +148,8 @@ WIDE_LOOP void colors_from_24_bits(
 #ifdef HAS_SSSE3_ROUTINES
 // Four pixels a step with one byte shuffle, for processors that have it (nearly all): each
 // 16-byte load reaches 4 bytes past the group, so the last pixels go one by one.
-__attribute__((target("ssse3"))) void colors_from_24_bits_shuffled(
-    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+__attribute__((target("ssse3"))) void colors_from_24_bits_shuffled(const uint8* __restrict stored,
+    int32 width, const uint32*, uint32* __restrict out)
 {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32((int)kOpaqueAlpha);
@@ -169,16 +168,17 @@ __attribute__((target("ssse3"))) void colors_from_24_bits_shuffled(
 // Sixteen pixels a step: the palette's 16 colours as four planes of bytes (blue, green,
 // red, alpha), each looked up for all sixteen indices by one byte shuffle, then
 // interleaved back into colour words.
-__attribute__((target("ssse3"))) void colors_from_4_bits_shuffled(
-    const uint8* __restrict stored, int32 width, const uint32* palette, uint32* __restrict out)
+__attribute__((target("ssse3"))) void colors_from_4_bits_shuffled(const uint8* __restrict stored,
+    int32 width, const uint32* palette, uint32* __restrict out)
 {
     // Each group of four colours with its bytes sorted by plane, then the groups' planes
     // put side by side.
     const __m128i byPlane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     __m128i groups[4];
     for (int32 i = 0; i < 4; i++) {
-        groups[i] = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(palette + 4 * i)), byPlane);
+        groups[i] =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(palette + 4 * i)),
+                byPlane);
     }
     __m128i lowPairs = _mm_unpacklo_epi32(groups[0], groups[1]);
     __m128i highPairs = _mm_unpackhi_epi32(groups[0], groups[1]);
@@ -194,14 +194,14 @@ __attribute__((target("ssse3"))) void colors_from_4_bits_shuffled(
         __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored + x / 2));
         __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
         __m128i indices = _mm_unpacklo_epi8(high, _mm_and_si128(bytes, nibble));
-        __m128i blueGreen = _mm_unpacklo_epi8(
-            _mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
-        __m128i blueGreenHigh = _mm_unpackhi_epi8(
-            _mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
-        __m128i redAlpha = _mm_unpacklo_epi8(
-            _mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
-        __m128i redAlphaHigh = _mm_unpackhi_epi8(
-            _mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
+        __m128i blueGreen =
+            _mm_unpacklo_epi8(_mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
+        __m128i blueGreenHigh =
+            _mm_unpackhi_epi8(_mm_shuffle_epi8(blue, indices), _mm_shuffle_epi8(green, indices));
+        __m128i redAlpha =
+            _mm_unpacklo_epi8(_mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
+        __m128i redAlphaHigh =
+            _mm_unpackhi_epi8(_mm_shuffle_epi8(red, indices), _mm_shuffle_epi8(alpha, indices));
         __m128i* to = reinterpret_cast<__m128i*>(out + x);
         _mm_storeu_si128(to, _mm_unpacklo_epi16(blueGreen, redAlpha));
         _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(blueGreen, redAlpha));
@@ -212,14 +212,14 @@ __attribute__((target("ssse3"))) void colors_from_4_bits_shuffled(
 }
 #endif
 
-void colors_from_32_bits(
-    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+void colors_from_32_bits(const uint8* __restrict stored, int32 width, const uint32*,
+    uint32* __restrict out)
 {
     memcpy(out, stored, (size_t)width * 4);
 }
 
-WIDE_LOOP void colors_from_32_bits_keyed(
-    const uint8* __restrict stored, int32 width, const uint32*, uint32* __restrict out)
+WIDE_LOOP void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, const uint32*,
+    uint32* __restrict out)
 {
     uint32 magic = kMagicTransparentColor;
     for (int32 x = 0; x < width; x++) {
@@ -274,10 +274,12 @@ void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
         __m128i* second = reinterpret_cast<__m128i*>(pixels + x + 4);
         __m128i setFirst = _mm_cmpeq_epi32(_mm_and_si128(bits, high), high);
         __m128i setSecond = _mm_cmpeq_epi32(_mm_and_si128(bits, low), low);
-        _mm_storeu_si128(first, _mm_or_si128(_mm_and_si128(setFirst, magic),
-                                    _mm_andnot_si128(setFirst, _mm_loadu_si128(first))));
-        _mm_storeu_si128(second, _mm_or_si128(_mm_and_si128(setSecond, magic),
-                                     _mm_andnot_si128(setSecond, _mm_loadu_si128(second))));
+        _mm_storeu_si128(first,
+            _mm_or_si128(_mm_and_si128(setFirst, magic),
+                _mm_andnot_si128(setFirst, _mm_loadu_si128(first))));
+        _mm_storeu_si128(second,
+            _mm_or_si128(_mm_and_si128(setSecond, magic),
+                _mm_andnot_si128(setSecond, _mm_loadu_si128(second))));
     }
     for (; x < width; x++) {
         uint32 bit = (uint32)maskRow[x / 8] >> (7 - x % 8) & 1;

@@ -30,24 +30,18 @@ const uint32 kOpaqueAlpha = 0xFF000000;
 // word from palette (2^depth words, used as they are: opaque_palette gives them alpha
 // 255); depths 16 and 24 give alpha 255; depth 32 keeps the stored alpha. The stored row
 // and out must not overlap.
-typedef void (*ColorRowRoutine)(const uint8* stored, int32 width, const uint32* palette,
-    uint32* out);
+typedef void (
+    *ColorRowRoutine)(const uint8* stored, int32 width, const uint32* palette, uint32* out);
 
-void colors_from_1_bit(const uint8* stored, int32 width, const uint32* palette,
-    uint32* out);
-void colors_from_4_bits(const uint8* stored, int32 width, const uint32* palette,
-    uint32* out);
-void colors_from_8_bits(const uint8* stored, int32 width, const uint32* palette,
-    uint32* out);
+void colors_from_1_bit(const uint8* stored, int32 width, const uint32* palette, uint32* out);
+void colors_from_4_bits(const uint8* stored, int32 width, const uint32* palette, uint32* out);
+void colors_from_8_bits(const uint8* stored, int32 width, const uint32* palette, uint32* out);
 // The 16-bit pixel: bit 15 unused, red in bits 10-14, green 5-9, blue 0-4, each widened by
 // a shift of 3.
-void colors_from_16_bits(const uint8* stored, int32 width, const uint32* palette,
-    uint32* out);
+void colors_from_16_bits(const uint8* stored, int32 width, const uint32* palette, uint32* out);
 // Blue, green, red bytes. Reads no byte beyond the width's 3 x width.
-void colors_from_24_bits(const uint8* stored, int32 width, const uint32* palette,
-    uint32* out);
-void colors_from_32_bits(const uint8* stored, int32 width, const uint32* palette,
-    uint32* out);
+void colors_from_24_bits(const uint8* stored, int32 width, const uint32* palette, uint32* out);
+void colors_from_32_bits(const uint8* stored, int32 width, const uint32* palette, uint32* out);
 // Depth 32 with transparency settled by alpha: alpha 0 gives kMagicTransparentColor, any
 // other alpha stays. Branch-free, so that the compiler can vectorise it.
 void colors_from_32_bits_keyed(const uint8* stored, int32 width, const uint32* palette,

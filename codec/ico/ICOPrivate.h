@@ -17,8 +17,7 @@
 // clang 14 leaves member functions' clones undefined). A ThreadSanitizer build gets the
 // plain loops: its runtime is not ready when the binding code runs, and the program would
 // crash at load.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define WIDE_LOOP __attribute__((target_clones("avx2", "default")))
 #endif
 #ifndef WIDE_LOOP

@@ -106,8 +106,8 @@ const uint16 kMaxBitmapSide = 48;
 // filters (box filters: each pixel the average of the source pixels under it); up to
 // kMaxBitmapSide as bitmaps at the depth the one-image encoder's rules give, larger ones
 // as PNG. Every refusal comes before the first byte is written.
-[[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source,
-    const TranslatorBitmap& header, const uint16* sizes, int32 count, BPositionIO& target);
+[[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
+    const uint16* sizes, int32 count, BPositionIO& target);
 
 } // namespace ICO
 

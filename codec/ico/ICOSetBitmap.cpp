@@ -20,8 +20,7 @@ bool is_known_depth(uint16 depth)
 
 bool is_header_size(uint32 size)
 {
-    return size == kBitmapHeaderSize || size == kBitmapV4HeaderSize ||
-        size == kBitmapV5HeaderSize;
+    return size == kBitmapHeaderSize || size == kBitmapV4HeaderSize || size == kBitmapV5HeaderSize;
 }
 
 // A mask whose set bits are one run, or no bits at all.
@@ -62,8 +61,9 @@ uint32 image_height(int32 headerHeight, uint32 entryHeight)
 bool read_masks(const uint8* data, size_t available, const ico_bitmap_header& header,
     ico_bitmap_masks& masks)
 {
-    size_t count = header.compression == kCompressionBitFields &&
-            header.header_size == kBitmapHeaderSize ? 3 : 4;
+    size_t count =
+        header.compression == kCompressionBitFields && header.header_size == kBitmapHeaderSize ? 3
+                                                                                               : 4;
     if (available < kBitmapHeaderSize + 4 * count)
         return false;
     memset(&masks, 0, sizeof(masks));
@@ -100,7 +100,8 @@ bool place_parts(const ico_bitmap_header& header, uint32 dataSize, BitmapLayout&
 {
     uint32 fullPalette = palette_entry_count(layout.depth);
     layout.paletteCount = header.colors_used > 0 && header.colors_used < fullPalette
-        ? header.colors_used : fullPalette;
+        ? header.colors_used
+        : fullPalette;
     layout.xorOffset = layout.paletteOffset + 4 * layout.paletteCount;
     layout.xorRowBytes = xor_row_bytes(layout.depth, layout.width);
     layout.maskRowBytes = mask_row_bytes(layout.width);
@@ -281,8 +282,8 @@ void read_palette(const uint8* data, const BitmapLayout& layout, uint32* words)
 
 } // namespace
 
-bool read_bitmap_layout(const uint8* data, size_t available, uint32 dataSize,
-    uint32 entryHeight, BitmapLayout& layout)
+bool read_bitmap_layout(const uint8* data, size_t available, uint32 dataSize, uint32 entryHeight,
+    BitmapLayout& layout)
 {
     ico_bitmap_header header;
     if (available < sizeof(header))

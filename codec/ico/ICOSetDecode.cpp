@@ -24,7 +24,8 @@ namespace {
         return B_BAD_DATA;
     status = write_bits_header(decoded.width, decoded.height, target);
     for (uint32 y = 0; status == B_OK && y < decoded.height; y++) {
-        uint32* row = reinterpret_cast<uint32*>(decoded.pixels.get() + (size_t)y * decoded.rowBytes);
+        uint32* row =
+            reinterpret_cast<uint32*>(decoded.pixels.get() + (size_t)y * decoded.rowBytes);
         key_alpha_zero(row, (int32)decoded.width);
         status = write_bits_row(row, decoded.width, target);
     }
@@ -42,8 +43,8 @@ namespace {
     HeapBuffer data = allocate_buffer(image.dataSize);
     if (!data)
         return B_NO_MEMORY;
-    ssize_t got = read_at_fully(source, set.Start() + (off_t)image.dataOffset, data.get(),
-        image.dataSize);
+    ssize_t got =
+        read_at_fully(source, set.Start() + (off_t)image.dataOffset, data.get(), image.dataSize);
     if (got < 0)
         return (status_t)got;
     if ((size_t)got != image.dataSize)

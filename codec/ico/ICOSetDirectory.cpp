@@ -35,8 +35,7 @@ uint16 png_depth(const PNG::ImageInfo& info)
 
 bool is_png(const uint8* data, size_t size)
 {
-    return size >= sizeof(kPNGSignature) &&
-        memcmp(data, kPNGSignature, sizeof(kPNGSignature)) == 0;
+    return size >= sizeof(kPNGSignature) && memcmp(data, kPNGSignature, sizeof(kPNGSignature)) == 0;
 }
 
 // The image an entry's first bytes describe; false when they describe none the codec reads.
@@ -44,8 +43,8 @@ bool describe_image(const uint8* head, size_t size, const ico_dir_entry& entry, 
 {
     if (is_png(head, size)) {
         PNG::ImageInfo info;
-        if (PNG::identify_png_buffer(head, size, info) != B_OK ||
-            info.width > kMaxSetImageSide || info.height > kMaxSetImageSide)
+        if (PNG::identify_png_buffer(head, size, info) != B_OK || info.width > kMaxSetImageSide ||
+            info.height > kMaxSetImageSide)
             return false;
         image.width = info.width;
         image.height = info.height;
@@ -71,8 +70,7 @@ bool describe_image(const uint8* head, size_t size, const ico_dir_entry& entry, 
     uint64 directoryEnd, const ico_dir_entry& entry, SetImage& image)
 {
     if (entry.data_size < kMinImageBytes || entry.data_size > kMaxImageDataBytes ||
-        entry.data_offset < directoryEnd ||
-        (uint64)entry.data_offset + entry.data_size > fileSize)
+        entry.data_offset < directoryEnd || (uint64)entry.data_offset + entry.data_size > fileSize)
         return B_BAD_DATA;
     uint8 head[kMaxBitmapHeaderBytes];
     size_t wanted = std::min((size_t)entry.data_size, sizeof(head));

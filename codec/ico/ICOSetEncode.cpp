@@ -44,8 +44,8 @@ struct Frame {
         return B_NO_MEMORY;
     SourcePixels pixels = {row.get(), rowBytes, (uint32)rowBytes, header.colorSpace};
     for (int32 y = 0; y < height; y++) {
-        ssize_t got = read_at_fully(source, start + (off_t)y * header.rowBytes, row.get(),
-            (size_t)rowBytes);
+        ssize_t got =
+            read_at_fully(source, start + (off_t)y * header.rowBytes, row.get(), (size_t)rowBytes);
         if (got < 0)
             return (status_t)got;
         if ((uint64)got != rowBytes)

@@ -36,11 +36,11 @@ struct BitmapLayout {
     uint32 width;
     uint32 height;
     uint16 depth;
-    bool bitFields;        // pixels are read through masks (16 and 32 bits only)
+    bool bitFields;         // pixels are read through masks (16 and 32 bits only)
     ico_bitmap_masks masks; // in host order, when bitFields
-    bool hasAlpha;         // the pixels carry alpha: 32 bits uncompressed, or an alpha mask
-    uint32 paletteOffset;  // from the start of the image's data
-    uint32 paletteCount;   // entries stored, at most 2^depth
+    bool hasAlpha;          // the pixels carry alpha: 32 bits uncompressed, or an alpha mask
+    uint32 paletteOffset;   // from the start of the image's data
+    uint32 paletteCount;    // entries stored, at most 2^depth
     uint32 xorOffset;
     uint32 xorRowBytes;
     uint32 maskOffset;

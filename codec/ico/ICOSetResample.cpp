@@ -73,15 +73,15 @@ pixman_fixed_t ratio(uint32 from, uint32 to)
 
     PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)width, (int)height, words,
         (int)(width * 4)));
-    PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)frameWidth, (int)frameHeight,
-        out, (int)(frameWidth * 4)));
+    PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)frameWidth, (int)frameHeight, out,
+        (int)(frameWidth * 4)));
     pixman_fixed_t scaleX = ratio(width, frameWidth);
     pixman_fixed_t scaleY = ratio(height, frameHeight);
     int paramCount = 0;
     std::unique_ptr<pixman_fixed_t, ParamsFree> params(
-        pixman_filter_create_separable_convolution(&paramCount, scaleX, scaleY,
-            PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-            kSubsampleBits, kSubsampleBits));
+        pixman_filter_create_separable_convolution(&paramCount, scaleX, scaleY, PIXMAN_KERNEL_BOX,
+            PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, kSubsampleBits,
+            kSubsampleBits));
     if (!from || !to || !params)
         return B_NO_MEMORY;
     pixman_transform_t transform;

@@ -45,10 +45,10 @@ private:
 // that is not there, never zeros.
 class StreamRows : public RowSource {
 public:
-    StreamRows(BPositionIO& stream, off_t start, uint32 width, uint32 rowBytes,
-        uint32 storedBytes, RowConverter convert, uint8* scratch)
-        : stream(stream), start(start), width(width), rowBytes(rowBytes),
-          storedBytes(storedBytes), convert(convert), scratch(scratch)
+    StreamRows(BPositionIO& stream, off_t start, uint32 width, uint32 rowBytes, uint32 storedBytes,
+        RowConverter convert, uint8* scratch)
+        : stream(stream), start(start), width(width), rowBytes(rowBytes), storedBytes(storedBytes),
+          convert(convert), scratch(scratch)
     {
     }
     [[nodiscard]] status_t Read(uint32 y, uint32* colors) override

@@ -22,8 +22,8 @@ std::string use_own_settings_folder(const char* prefix)
     return path;
 }
 
-Outcome translate_planned(BTranslator* translator, const uint8_t* data, size_t size,
-    uint32 type, BMessage* message, const FaultPlan& plan)
+Outcome translate_planned(BTranslator* translator, const uint8_t* data, size_t size, uint32 type,
+    BMessage* message, const FaultPlan& plan)
 {
     BMemoryIO memory(data, size);
     PlannedStream source(memory, plan);
@@ -46,8 +46,8 @@ Bytes bitmap_header(uint32 width, uint32 height, uint8_t selector)
     size_t space = selector % 7;
     uint32 rowBytes = (width * kBitsPerPixel[space] + 7) / 8;
     TranslatorBitmap header = {B_TRANSLATOR_BITMAP,
-        BRect(0, 0, (float)width - 1, (float)height - 1), rowBytes,
-        (color_space)kSpaces[space], rowBytes * height};
+        BRect(0, 0, (float)width - 1, (float)height - 1), rowBytes, (color_space)kSpaces[space],
+        rowBytes * height};
     if (swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_HOST_TO_BENDIAN) != B_OK)
         abort();
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&header);

@@ -33,8 +33,8 @@ struct Outcome {
 };
 
 // Translates the bytes to type, source and target both faulting as planned.
-Outcome translate_planned(BTranslator* translator, const uint8_t* data, size_t size,
-    uint32 type, BMessage* message, const FaultPlan& plan);
+Outcome translate_planned(BTranslator* translator, const uint8_t* data, size_t size, uint32 type,
+    BMessage* message, const FaultPlan& plan);
 
 // The big-endian header of a bitmap stream of width x height in one of the encoder's colour
 // spaces (B_RGBA32, B_RGB32, B_RGB16, B_CMAP8, B_GRAY8, B_GRAY1, B_RGB24), chosen by

@@ -140,7 +140,10 @@ public:
             bytes.push_back(uint8_t(value >> shift));
         }
     }
-    void PutBytes(const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); }
+    void PutBytes(const uint8_t* data, size_t size)
+    {
+        bytes.insert(bytes.end(), data, data + size);
+    }
 
     std::vector<uint8_t> bytes;
 
@@ -149,8 +152,7 @@ private:
 };
 
 // One section header: name offset, type, offset and size; the other fields are 0.
-void put_section(ElfBytes& out, bool is64, uint32 name, uint32 type, uint64_t offset,
-    uint64_t size)
+void put_section(ElfBytes& out, bool is64, uint32 name, uint32 type, uint64_t offset, uint64_t size)
 {
     int word = is64 ? 8 : 4;
     out.Put(name, 4);
@@ -159,16 +161,15 @@ void put_section(ElfBytes& out, bool is64, uint32 name, uint32 type, uint64_t of
     out.Put(0, word); // address
     out.Put(offset, word);
     out.Put(size, word);
-    out.Put(0, 4); // link
-    out.Put(0, 4); // info
+    out.Put(0, 4);    // link
+    out.Put(0, 4);    // info
     out.Put(1, word); // alignment
     out.Put(0, word); // entry size
 }
 
 // A relocatable ELF file with the sections .shstrtab and .resources, the latter holding
 // the given bytes.
-std::vector<uint8_t> elf_with_resources(bool is64, bool bigEndian, const uint8_t* data,
-    size_t size)
+std::vector<uint8_t> elf_with_resources(bool is64, bool bigEndian, const uint8_t* data, size_t size)
 {
     static const char kNames[] = "\0.shstrtab\0.resources"; // offsets 1 and 11
     const uint32 kProgBits = 1, kStringTable = 3;
@@ -311,8 +312,8 @@ void drive_bits_to_ico(const uint8_t* data, size_t size)
         if (again.status != B_OK || again.output != icon.output)
             abort();
     }
-    check_bits_output(translate_to(translator(), stream.data(), stream.size(),
-                          B_TRANSLATOR_BITMAP, plan),
+    check_bits_output(translate_to(translator(), stream.data(), stream.size(), B_TRANSLATOR_BITMAP,
+                          plan),
         stream.data(), stream.size());
 }
 
@@ -363,8 +364,7 @@ void drive_settings(const uint8_t* data, size_t size)
         settings->SetGetInt32("fuzz/number") != number)
         abort();
     BMessage message;
-    if (settings->GetConfigurationMessage(&message) != B_OK ||
-        message.CountNames(B_ANY_TYPE) != 3)
+    if (settings->GetConfigurationMessage(&message) != B_OK || message.CountNames(B_ANY_TYPE) != 3)
         abort();
     settings->Release();
 }

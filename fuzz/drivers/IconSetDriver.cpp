@@ -45,7 +45,8 @@ void check_outcome(const Outcome& outcome)
     if (outcome.writeFault && outcome.status == B_OK)
         abort();
     if ((outcome.status == B_NO_TRANSLATOR || outcome.status == B_BAD_INDEX ||
-            outcome.status == B_BAD_VALUE) && !outcome.output.empty())
+            outcome.status == B_BAD_VALUE) &&
+        !outcome.output.empty())
         abort();
 }
 
@@ -57,8 +58,7 @@ void check_bits(const Outcome& outcome, uint32* width = NULL, uint32* height = N
     if (outcome.status != B_OK)
         return;
     const Bytes& out = outcome.output;
-    if (out.size() < 32 || memcmp(out.data(), "bits", 4) != 0 ||
-        read_u32be(out, 24) != B_RGBA32 ||
+    if (out.size() < 32 || memcmp(out.data(), "bits", 4) != 0 || read_u32be(out, 24) != B_RGBA32 ||
         out.size() != 32 + (uint64)read_u32be(out, 28))
         abort();
     uint32 w = (uint32)(read_floatbe(out, 12) + 1.0f);

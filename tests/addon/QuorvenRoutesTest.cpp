@@ -73,8 +73,8 @@ TEST_F(QuorvenRoutesTest, ARouteThatRefusesSaysNoTranslatorWhateverStreamsItWasG
         for (const Streams& s : streams) {
             SCOPED_TRACE(std::string(c.what) + (s.source == NULL ? ", no source" : "") +
                 (s.destination == NULL ? ", no destination" : ""));
-            EXPECT_EQ(probe->DerivedTranslate(s.source, NULL, NULL, c.outputType,
-                          s.destination, c.sourceKind),
+            EXPECT_EQ(probe->DerivedTranslate(s.source, NULL, NULL, c.outputType, s.destination,
+                          c.sourceKind),
                 B_NO_TRANSLATOR);
         }
     }
@@ -93,10 +93,10 @@ TEST_F(QuorvenRoutesTest, ARouteThatConvertsSaysBadValueForAMissingStream)
     BMemoryIO stream(bytes, sizeof(bytes));
     for (const Route& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(probe->DerivedTranslate(NULL, NULL, NULL, c.outputType, &stream,
-                      c.sourceKind), B_BAD_VALUE);
-        EXPECT_EQ(probe->DerivedTranslate(&stream, NULL, NULL, c.outputType, NULL,
-                      c.sourceKind), B_BAD_VALUE);
+        EXPECT_EQ(probe->DerivedTranslate(NULL, NULL, NULL, c.outputType, &stream, c.sourceKind),
+            B_BAD_VALUE);
+        EXPECT_EQ(probe->DerivedTranslate(&stream, NULL, NULL, c.outputType, NULL, c.sourceKind),
+            B_BAD_VALUE);
         EXPECT_EQ(stream.Position(), 0);
     }
 }

@@ -31,16 +31,16 @@ TEST(ColorMap, NamedEntries)
         uint32 color;
     } const rows[] = {
         {0, argb(255, 0, 0, 0)},
-        {1, argb(255, 0, 0, 51)},     // blue is the index's last base-6 digit
+        {1, argb(255, 0, 0, 51)}, // blue is the index's last base-6 digit
         {5, argb(255, 0, 0, 255)},
-        {6, argb(255, 0, 51, 0)},     // green the middle one
-        {36, argb(255, 51, 0, 0)},    // red the first
-        {43, argb(255, 51, 51, 51)},  // a grey of the cube
+        {6, argb(255, 0, 51, 0)},    // green the middle one
+        {36, argb(255, 51, 0, 0)},   // red the first
+        {43, argb(255, 51, 51, 51)}, // a grey of the cube
         {180, argb(255, 255, 0, 0)},
         {215, argb(255, 255, 255, 255)},
-        {216, grey(6)},               // the ramp: (255 k + 20) / 40 for index 215 + k
+        {216, grey(6)}, // the ramp: (255 k + 20) / 40 for index 215 + k
         {217, grey(13)},
-        {223, grey(51)},              // a grey of the ramp that the cube has too
+        {223, grey(51)}, // a grey of the ramp that the cube has too
         {254, grey(249)},
         {255, B_TRANSPARENT_MAGIC_RGBA32},
     };
@@ -63,9 +63,9 @@ TEST(ColorMap, TheCubeThenARampOfGreysThenTheTransparentIndex)
         }
     }
     // The ramp: 255 k / 40 to the nearest level, a half rounded up, for k from 1 to 39.
-    const uint32 kRamp[39] = {6, 13, 19, 26, 32, 38, 45, 51, 57, 64, 70, 77, 83, 89, 96, 102,
-        108, 115, 121, 128, 134, 140, 147, 153, 159, 166, 172, 179, 185, 191, 198, 204, 210,
-        217, 223, 230, 236, 242, 249};
+    const uint32 kRamp[39] = {6, 13, 19, 26, 32, 38, 45, 51, 57, 64, 70, 77, 83, 89, 96, 102, 108,
+        115, 121, 128, 134, 140, 147, 153, 159, 166, 172, 179, 185, 191, 198, 204, 210, 217, 223,
+        230, 236, 242, 249};
     for (uint32 k = 1; k <= 39; k++)
         EXPECT_EQ(grey(kRamp[k - 1]), Bits::cmap8_color((uint8)(215 + k))) << 215 + k;
     // Only the transparent index is not opaque.
@@ -83,10 +83,9 @@ Words pixman_rgb16_colors()
     Words colors(65536);
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_r5g6b5, 256, 256,
         reinterpret_cast<uint32_t*>(words.data()), 256 * 2);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, 256, 256,
-        colors.data(), 256 * 4);
-    pixman_image_composite32(PIXMAN_OP_SRC, source, NULL, target, 0, 0, 0, 0, 0, 0, 256,
-        256);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, 256, 256, colors.data(), 256 * 4);
+    pixman_image_composite32(PIXMAN_OP_SRC, source, NULL, target, 0, 0, 0, 0, 0, 0, 256, 256);
     pixman_image_unref(source);
     pixman_image_unref(target);
     return colors;
@@ -128,8 +127,7 @@ struct RowCase {
 std::vector<RowCase> row_cases()
 {
     return {
-        {"B_RGB24: blue, green, red, opaque", B_RGB24, Bits::rgb24_row,
-            {1, 2, 3, 0xFF, 0x80, 0x00},
+        {"B_RGB24: blue, green, red, opaque", B_RGB24, Bits::rgb24_row, {1, 2, 3, 0xFF, 0x80, 0x00},
             {argb(255, 3, 2, 1), argb(255, 0x00, 0x80, 0xFF)}},
         {"B_RGB16: little-endian words", B_RGB16, Bits::rgb16_row,
             {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00},
@@ -138,8 +136,8 @@ std::vector<RowCase> row_cases()
             {grey(0), grey(1), grey(0x80), grey(255)}},
         // 1010 0000, 01: set is black, the top bit first, a width that ends inside a byte.
         {"B_GRAY1: set black, the top bit first", B_GRAY1, Bits::gray1_row, {0xA0, 0x40},
-            {grey(0), grey(255), grey(0), grey(255), grey(255), grey(255), grey(255),
-                grey(255), grey(255), grey(0)}},
+            {grey(0), grey(255), grey(0), grey(255), grey(255), grey(255), grey(255), grey(255),
+                grey(255), grey(0)}},
         {"B_CMAP8: through the map", B_CMAP8, Bits::cmap8_row, {0, 5, 215, 216, 255},
             {argb(255, 0, 0, 0), argb(255, 0, 0, 255), argb(255, 255, 255, 255), grey(6),
                 B_TRANSPARENT_MAGIC_RGBA32}},

@@ -98,8 +98,7 @@ TEST(IcoAllocation, EncodeTakesThePixelsAndTwoRowBuffers)
 TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
 {
     // 32 rows of 128 MiB declared, 100 bytes there.
-    TranslatorBitmap header = {'bits', BRect(0, 0, 31, 31), 0x7FFFFFF, B_RGBA32,
-        32 * 0x7FFFFFFu};
+    TranslatorBitmap header = {'bits', BRect(0, 0, 31, 31), 0x7FFFFFF, B_RGBA32, 32 * 0x7FFFFFFu};
     std::vector<uint8> data(100, 0xFF);
     std::vector<uint8> output(22 + 40 + 8 + 32 * (4 + 4));
     BMemoryIO source(data.data(), data.size());

@@ -88,11 +88,17 @@ TEST(IcoAlphaRules, TheScanForPartialAlphaReachesTheLastPixelOfTheLastRow)
 {
     struct Case {
         int32 side;
-        int32 x, y; // the one pixel with alpha 128
+        int32 x, y;     // the one pixel with alpha 128
         uint32 padding; // bytes behind each row's pixels
     } const cases[] = {
-        {16, 0, 0, 0}, {16, 15, 15, 0}, {16, 0, 15, 0}, {32, 31, 31, 0}, {48, 47, 47, 0},
-        {48, 0, 47, 0}, {48, 47, 47, 12}, {16, 15, 15, 4},
+        {16, 0, 0, 0},
+        {16, 15, 15, 0},
+        {16, 0, 15, 0},
+        {32, 31, 31, 0},
+        {48, 47, 47, 0},
+        {48, 0, 47, 0},
+        {48, 47, 47, 12},
+        {16, 15, 15, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.side) + " px, pixel " + std::to_string(c.x) + "," +

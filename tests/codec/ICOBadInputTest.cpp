@@ -49,8 +49,13 @@ status_t expected_decode(const IconLayout& layout, size_t length)
 TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
 {
     const IconImage images[] = {
-        image_at(16, 16, 1), image_at(5, 3, 4), image_at(32, 32, 8), image_at(3, 2, 16),
-        image_at(7, 5, 24), image_at(16, 16, 32), image_at(9, 4, 32),
+        image_at(16, 16, 1),
+        image_at(5, 3, 4),
+        image_at(32, 32, 8),
+        image_at(3, 2, 16),
+        image_at(7, 5, 24),
+        image_at(16, 16, 32),
+        image_at(9, 4, 32),
     };
     for (const IconImage& image : images) {
         Bytes icon = icon_file(image);
@@ -58,8 +63,8 @@ TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
         ASSERT_EQ(layout.maskEnd, icon.size());
         for (size_t length = 0; length <= icon.size(); length++) {
             Bytes cut(icon.begin(), icon.begin() + length);
-            SCOPED_TRACE("depth " + std::to_string(image.depth) + " cut at " +
-                std::to_string(length));
+            SCOPED_TRACE(
+                "depth " + std::to_string(image.depth) + " cut at " + std::to_string(length));
 
             BMemoryIO stream(cut.data(), cut.size());
             int32 depth = -1;
@@ -71,8 +76,8 @@ TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
             // The stream header is written once the palette has been read, rows only when
             // all the pixel data was there.
             size_t written = expected == B_BAD_VALUE ? 0
-                : expected == B_BAD_DATA ? 32
-                : 32 + 4 * (size_t)image.width * image.height;
+                : expected == B_BAD_DATA             ? 32
+                                                     : 32 + 4 * (size_t)image.width * image.height;
             ASSERT_EQ(written, bits.raw.size());
         }
     }

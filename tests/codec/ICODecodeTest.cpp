@@ -83,8 +83,7 @@ TEST(IcoDecode, EveryDepthDecodesTopRowFirstWithItsTransparency)
         for (const auto& size : sizes) {
             IconImage image = patterned_image(size[0], size[1], depth);
             DecodedBits bits = decode_icon(icon_file(image));
-            SCOPED_TRACE("depth " + std::to_string(depth) + " width " +
-                std::to_string(size[0]));
+            SCOPED_TRACE("depth " + std::to_string(depth) + " width " + std::to_string(size[0]));
             ASSERT_EQ(B_OK, bits.status);
             expect_header(bits, size[0], size[1]);
             ASSERT_EQ(image.pixels.size(), bits.pixels.size());
@@ -270,10 +269,10 @@ TEST(IcoDecode, StreamCallsAreFewAndLarge)
 struct FailureCase {
     const char* name;
     bool faultInTarget;
-    int call;                  // FaultStream call index
+    int call; // FaultStream call index
     FaultStream::Fault fault;
     status_t status;
-    size_t targetBytes;        // bytes the target holds afterwards
+    size_t targetBytes; // bytes the target holds afterwards
 };
 
 TEST(IcoDecode, FailuresReportTheirStatusAndKeepWhatWasWritten)
@@ -318,8 +317,12 @@ TEST(IcoDecode, UnacceptableHeadersAreRefusedBeforeAnythingIsWritten)
         size_t offset;
         uint8 value;
     } const cases[] = {
-        {"reserved", 0, 1}, {"cursor", 2, 2}, {"32 entries", 4, 32},
-        {"header size", 22, 41}, {"compression", 38, 1}, {"depth 2", 36, 2},
+        {"reserved", 0, 1},
+        {"cursor", 2, 2},
+        {"32 entries", 4, 32},
+        {"header size", 22, 41},
+        {"compression", 38, 1},
+        {"depth 2", 36, 2},
     };
     for (const Case& c : cases) {
         Bytes bad = icon;

@@ -74,8 +74,15 @@ TEST(IcoEncode, DepthFollowsTheColourCount)
         uint32 colors;
         uint16 rgb32Depth, rgba32Depth;
     } const cases[] = {
-        {1, 1, 1}, {2, 1, 1}, {3, 4, 4}, {16, 4, 4}, {17, 8, 8}, {200, 8, 8}, {256, 8, 8},
-        {257, 24, 32}, {1024, 24, 32},
+        {1, 1, 1},
+        {2, 1, 1},
+        {3, 4, 4},
+        {16, 4, 4},
+        {17, 8, 8},
+        {200, 8, 8},
+        {256, 8, 8},
+        {257, 24, 32},
+        {1024, 24, 32},
     };
     for (const Case& c : cases) {
         for (color_space space : {B_RGB32, B_RGBA32}) {
@@ -113,8 +120,8 @@ TEST(IcoEncode, PartialAlphaGivesThirtyTwoBitsWithAMask)
 {
     std::vector<uint32> colors = colors_of(32, 32, 2);
     colors[5] = argb(128, 1, 2, 3);
-    colors[6] = argb(0, 9, 9, 9);     // transparent by alpha
-    colors[7] = kMagic;               // transparent by colour
+    colors[6] = argb(0, 9, 9, 9); // transparent by alpha
+    colors[7] = kMagic;           // transparent by colour
     EncodedIcon encoded = encode_bitmap(bitmap32(32, 32, B_RGBA32, colors));
     ASSERT_EQ(B_OK, encoded.status);
     ParsedIcon icon = parse_icon(encoded.icon);
@@ -136,9 +143,9 @@ TEST(IcoEncode, AlphaIsNoPartOfAColourAndTransparentPixelsKeepTheirOwn)
 {
     // 16 x 16: four colours, one of them also seen with alpha 0 and with alpha 255.
     std::vector<uint32> colors(256, argb(255, 10, 10, 10));
-    colors[1] = argb(0, 10, 10, 10);     // same colour, transparent
+    colors[1] = argb(0, 10, 10, 10); // same colour, transparent
     colors[2] = argb(255, 20, 20, 20);
-    colors[3] = argb(0, 30, 30, 30);     // a colour seen only transparent
+    colors[3] = argb(0, 30, 30, 30); // a colour seen only transparent
     colors[4] = argb(255, 40, 40, 40);
     EncodedIcon encoded = encode_bitmap(bitmap32(16, 16, B_RGBA32, colors));
     ASSERT_EQ(B_OK, encoded.status);
@@ -193,11 +200,10 @@ TEST(IcoEncode, SixteenByFortyEight)
 
 TEST(IcoEncode, SizesOtherThan16_32_48AreRefusedBeforeAnythingIsReadOrWritten)
 {
-    const int32 sizes[][2] = {{8, 16}, {24, 24}, {47, 32}, {64, 64}, {32, 8}, {16, 47},
-        {0, 16}, {1, 1}, {256, 16}};
+    const int32 sizes[][2] = {{8, 16}, {24, 24}, {47, 32}, {64, 64}, {32, 8}, {16, 47}, {0, 16},
+        {1, 1}, {256, 16}};
     for (const auto& size : sizes) {
-        SourceBitmap bitmap = bitmap32(size[0], size[1], B_RGBA32,
-            colors_of(size[0], size[1], 1));
+        SourceBitmap bitmap = bitmap32(size[0], size[1], B_RGBA32, colors_of(size[0], size[1], 1));
         TranslatorBitmap header = {'bits', BRect(0, 0, (float)size[0] - 1, (float)size[1] - 1),
             bitmap.rowBytes, B_RGBA32, (uint32)bitmap.data.size()};
         RecordingStream source(bitmap.data);
@@ -239,11 +245,20 @@ TEST(IcoEncode, BoundsAreRoundedUpAndOddBoundsRefused)
         status_t status;
         uint8 width;
     } const cases[] = {
-        {0, 30.25f, B_OK, 32}, {0, 31.0f, B_OK, 32}, {0, 31.5f, B_BAD_VALUE, 0},
-        {10, 41, B_OK, 32}, {-8, 7, B_OK, 16}, {0, 47, B_OK, 48},
-        {0, NAN, B_BAD_VALUE, 0}, {NAN, 31, B_BAD_VALUE, 0}, {0, INFINITY, B_BAD_VALUE, 0},
-        {-INFINITY, 0, B_BAD_VALUE, 0}, {0, 3e9f, B_BAD_VALUE, 0}, {-3e9f, 0, B_BAD_VALUE, 0},
-        {0, 2147483520.0f, B_BAD_VALUE, 0}, {3e38f, -3e38f, B_BAD_VALUE, 0},
+        {0, 30.25f, B_OK, 32},
+        {0, 31.0f, B_OK, 32},
+        {0, 31.5f, B_BAD_VALUE, 0},
+        {10, 41, B_OK, 32},
+        {-8, 7, B_OK, 16},
+        {0, 47, B_OK, 48},
+        {0, NAN, B_BAD_VALUE, 0},
+        {NAN, 31, B_BAD_VALUE, 0},
+        {0, INFINITY, B_BAD_VALUE, 0},
+        {-INFINITY, 0, B_BAD_VALUE, 0},
+        {0, 3e9f, B_BAD_VALUE, 0},
+        {-3e9f, 0, B_BAD_VALUE, 0},
+        {0, 2147483520.0f, B_BAD_VALUE, 0},
+        {3e38f, -3e38f, B_BAD_VALUE, 0},
     };
     for (const Case& c : cases) {
         for (bool vertical : {false, true}) {
@@ -278,7 +293,12 @@ TEST(IcoEncode, RowBytesTooSmallForTheWidthAreRefused)
         color_space space;
         uint32 rowBytes; // the least that 16 pixels need
     } const cases[] = {
-        {B_GRAY1, 2}, {B_GRAY8, 16}, {B_CMAP8, 16}, {B_RGB16, 32}, {B_RGB32, 64}, {B_RGBA32, 64},
+        {B_GRAY1, 2},
+        {B_GRAY8, 16},
+        {B_CMAP8, 16},
+        {B_RGB16, 32},
+        {B_RGB32, 64},
+        {B_RGBA32, 64},
     };
     for (const Case& c : cases) {
         for (uint32 rowBytes : {c.rowBytes - 1, c.rowBytes, 0u}) {
@@ -380,11 +400,11 @@ TEST(IcoEncode, SixteenBitsFromManyColouredRgb16)
     std::vector<uint16> words;
     for (uint32 i = 0; i < 1024; i++)
         words.push_back((uint16)(i * 61 + 7));
-    words[0] = 0xFFFF;                 // white
-    words[1] = rgb565(31, 0, 0);       // red 255
-    words[2] = rgb565(0, 32, 0);       // green 130: written as 16 << 5
-    words[3] = rgb565(0, 0, 1);        // blue 8
-    words[4] = 0;                      // black
+    words[0] = 0xFFFF;           // white
+    words[1] = rgb565(31, 0, 0); // red 255
+    words[2] = rgb565(0, 32, 0); // green 130: written as 16 << 5
+    words[3] = rgb565(0, 0, 1);  // blue 8
+    words[4] = 0;                // black
     EncodedIcon encoded = encode_bitmap(rgb16_bitmap(words));
     ASSERT_EQ(B_OK, encoded.status);
     ParsedIcon icon = parse_icon(encoded.icon);
@@ -533,9 +553,9 @@ TEST(IcoEncode, EveryDepthDecodesBackToTheSource)
         for (size_t i = 0; i < bits.pixels.size(); i++) {
             uint32 source = read_u32le(c.bitmap.data, 4 * i);
             bool clear = c.bitmap.space == B_RGBA32 ? (source >> 24) == 0 : (source >> 31) == 0;
-            uint32 expected = clear || source == kMagic ? kMagic
+            uint32 expected = clear || source == kMagic       ? kMagic
                 : c.bitmap.space == B_RGBA32 && c.depth == 32 ? source
-                : source | 0xFF000000;
+                                                              : source | 0xFF000000;
             ASSERT_EQ(expected, bits.pixels[i]) << "pixel " << i;
         }
     }

@@ -66,8 +66,7 @@ bool is_prefix(const Bytes& part, const Bytes& whole)
 
 // Refuses the codec's first heap request, then its second, and so on until a run needs no
 // more than were granted; returns the number of refusals made.
-int refuse_each_request(const std::string& what, const Bytes& input,
-    const TranslatorBitmap* header)
+int refuse_each_request(const std::string& what, const Bytes& input, const TranslatorBitmap* header)
 {
     SCOPED_TRACE(what);
     Bytes targetBuffer(1 << 20);
@@ -146,8 +145,8 @@ TEST(IcoNoMemory, EveryRefusedRequestOfTheEncoderGivesNoMemory)
     wide.data.assign(2048 * 48, 0x80);
     for (const Case& c : cases) {
         TranslatorBitmap header = {B_TRANSLATOR_BITMAP,
-            BRect(c.bitmap.left, c.bitmap.top, c.bitmap.right, c.bitmap.bottom),
-            c.bitmap.rowBytes, c.bitmap.space, (uint32)c.bitmap.data.size()};
+            BRect(c.bitmap.left, c.bitmap.top, c.bitmap.right, c.bitmap.bottom), c.bitmap.rowBytes,
+            c.bitmap.space, (uint32)c.bitmap.data.size()};
         int refusals = refuse_each_request(c.what, c.bitmap.data, &header);
         EXPECT_GE(refusals, 1) << c.what << ": the encoder takes its buffers from the heap";
     }

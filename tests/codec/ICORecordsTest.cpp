@@ -31,17 +31,17 @@ TEST(IcoRecords, DirEntrySwapLeavesTheSingleBytesAndReadsLittleEndianWords)
 TEST(IcoRecords, BitmapHeaderSwapRoundTrips)
 {
     const uint8 bytes[40] = {
-        40, 0, 0, 0,    // header_size
-        16, 0, 0, 0,    // width
-        32, 0, 0, 0,    // height
-        1, 0,           // planes
-        4, 0,           // bits_per_pixel
-        0, 0, 0, 0,     // compression
-        0x80, 0, 0, 0,  // image_size 128
-        1, 2, 0, 0,     // x_pixels_per_meter 0x201
+        40, 0, 0, 0,            // header_size
+        16, 0, 0, 0,            // width
+        32, 0, 0, 0,            // height
+        1, 0,                   // planes
+        4, 0,                   // bits_per_pixel
+        0, 0, 0, 0,             // compression
+        0x80, 0, 0, 0,          // image_size 128
+        1, 2, 0, 0,             // x_pixels_per_meter 0x201
         0xFF, 0xFF, 0xFF, 0xFF, // y_pixels_per_meter -1
-        16, 0, 0, 0,    // colors_used
-        3, 0, 0, 0,     // colors_important
+        16, 0, 0, 0,            // colors_used
+        3, 0, 0, 0,             // colors_important
     };
     ICO::ico_bitmap_header header;
     memcpy(&header, bytes, sizeof(header));
@@ -66,9 +66,18 @@ struct BitmapHeaderCase {
 TEST(IcoRecords, IsValidLooksAtHeaderSizeCompressionAndDepthOnly)
 {
     const BitmapHeaderCase cases[] = {
-        {40, 0, 24, true}, {40, 0, 1, true}, {40, 0, 4, true}, {40, 0, 8, true},
-        {40, 0, 16, true}, {40, 0, 32, true}, {108, 0, 24, false}, {124, 0, 24, false},
-        {40, 1, 24, false}, {40, 3, 32, false}, {40, 0, 0, false}, {40, 0, 2, false},
+        {40, 0, 24, true},
+        {40, 0, 1, true},
+        {40, 0, 4, true},
+        {40, 0, 8, true},
+        {40, 0, 16, true},
+        {40, 0, 32, true},
+        {108, 0, 24, false},
+        {124, 0, 24, false},
+        {40, 1, 24, false},
+        {40, 3, 32, false},
+        {40, 0, 0, false},
+        {40, 0, 2, false},
         {40, 0, 64, false},
     };
     for (const BitmapHeaderCase& c : cases) {
@@ -88,8 +97,13 @@ TEST(IcoRecords, HeaderAcceptanceTable)
         uint16 reserved, type, count;
         bool acceptable;
     } const cases[] = {
-        {0, 1, 31, true}, {0, 1, 0, true}, {0, 1, 1, true}, {0, 1, 32, false},
-        {0, 2, 1, false}, {1, 1, 1, false}, {0, 0, 1, false},
+        {0, 1, 31, true},
+        {0, 1, 0, true},
+        {0, 1, 1, true},
+        {0, 1, 32, false},
+        {0, 2, 1, false},
+        {1, 1, 1, false},
+        {0, 0, 1, false},
     };
     for (const Case& c : cases) {
         ICO::ico_header header = {c.reserved, c.type, c.count};

@@ -42,8 +42,8 @@ TEST_F(IconCommand, IdentifyNamesTheIconsDepth)
         write_file(path, icon_file(image_at(depth)));
         ProcessResult result = translate({"--identify", path});
         EXPECT_EQ(0, result.exitStatus) << result.err;
-        EXPECT_TRUE(contains(result.out,
-            "name \"Windows Icon " + std::to_string(depth) + " bit image\""))
+        EXPECT_TRUE(
+            contains(result.out, "name \"Windows Icon " + std::to_string(depth) + " bit image\""))
             << result.out;
         EXPECT_TRUE(contains(result.out, "MIME \"image/x-ico\"")) << result.out;
         EXPECT_TRUE(contains(result.out, "Windows Icon Images")) << result.out;
@@ -71,16 +71,16 @@ TEST_F(IconCommand, ARefusedSizeSaysWhichSizesAnIconTakes)
 {
     const int32 sizes[][2] = {{64, 64}, {16, 24}, {1, 1}};
     for (const auto& size : sizes) {
-        SourceBitmap bitmap = bitmap32(size[0], size[1], B_RGBA32,
-            std::vector<uint32>((size_t)size[0] * size[1], 0));
+        SourceBitmap bitmap =
+            bitmap32(size[0], size[1], B_RGBA32, std::vector<uint32>((size_t)size[0] * size[1], 0));
         write_file(dir.File("big.bits"), bits_stream(bitmap));
-        ProcessResult result = translate(
-            {"--addons", QUORVEN_ADDON, dir.File("big.bits"), dir.File("big.ico")});
+        ProcessResult result =
+            translate({"--addons", QUORVEN_ADDON, dir.File("big.bits"), dir.File("big.ico")});
         EXPECT_EQ(1, result.exitStatus);
         EXPECT_EQ(1, count_lines(result.err)) << result.err;
         EXPECT_TRUE(contains(result.err, "16, 32 or 48 pixels")) << result.err;
-        EXPECT_TRUE(contains(result.err,
-            std::to_string(size[0]) + " x " + std::to_string(size[1]))) << result.err;
+        EXPECT_TRUE(contains(result.err, std::to_string(size[0]) + " x " + std::to_string(size[1])))
+            << result.err;
         EXPECT_FALSE(file_exists(dir.File("big.ico")));
     }
 }
@@ -102,10 +102,10 @@ TEST_F(IconCommand, DeclaredButAbsentPixelDataCostsNoMemory)
     if (access("/usr/bin/time", X_OK) != 0)
         GTEST_SKIP() << "/usr/bin/time is not installed";
     const uint32 rowBytes = 0x7FFFFFF;
-    write_file(dir.File("huge.bits"),
-        bits_header(0, 0, 31, 31, rowBytes, B_RGBA32, 32 * rowBytes));
+    write_file(dir.File("huge.bits"), bits_header(0, 0, 31, 31, rowBytes, B_RGBA32, 32 * rowBytes));
     ProcessResult result = run_process({"/usr/bin/time", "-v", TRANSLATE_COMMAND,
-        dir.File("huge.bits"), dir.File("huge.ico")}, "", {"-TRANSLATOR_PATH"});
+                                           dir.File("huge.bits"), dir.File("huge.ico")},
+        "", {"-TRANSLATOR_PATH"});
     ASSERT_EQ(0, result.exitStatus) << result.err;
     size_t at = result.err.find("Maximum resident set size (kbytes): ");
     ASSERT_NE(std::string::npos, at) << result.err;

@@ -57,18 +57,18 @@ uint32 mask_row_size(uint32 width)
 Bytes image_data(const IconImage& image)
 {
     Bytes out;
-    append_u32le(out, 40);                      // header_size
-    append_u32le(out, image.width);             // width
-    append_u32le(out, (uint32)(image.headerHeight >= 0 ? image.headerHeight
-                                                        : 2 * image.height)); // height
-    append_u16le(out, 1);                       // planes
-    append_u16le(out, image.depth);             // bits_per_pixel
-    append_u32le(out, 0);                       // compression
-    append_u32le(out, 0);                       // image_size
-    append_u32le(out, 0);                       // x_pixels_per_meter
-    append_u32le(out, 0);                       // y_pixels_per_meter
-    append_u32le(out, image.colorsUsed);        // colors_used
-    append_u32le(out, 0);                       // colors_important
+    append_u32le(out, 40);          // header_size
+    append_u32le(out, image.width); // width
+    append_u32le(out,
+        (uint32)(image.headerHeight >= 0 ? image.headerHeight : 2 * image.height)); // height
+    append_u16le(out, 1);                                                           // planes
+    append_u16le(out, image.depth);      // bits_per_pixel
+    append_u32le(out, 0);                // compression
+    append_u32le(out, 0);                // image_size
+    append_u32le(out, 0);                // x_pixels_per_meter
+    append_u32le(out, 0);                // y_pixels_per_meter
+    append_u32le(out, image.colorsUsed); // colors_used
+    append_u32le(out, 0);                // colors_important
     for (uint32 color : image.palette)
         append_u32le(out, color); // blue, green, red, reserved
     for (int32 y = image.height - 1; y >= 0; y--)
@@ -90,14 +90,14 @@ Bytes icon_file(const std::vector<IconImage>& images)
     std::vector<Bytes> data;
     for (const IconImage& image : images) {
         data.push_back(image_data(image));
-        out.push_back((uint8)image.width);   // width, 256 as 0
-        out.push_back((uint8)image.height);  // height, 256 as 0
-        out.push_back(0);                    // color_count
-        out.push_back(0);                    // reserved
-        append_u16le(out, 1);                // planes
-        append_u16le(out, image.depth);      // bits_per_pixel
+        out.push_back((uint8)image.width);             // width, 256 as 0
+        out.push_back((uint8)image.height);            // height, 256 as 0
+        out.push_back(0);                              // color_count
+        out.push_back(0);                              // reserved
+        append_u16le(out, 1);                          // planes
+        append_u16le(out, image.depth);                // bits_per_pixel
         append_u32le(out, (uint32)data.back().size()); // data_size
-        append_u32le(out, offset);           // data_offset
+        append_u32le(out, offset);                     // data_offset
         offset += (uint32)data.back().size();
     }
     for (const Bytes& bytes : data)
@@ -112,9 +112,10 @@ IconLayout icon_layout(const IconImage& image)
     layout.directoryEnd = 22;
     layout.bitmapHeaderEnd = 62;
     layout.paletteEnd = layout.bitmapHeaderEnd + 4 * image.palette.size();
-    layout.xorEnd = layout.paletteEnd + (size_t)xor_row_size(image.depth, image.width) * image.height;
-    layout.maskEnd = layout.xorEnd +
-        (image.storeMask ? (size_t)mask_row_size(image.width) * image.height : 0);
+    layout.xorEnd =
+        layout.paletteEnd + (size_t)xor_row_size(image.depth, image.width) * image.height;
+    layout.maskEnd =
+        layout.xorEnd + (image.storeMask ? (size_t)mask_row_size(image.width) * image.height : 0);
     return layout;
 }
 
@@ -163,8 +164,8 @@ SourceBitmap bitmap32(int32 width, int32 height, color_space space,
 
 Bytes bits_stream(const SourceBitmap& bitmap)
 {
-    Bytes out = bits_header(bitmap.left, bitmap.top, bitmap.right, bitmap.bottom,
-        bitmap.rowBytes, bitmap.space, (uint32)bitmap.data.size());
+    Bytes out = bits_header(bitmap.left, bitmap.top, bitmap.right, bitmap.bottom, bitmap.rowBytes,
+        bitmap.space, (uint32)bitmap.data.size());
     append(out, bitmap.data);
     return out;
 }

@@ -25,7 +25,7 @@ const uint32 kMagic = B_TRANSPARENT_MAGIC_RGBA32;
 
 // One image of an icon, described by what it shows; pixels are top row first.
 struct IconImage {
-    uint16 width = 0;  // up to 256, which the directory entry stores as 0
+    uint16 width = 0; // up to 256, which the directory entry stores as 0
     uint16 height = 0;
     uint16 depth = 0;
     // 2^depth colour words at depths 1, 4, 8; each entry's top byte is written as its
@@ -36,10 +36,10 @@ struct IconImage {
     std::vector<uint32> pixels;
     // Per pixel, true where the AND mask bit is set; empty means no bit set.
     std::vector<bool> transparent;
-    bool storeMask = true;     // false leaves the mask rows out (sensible at depth 32 only)
-    int32 headerHeight = -1;   // the bitmap header's height; -1 gives twice the height
-    uint32 colorsUsed = 0;     // the bitmap header's colors_used
-    uint8 paddingByte = 0;     // the value of padding bytes behind each row's pixels
+    bool storeMask = true;   // false leaves the mask rows out (sensible at depth 32 only)
+    int32 headerHeight = -1; // the bitmap header's height; -1 gives twice the height
+    uint32 colorsUsed = 0;   // the bitmap header's colors_used
+    uint8 paddingByte = 0;   // the value of padding bytes behind each row's pixels
 };
 
 uint32 xor_row_size(uint16 depth, uint32 width);
@@ -103,11 +103,11 @@ struct ParsedIcon {
     uint16 headerPlanes = 0, depth = 0;
     uint32 compression = 0, imageSize = 0, colorsUsed = 0, colorsImportant = 0;
     int32 xPixelsPerMeter = 0, yPixelsPerMeter = 0;
-    std::vector<uint32> palette;     // 2^depth words, the reserved byte on top
-    std::vector<Bytes> xorRows;      // as stored: bottom row first
-    std::vector<Bytes> maskRows;     // as stored: bottom row first
-    size_t trailing = 0;             // bytes after the last mask row
-    bool complete = false;           // every part was there
+    std::vector<uint32> palette; // 2^depth words, the reserved byte on top
+    std::vector<Bytes> xorRows;  // as stored: bottom row first
+    std::vector<Bytes> maskRows; // as stored: bottom row first
+    size_t trailing = 0;         // bytes after the last mask row
+    bool complete = false;       // every part was there
 };
 ParsedIcon parse_icon(const Bytes& icon);
 

@@ -114,8 +114,8 @@ TEST(QuorvenHooks, EveryRefusalIsNoTranslator)
     Bytes cursor = icon;
     cursor[2] = 2;
     EXPECT_EQ(B_NO_TRANSLATOR, identify(translator, cursor, 0).status);
-    EXPECT_EQ(B_NO_TRANSLATOR, identify(translator, Bytes(icon.begin(), icon.begin() + 5), 0)
-        .status);
+    EXPECT_EQ(B_NO_TRANSLATOR,
+        identify(translator, Bytes(icon.begin(), icon.begin() + 5), 0).status);
 }
 
 TEST(QuorvenHooks, TranslateRoutes)
@@ -168,13 +168,16 @@ TEST(QuorvenHooks, HooksCalledDirectly)
     Bytes icon = icon_file(small_image(4));
     BMemoryIO source(icon.data(), icon.size());
     BMallocIO target;
-    EXPECT_EQ(B_NO_TRANSLATOR, translator->DerivedTranslate(&source, NULL, NULL,
-        B_TRANSLATOR_BITMAP, &target, BaseTranslator::kSourceNotExamined));
-    EXPECT_EQ(B_NO_TRANSLATOR, translator->DerivedTranslate(&source, NULL, NULL,
-        B_TRANSLATOR_BITMAP, &target, BaseTranslator::kSourceBitmapStream));
+    EXPECT_EQ(B_NO_TRANSLATOR,
+        translator->DerivedTranslate(&source, NULL, NULL, B_TRANSLATOR_BITMAP, &target,
+            BaseTranslator::kSourceNotExamined));
+    EXPECT_EQ(B_NO_TRANSLATOR,
+        translator->DerivedTranslate(&source, NULL, NULL, B_TRANSLATOR_BITMAP, &target,
+            BaseTranslator::kSourceBitmapStream));
     EXPECT_EQ(0, source.Position()); // refusals read nothing
-    EXPECT_EQ(B_OK, translator->DerivedTranslate(&source, NULL, NULL, 0, &target,
-        BaseTranslator::kSourceOther));
+    EXPECT_EQ(B_OK,
+        translator->DerivedTranslate(&source, NULL, NULL, 0, &target,
+            BaseTranslator::kSourceOther));
     EXPECT_EQ(32u + 1024, target.BufferLength());
 
     // A bitmap stream whose header breaks the data-size rule: the header reader's status.
@@ -183,8 +186,9 @@ TEST(QuorvenHooks, HooksCalledDirectly)
     stream[31] ^= 1;
     BMemoryIO bad(stream.data(), stream.size());
     BMallocIO out;
-    EXPECT_EQ(B_NO_TRANSLATOR, translator->DerivedTranslate(&bad, NULL, NULL, ICO_TYPE, &out,
-        BaseTranslator::kSourceBitmapStream));
+    EXPECT_EQ(B_NO_TRANSLATOR,
+        translator->DerivedTranslate(&bad, NULL, NULL, ICO_TYPE, &out,
+            BaseTranslator::kSourceBitmapStream));
 
     translator_info info;
     BMemoryIO again(icon.data(), icon.size());

@@ -138,8 +138,7 @@ TEST_F(BaseTranslatorTest, ATranslatorOutsideTheBitmapGroupHandsEverythingToItsH
         EXPECT_EQ(translator->Identify(&source, NULL, NULL, &info, outputType), kProbeHookResult);
         EXPECT_EQ(translator->last.outputType, outputType) << "passed on unchanged";
         BMallocIO out;
-        EXPECT_EQ(translator->Translate(&source, NULL, NULL, outputType, &out),
-            kProbeHookResult);
+        EXPECT_EQ(translator->Translate(&source, NULL, NULL, outputType, &out), kProbeHookResult);
         EXPECT_EQ(translator->last.sourceKind, -1);
     }
 }
@@ -254,9 +253,9 @@ TEST_F(BaseTranslatorTest, PassThroughFailsOnEveryFaultOfTheDestination)
         status_t status; // a refused write gives the destination's status, a cut one B_ERROR
     };
     const Case cases[] = {
-        {0, test::FaultStream::kFail, 0, B_DEVICE_FULL},    // header refused
-        {0, test::FaultStream::kShort, 15, B_ERROR},        // header cut
-        {1, test::FaultStream::kFail, 32, B_DEVICE_FULL},   // first chunk refused
+        {0, test::FaultStream::kFail, 0, B_DEVICE_FULL},  // header refused
+        {0, test::FaultStream::kShort, 15, B_ERROR},      // header cut
+        {1, test::FaultStream::kFail, 32, B_DEVICE_FULL}, // first chunk refused
         // The second chunk is cut and not retried; the copy goes on and comes up short.
         {2, test::FaultStream::kShort, 32 + 1024 + 511 + 952, B_ERROR},
     };
@@ -307,7 +306,11 @@ TEST_F(BaseTranslatorTest, InfoTextCarriesTheVersionNumbersAndTheBuildDate)
         const char* numbers;
     };
     const Case cases[] = {
-        {0x010, "0.1.0"}, {0x123, "1.2.3"}, {0x1234, "18.3.4"}, {0, "0.0.0"}, {-1, "-1.15.15"},
+        {0x010, "0.1.0"},
+        {0x123, "1.2.3"},
+        {0x1234, "18.3.4"},
+        {0, "0.0.0"},
+        {-1, "-1.15.15"},
     };
     for (const Case& c : cases) {
         ProbeTranslator* translator = new ProbeTranslator(kBits, c.version);
@@ -363,8 +366,7 @@ TEST_F(BaseTranslatorTest, ASettingsMessageIsLoadedOnlyWithAnAcceptedTypeAndFour
         translator_info info;
         // Whatever the answer, only whether the message was loaded counts here.
         (void)translator->Identify(&source, NULL, &settings, &info, c.outputType);
-        EXPECT_EQ(translator->Settings()->SetGetInt32("probe/count"), c.loaded ? 99 : 7)
-            << c.what;
+        EXPECT_EQ(translator->Settings()->SetGetInt32("probe/count"), c.loaded ? 99 : 7) << c.what;
     }
 }
 

@@ -21,15 +21,15 @@ ProbeTranslator::ProbeTranslator(uint32 group, int32 version, const translation_
 {
 }
 
-status_t ProbeTranslator::DerivedIdentify(BPositionIO* source, const translation_format*,
-    BMessage*, translator_info*, uint32 outputType)
+status_t ProbeTranslator::DerivedIdentify(BPositionIO* source, const translation_format*, BMessage*,
+    translator_info*, uint32 outputType)
 {
     last = ProbeCall{kIdentifyHook, outputType, -2, source ? source->Position() : -1};
     return kProbeHookResult;
 }
 
-status_t ProbeTranslator::DerivedTranslate(BPositionIO* source, const translator_info*,
-    BMessage*, uint32 outputType, BPositionIO*, int32 sourceKind)
+status_t ProbeTranslator::DerivedTranslate(BPositionIO* source, const translator_info*, BMessage*,
+    uint32 outputType, BPositionIO*, int32 sourceKind)
 {
     last = ProbeCall{kTranslateHook, outputType, sourceKind, source ? source->Position() : -1};
     return kProbeHookResult;

@@ -42,9 +42,7 @@ const char kFile[] = "File_Settings";
 
 // A store released at the end of the scope.
 struct Store {
-    explicit Store(const char* file = kFile) : settings(new TranslatorSettings(file, kRows, 2))
-    {
-    }
+    explicit Store(const char* file = kFile) : settings(new TranslatorSettings(file, kRows, 2)) {}
     ~Store() { settings->Release(); }
     TranslatorSettings* operator->() { return settings; }
     TranslatorSettings* settings;
@@ -133,9 +131,9 @@ TEST_F(SettingsFileTest, AFifoWithAWriterThatNeverWritesIsNotReadEither)
 TEST_F(SettingsFileTest, TheTranslateCommandDoesNotWaitForAFifoSettingsFile)
 {
     ASSERT_EQ(mkfifo(SettingsFile("Quorven_Settings").c_str(), 0600), 0);
-    test::ProcessResult result = test::run_process(
-        {"timeout", "-s", "KILL", "20", TRANSLATE_COMMAND, "--list"}, "",
-        {"XDG_CONFIG_HOME=" + dir.Path()});
+    test::ProcessResult result =
+        test::run_process({"timeout", "-s", "KILL", "20", TRANSLATE_COMMAND, "--list"}, "",
+            {"XDG_CONFIG_HOME=" + dir.Path()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find("Windows Icon Images"), std::string::npos) << result.out;
 }
@@ -294,8 +292,7 @@ TEST_F(SettingsFileTest, ASaveOnAFullDiskLeavesTheOldFileAsItWas)
         // Fill the file system to its last byte.
         FILE* filler = fopen(mountPoint.File("filler").c_str(), "wb");
         std::vector<char> block(4096, 'f');
-        while (filler != NULL && fwrite(block.data(), 1, 1, filler) == 1 && fflush(filler) == 0) {
-        }
+        while (filler != NULL && fwrite(block.data(), 1, 1, filler) == 1 && fflush(filler) == 0) {}
         if (filler != NULL)
             fclose(filler);
     }
@@ -350,8 +347,7 @@ namespace {
 
 // A name in /tmp of this run alone, removed at the end.
 struct SharedFile {
-    SharedFile()
-        : name("Shared_Settings_" + std::to_string(getpid())), path("/tmp/" + name)
+    SharedFile() : name("Shared_Settings_" + std::to_string(getpid())), path("/tmp/" + name)
     {
         Remove();
     }
@@ -404,8 +400,8 @@ TEST(SettingsInTmp, AFileOrFifoOfAnotherUserIsNotTrusted)
     shared.Remove();
     ASSERT_EQ(mkfifo(shared.path.c_str(), 0666), 0);
     ASSERT_EQ(chown(shared.path.c_str(), 65534, 65534), 0);
-    EXPECT_EXIT(_exit(shared_load(shared.name, B_NOT_ALLOWED, 7)),
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(shared_load(shared.name, B_NOT_ALLOWED, 7)), ::testing::ExitedWithCode(0),
+        "");
 }
 
 TEST(SettingsInTmp, ASaveReplacesALinkThereInsteadOfWritingThroughIt)

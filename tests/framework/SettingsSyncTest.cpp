@@ -23,9 +23,9 @@
 namespace {
 
 struct Call {
-    std::string what;   // "flush file", "flush folder" or "rename"
-    ino_t inode = 0;    // of what was flushed
-    std::string from;   // of a rename
+    std::string what; // "flush file", "flush folder" or "rename"
+    ino_t inode = 0;  // of what was flushed
+    std::string from; // of a rename
     std::string to;
 };
 
@@ -33,7 +33,7 @@ std::mutex gCallsLock;
 bool gWatching = false;
 std::vector<Call> gCalls;
 
-template <typename Function>
+template<typename Function>
 Function next_definition(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -115,8 +115,9 @@ std::string listed(const std::vector<Call>& calls)
 {
     std::string text;
     for (const Call& call : calls)
-        text += call.what + " " + (call.what == "rename" ? call.from + " -> " + call.to :
-            std::to_string(call.inode)) + "\n";
+        text += call.what + " " +
+            (call.what == "rename" ? call.from + " -> " + call.to : std::to_string(call.inode)) +
+            "\n";
     return text;
 }
 

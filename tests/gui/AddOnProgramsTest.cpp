@@ -19,12 +19,12 @@
 #include "GuiTestSupport.h"
 #include "ProgramTest.h"
 
+using guitest::artifact_path;
 using guitest::ChildProcess;
 using guitest::Geometry;
 using guitest::Image;
-using guitest::XClient;
-using guitest::artifact_path;
 using guitest::kAppearTimeout;
+using guitest::XClient;
 
 namespace {
 
@@ -179,8 +179,8 @@ TEST_F(AddOnSettingsPrograms, EachShowsThePanelOfItsOwnTranslator)
     // No two programs show the same panel.
     for (size_t i = 0; i < shots.size(); i++) {
         for (size_t j = i + 1; j < shots.size(); j++)
-            EXPECT_FALSE(shots[i] == shots[j]) << kAllPrograms[i].title << " and "
-                                               << kAllPrograms[j].title;
+            EXPECT_FALSE(shots[i] == shots[j])
+                << kAllPrograms[i].title << " and " << kAllPrograms[j].title;
     }
 }
 

@@ -85,8 +85,7 @@ const char* text_of(BView* view)
 
 std::unique_ptr<BView> make_panel()
 {
-    return std::unique_ptr<BView>(new ConfigView(BRect(0, 0, 225, 175), B_FOLLOW_ALL,
-        B_WILL_DRAW));
+    return std::unique_ptr<BView>(new ConfigView(BRect(0, 0, 225, 175), B_FOLLOW_ALL, B_WILL_DRAW));
 }
 
 class ConfigViewTest : public ::testing::Test {

@@ -54,8 +54,7 @@ std::string temporary_path(const char* kind)
 void pause_for(double seconds)
 {
     struct timespec wait = {(time_t)seconds, (long)((seconds - (time_t)seconds) * 1e9)};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
 // #pragma mark - Xvfb
@@ -82,8 +81,8 @@ bool XvfbServer::Start(std::string* error)
         dup2(devnull, STDOUT_FILENO);
         dup2(devnull, STDERR_FILENO);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-            "-nolisten", "tcp", "-noreset", (char*)NULL);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+            "tcp", "-noreset", (char*)NULL);
         _exit(127);
     }
     close(fds[1]);
@@ -124,8 +123,7 @@ void start_display_or_exit()
     static XvfbServer server;
     std::string error;
     if (!server.Start(&error)) {
-        fprintf(stderr, "FATAL: cannot run the GUI tests without an X server: %s\n",
-            error.c_str());
+        fprintf(stderr, "FATAL: cannot run the GUI tests without an X server: %s\n", error.c_str());
         exit(1);
     }
 }
@@ -353,8 +351,8 @@ bool XClient::Capture(Window window, Image* image)
     Geometry geometry;
     if (!GetGeometry(window, &geometry))
         return false;
-    XImage* shot = XGetImage(display, window, 0, 0, geometry.width, geometry.height, AllPlanes,
-        ZPixmap);
+    XImage* shot =
+        XGetImage(display, window, 0, 0, geometry.width, geometry.height, AllPlanes, ZPixmap);
     if (shot == NULL)
         return false;
     image->width = geometry.width;
@@ -399,8 +397,9 @@ long XClient::GetMotifFunctions(Window window)
     int format;
     unsigned long count, after;
     unsigned char* data = NULL;
-    if (XGetWindowProperty(display, window, motif, 0, 5, False, AnyPropertyType, &type,
-            &format, &count, &after, &data) != Success || data == NULL)
+    if (XGetWindowProperty(display, window, motif, 0, 5, False, AnyPropertyType, &type, &format,
+            &count, &after, &data) != Success ||
+        data == NULL)
         return kAll;
     long functions = kAll;
     const long* words = (const long*)data;

@@ -107,13 +107,12 @@ TEST(Resources, WrittenContainerIsTheDocumentedLayout)
 {
     BResources resources;
     for (const RawEntry& entry : two_entries()) {
-        ASSERT_EQ(resources.AddResource(entry.type, entry.id, entry.data.data(),
-                      entry.data.size(), entry.name.c_str()),
+        ASSERT_EQ(resources.AddResource(entry.type, entry.id, entry.data.data(), entry.data.size(),
+                      entry.name.c_str()),
             B_OK);
     }
     EXPECT_EQ(resources.AddResource('LONG', 7, "x", 1, "again"), B_NAME_IN_USE);
-    EXPECT_EQ(resources.AddResource('LONG', 8, "x", 1, std::string(256, 'n').c_str()),
-        B_BAD_VALUE);
+    EXPECT_EQ(resources.AddResource('LONG', 8, "x", 1, std::string(256, 'n').c_str()), B_BAD_VALUE);
     BMallocIO written;
     ASSERT_EQ(resources.WriteContainer(&written), B_OK);
     const uint8* bytes = (const uint8*)written.Buffer();
@@ -130,8 +129,7 @@ struct ProgramResourcesCase {
 const ProgramResourcesCase kPrograms[] = {
     {QUORVEN_ADDON_PATH, "application/x-vnd.marnoc-quorven", "Quorven"},
     {QUORVEN_PNG_ADDON_PATH, "application/x-vnd.marnoc-quorven-png", "PNGTranslator"},
-    {QUORVEN_ICONSET_ADDON_PATH, "application/x-vnd.marnoc-quorven-iconset",
-        "IconSetTranslator"},
+    {QUORVEN_ICONSET_ADDON_PATH, "application/x-vnd.marnoc-quorven-iconset", "IconSetTranslator"},
 };
 
 void expect_program_resources(const ProgramResourcesCase& program)
@@ -154,8 +152,8 @@ void expect_program_resources(const ProgramResourcesCase& program)
     for (const StringCase& expected : strings) {
         SCOPED_TRACE(expected.name);
         size_t length;
-        const char* value = (const char*)resources.LoadResource(B_MIME_STRING_TYPE,
-            expected.name, &length);
+        const char* value =
+            (const char*)resources.LoadResource(B_MIME_STRING_TYPE, expected.name, &length);
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(length, strlen(expected.value) + 1);
         EXPECT_STREQ(value, expected.value);
@@ -276,8 +274,8 @@ TEST(ResourcesCommand, FilesWithoutOrWithDamagedResourcesGetAClearMessage)
 {
     test::TempDir dir;
     const FileCase cases[] = {
-        {"a library without resources", [](const test::TempDir&) { return std::string(QUORVEN_BE_LIBRARY); },
-            "no resources"},
+        {"a library without resources",
+            [](const test::TempDir&) { return std::string(QUORVEN_BE_LIBRARY); }, "no resources"},
         {"a text file",
             [](const test::TempDir& d) {
                 test::write_file(d.File("text"), text_bytes("hello"));
@@ -300,8 +298,7 @@ TEST(ResourcesCommand, FilesWithoutOrWithDamagedResourcesGetAClearMessage)
                 return d.File("cut.so");
             },
             "damaged resources"},
-        {"a missing file", [](const test::TempDir& d) { return d.File("missing"); },
-            "cannot open"},
+        {"a missing file", [](const test::TempDir& d) { return d.File("missing"); }, "cannot open"},
     };
     for (const FileCase& test : cases) {
         SCOPED_TRACE(test.name);

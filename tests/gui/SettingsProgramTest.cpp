@@ -14,12 +14,12 @@
 #include "GuiTestSupport.h"
 #include "ProgramTest.h"
 
+using guitest::artifact_path;
 using guitest::ChildProcess;
 using guitest::Geometry;
 using guitest::Image;
-using guitest::XClient;
-using guitest::artifact_path;
 using guitest::kAppearTimeout;
+using guitest::XClient;
 
 namespace {
 
@@ -60,7 +60,10 @@ protected:
         return window;
     }
 
-    void CloseAndExpectSuccess(Window window) { ProgramTest::CloseAndExpectSuccess(window, kTitle); }
+    void CloseAndExpectSuccess(Window window)
+    {
+        ProgramTest::CloseAndExpectSuccess(window, kTitle);
+    }
 };
 
 struct PlacementCase {
@@ -82,7 +85,7 @@ TEST_F(SettingsProgramTest, WindowAppearsCentredOnTheMouseInsideTheInsetScreen)
 {
     for (const PlacementCase& placement : kPlacements) {
         SCOPED_TRACE("mouse at " + std::to_string((int)placement.mouseX) + ", " +
-                     std::to_string((int)placement.mouseY));
+            std::to_string((int)placement.mouseY));
         ChildProcess* started;
         Window window = Launch((int)placement.mouseX, (int)placement.mouseY, &started);
         ASSERT_NE(window, 0u) << started->Stderr();
@@ -195,8 +198,9 @@ TEST_F(SettingsProgramTest, ATranslatorWithoutAViewGetsAnAlertAndExitStatusOne)
         }
         // The message line, right of the icon, and the button's label carry ink.
         EXPECT_GT(shot.CountDark(62, 10, geometry.width - 11, 30, 128), 20);
-        EXPECT_GT(shot.CountDark(geometry.width - 85, geometry.height - 33,
-            geometry.width - 11, geometry.height - 11, 128), 20);
+        EXPECT_GT(shot.CountDark(geometry.width - 85, geometry.height - 33, geometry.width - 11,
+                      geometry.height - 11, 128),
+            20);
         // Still waiting for its button.
         EXPECT_TRUE(program->IsRunning());
 

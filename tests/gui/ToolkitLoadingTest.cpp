@@ -74,14 +74,17 @@ std::vector<LoadCase> load_cases()
     const std::string addon = fs::path(QUORVEN_ADDON_PATH).filename();
     return {
         {"translate --list", {QUORVEN_TRANSLATE_COMMAND, "--list"}, 0, false, {addon}},
-        {"translate --identify", {QUORVEN_TRANSLATE_COMMAND, "--identify", sample("face-16.ico"),
-            sample("gradient-16.bits")}, 0, false, {addon}},
-        {"translate an icon to a bitmap", {QUORVEN_TRANSLATE_COMMAND, sample("glow-32.ico"),
-            "OUT/glow.bits"}, 0, false, {addon}},
-        {"translate a bitmap to an icon", {QUORVEN_TRANSLATE_COMMAND, sample("gradient-16.bits"),
-            "OUT/gradient.ico"}, 0, false, {addon}},
-        {"translate refusing a file", {QUORVEN_TRANSLATE_COMMAND, QUORVEN_ADDON_PATH,
-            "OUT/refused.bits"}, 1, false, {addon}},
+        {"translate --identify",
+            {QUORVEN_TRANSLATE_COMMAND, "--identify", sample("face-16.ico"),
+                sample("gradient-16.bits")},
+            0, false, {addon}},
+        {"translate an icon to a bitmap",
+            {QUORVEN_TRANSLATE_COMMAND, sample("glow-32.ico"), "OUT/glow.bits"}, 0, false, {addon}},
+        {"translate a bitmap to an icon",
+            {QUORVEN_TRANSLATE_COMMAND, sample("gradient-16.bits"), "OUT/gradient.ico"}, 0, false,
+            {addon}},
+        {"translate refusing a file",
+            {QUORVEN_TRANSLATE_COMMAND, QUORVEN_ADDON_PATH, "OUT/refused.bits"}, 1, false, {addon}},
         {"resources", {QUORVEN_RESOURCES_COMMAND, QUORVEN_ADDON_PATH}, 0, false, {}},
         // Measuring text needs the fonts, so the module comes with them.
         {"a program measuring text", {QUORVEN_PROBE_PATH, "measure"}, 0, true,
@@ -128,8 +131,7 @@ public:
         fs::create_directories(folder.Path() + "/lib/quorven");
         fs::create_directories(folder.Path() + "/tests");
         for (const fs::directory_entry& entry : fs::directory_iterator(libraries)) {
-            if (entry.path().filename().string().rfind("lib", 0) == 0 &&
-                !entry.is_directory())
+            if (entry.path().filename().string().rfind("lib", 0) == 0 && !entry.is_directory())
                 fs::copy(entry.path(), folder.Path() + "/lib/" + entry.path().filename().string(),
                     fs::copy_options::copy_symlinks);
         }
@@ -169,16 +171,19 @@ TEST(ToolkitLoading, WithoutTheModuleTextIsMeasuredByProportionsAndNoWindowShows
         EXPECT_EQ(measured.out, "plain 8 3 0 114\nbold 8 3 0 114\nplain13 11 4 0 152\n");
         EXPECT_EQ(std::count(measured.err.begin(), measured.err.end(), '\n'), 1) << measured.err;
         EXPECT_NE(measured.err.find("launch_probe: fonts are measured by fixed proportions: "),
-            std::string::npos) << measured.err;
+            std::string::npos)
+            << measured.err;
         EXPECT_NE(measured.err.find(test.reason), std::string::npos) << measured.err;
 
         // Showing the settings window ends the program with a line that says why.
-        test::ProcessResult shown = test::run_process({copy.Probe(), "rect", "0", "0", "225",
-            "175"}, "", {"DISPLAY=:4093"});
+        test::ProcessResult shown =
+            test::run_process({copy.Probe(), "rect", "0", "0", "225", "175"}, "",
+                {"DISPLAY=:4093"});
         EXPECT_EQ(shown.exitStatus, 1);
         EXPECT_NE(shown.err.find("launch_probe: cannot show a window: the toolkit module cannot "
                                  "be loaded: "),
-            std::string::npos) << shown.err;
+            std::string::npos)
+            << shown.err;
         EXPECT_NE(shown.err.find(test.reason), std::string::npos) << shown.err;
     }
 }

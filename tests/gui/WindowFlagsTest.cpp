@@ -79,8 +79,8 @@ TEST_F(WindowFlagsTest, SizeHintsFollowTheResizingFlags)
         ASSERT_TRUE(x.GetSizeHints(window, &hints));
         expect_direction(hints, test.fixedWidth, kProbeWidth, hints.minWidth, hints.maxWidth,
             "width");
-        expect_direction(hints, test.fixedHeight, kProbeHeight, hints.minHeight,
-            hints.maxHeight, "height");
+        expect_direction(hints, test.fixedHeight, kProbeHeight, hints.minHeight, hints.maxHeight,
+            "height");
         // A window fixed both ways is offered neither resizing nor maximizing.
         bool fixed = test.fixedWidth && test.fixedHeight;
         long functions = x.GetMotifFunctions(window);
@@ -122,7 +122,7 @@ TEST_F(WindowFlagsTest, AResizableWindowsViewsFollowANewSize)
         for (int attempt = 0; attempt < 50 && !filled; attempt++) {
             guitest::pause_for(0.1);
             filled = x.Capture(window, &shot) && shot.width == size.width &&
-                     shot.height == size.height && filled_with(shot, kProbeColor);
+                shot.height == size.height && filled_with(shot, kProbeColor);
         }
         EXPECT_TRUE(filled) << shot.width << " x " << shot.height;
     }
@@ -154,13 +154,12 @@ struct AlertCase {
 };
 
 const AlertCase kAlerts[] = {
-    {"the alert it has to be", "Unable to create the view.", "OK", B_WIDTH_AS_USUAL,
-        B_INFO_ALERT, true},
+    {"the alert it has to be", "Unable to create the view.", "OK", B_WIDTH_AS_USUAL, B_INFO_ALERT,
+        true},
     {"another text", "Unable to create a view.", "OK", B_WIDTH_AS_USUAL, B_INFO_ALERT, false},
-    {"another label", "Unable to create the view.", "Ok", B_WIDTH_AS_USUAL, B_INFO_ALERT,
+    {"another label", "Unable to create the view.", "Ok", B_WIDTH_AS_USUAL, B_INFO_ALERT, false},
+    {"width from the label", "Unable to create the view.", "OK", B_WIDTH_FROM_LABEL, B_INFO_ALERT,
         false},
-    {"width from the label", "Unable to create the view.", "OK", B_WIDTH_FROM_LABEL,
-        B_INFO_ALERT, false},
     {"a warning", "Unable to create the view.", "OK", B_WIDTH_AS_USUAL, B_WARNING_ALERT, false},
 };
 
@@ -178,17 +177,16 @@ TEST_F(WindowFlagsTest, TheNoViewAlertIsTheErrorAlertWithItsTextAndOneOKButton)
 
     for (const AlertCase& test : kAlerts) {
         SCOPED_TRACE(test.name);
-        Window reference = Launch({QUORVEN_PROBE_PATH, "alert", "Error", test.text, test.button,
-                                      std::to_string((int)test.width),
-                                      std::to_string((int)test.type)},
-            "Error");
+        Window reference =
+            Launch({QUORVEN_PROBE_PATH, "alert", "Error", test.text, test.button,
+                       std::to_string((int)test.width), std::to_string((int)test.type)},
+                "Error");
         ASSERT_NE(reference, 0u) << program->Stderr();
         guitest::pause_for(0.5);
         Image shot;
         ASSERT_TRUE(x.Capture(reference, &shot));
-        EXPECT_EQ(shot == expected, test.same)
-            << shot.width << " x " << shot.height << " against " << expected.width << " x "
-            << expected.height;
+        EXPECT_EQ(shot == expected, test.same) << shot.width << " x " << shot.height << " against "
+                                               << expected.width << " x " << expected.height;
         PressEnterIn(reference);
         // The only button is the default one, index 0.
         EXPECT_EQ(program->Wait(10), 0) << program->Stderr();

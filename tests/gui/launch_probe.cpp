@@ -50,9 +50,10 @@ public:
 
 int usage()
 {
-    fprintf(stderr, "usage: launch_probe no-view | rect LEFT TOP RIGHT BOTTOM |\n"
-                    "       addon FILE TITLE | window FLAGS |\n"
-                    "       alert TITLE TEXT BUTTON WIDTH TYPE | measure\n");
+    fprintf(stderr,
+        "usage: launch_probe no-view | rect LEFT TOP RIGHT BOTTOM |\n"
+        "       addon FILE TITLE | window FLAGS |\n"
+        "       alert TITLE TEXT BUTTON WIDTH TYPE | measure\n");
     return 2;
 }
 
@@ -96,8 +97,8 @@ int show_window(uint32 flags)
 int show_alert(char** argv)
 {
     BApplication app("application/x-vnd.marnoc-quorven-probe");
-    BAlert* alert = new BAlert(argv[0], argv[1], argv[2], NULL, NULL,
-        (button_width)atoi(argv[3]), (alert_type)atoi(argv[4]));
+    BAlert* alert = new BAlert(argv[0], argv[1], argv[2], NULL, NULL, (button_width)atoi(argv[3]),
+        (alert_type)atoi(argv[4]));
     return alert->Go();
 }
 

@@ -28,13 +28,8 @@ TEST(DriverSupport, BitmapHeadersFollowTheSelector)
         uint8_t selector;
         uint32 space, rowBytes;
     } const cases[] = {
-        {16, 16, 0, B_RGBA32, 64},
-        {16, 32, 1, B_RGB32, 64},
-        {5, 3, 2, B_RGB16, 10},
-        {5, 3, 3, B_CMAP8, 5},
-        {7, 1, 4, B_GRAY8, 7},
-        {9, 2, 5, B_GRAY1, 2},
-        {3, 4, 6, B_RGB24, 9},
+        {16, 16, 0, B_RGBA32, 64}, {16, 32, 1, B_RGB32, 64}, {5, 3, 2, B_RGB16, 10},
+        {5, 3, 3, B_CMAP8, 5}, {7, 1, 4, B_GRAY8, 7}, {9, 2, 5, B_GRAY1, 2}, {3, 4, 6, B_RGB24, 9},
         {48, 16, 7 + 5, B_GRAY1, 6}, // only the selector modulo 7 names the space
     };
     for (const Case& c : cases) {
@@ -132,10 +127,10 @@ TEST(DriverSupport, ABitmapStreamHoldsExactlyTheRowsItsHeaderDeclares)
         size_t given;
         fuzz::Bytes data;
     } const cases[] = {
-        {2, 1, 0, 7, {1, 2, 3, 4, 5, 6, 7, 0}},  // padded with zeros
-        {1, 1, 0, 7, {1, 2, 3, 4}},              // cut
-        {3, 2, 3, 6, {1, 2, 3, 4, 5, 6}},        // exactly the rows of 8-bit pixels
-        {9, 2, 5, 0, {0, 0, 0, 0}},              // two rows of two bytes, none given
+        {2, 1, 0, 7, {1, 2, 3, 4, 5, 6, 7, 0}}, // padded with zeros
+        {1, 1, 0, 7, {1, 2, 3, 4}},             // cut
+        {3, 2, 3, 6, {1, 2, 3, 4, 5, 6}},       // exactly the rows of 8-bit pixels
+        {9, 2, 5, 0, {0, 0, 0, 0}},             // two rows of two bytes, none given
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));

@@ -59,11 +59,11 @@ struct ExpectedCall {
 // What the translator has written after a fault, in terms of the fault-free output.
 enum class Output {
     kNothing,
-    kStreamHeader,   // the 32-byte stream header alone
-    kUpToFault,      // everything before the faulty call's position
+    kStreamHeader,     // the 32-byte stream header alone
+    kUpToFault,        // everything before the faulty call's position
     kUpToFaultAndPart, // that and the part a short call moved
-    kPartThenRest,   // as kUpToFaultAndPart, then everything after the faulty call's bytes
-    kAll,            // the fault-free output
+    kPartThenRest,     // as kUpToFaultAndPart, then everything after the faulty call's bytes
+    kAll,              // the fault-free output
     kFromArrivedBytes, // the output of the same source whose bytes after those that arrived are 0
 };
 
@@ -305,8 +305,7 @@ Conversion decoding(const std::string& name, const test::IconImage& image)
     conversion.outputType = B_TRANSLATOR_BITMAP;
     uint16 depth = image.depth;
     std::vector<ExpectedCall>& in = conversion.sourceCalls;
-    in = {{Role::kMagic, 4}, {Role::kIconHeader, 6}, {Role::kEntry, 16},
-        {Role::kBitmapHeader, 40}};
+    in = {{Role::kMagic, 4}, {Role::kIconHeader, 6}, {Role::kEntry, 16}, {Role::kBitmapHeader, 40}};
     if (depth <= 8)
         in.push_back({Role::kPalette, (size_t)4 << depth});
     in.push_back({Role::kXorData, (size_t)test::xor_row_size(depth, image.width) * image.height});
@@ -328,9 +327,8 @@ test::IconImage icon_image(uint8 width, uint8 height, uint16 depth)
     image.height = height;
     image.depth = depth;
     size_t pixels = (size_t)width * height;
-    image.palette = test::palette_of(depth, [](uint32 i) {
-        return test::argb(0, (uint8)(i * 7), (uint8)(i * 3), (uint8)i);
-    });
+    image.palette = test::palette_of(depth,
+        [](uint32 i) { return test::argb(0, (uint8)(i * 7), (uint8)(i * 3), (uint8)i); });
     for (size_t i = 0; i < pixels; i++) {
         uint32 value = (uint32)(i * 2654435761u);
         if (depth <= 8)
@@ -403,8 +401,8 @@ std::vector<uint32> colors(int32 width, int32 height, uint32 count, uint8 alpha)
     for (int32 i = 0; i < width * height; i++) {
         uint32 index = (uint32)i % count;
         uint8 pixelAlpha = i % 7 == 3 ? 0 : alpha;
-        words.push_back(test::argb(pixelAlpha, (uint8)(index * 37), (uint8)(index >> 3),
-            (uint8)(index * 5)));
+        words.push_back(
+            test::argb(pixelAlpha, (uint8)(index * 37), (uint8)(index >> 3), (uint8)(index * 5)));
     }
     return words;
 }
@@ -435,19 +433,18 @@ TEST(FaultSweep, EncodingAnswersEveryFaultWithItsStatusAndKeepsWhatWasWritten)
     test::SourceBitmap wide = test::bitmap32(400, 48, B_RGBA32, colors(400, 48, 2, 255));
     wide.right = 47;
     const Conversion conversions[] = {
-        encoding("1 bit from two colours", test::bitmap32(16, 16, B_RGBA32,
-            colors(16, 16, 2, 255)), 1),
-        encoding("4 bits from ten colours", test::bitmap32(16, 32, B_RGB32,
-            colors(16, 32, 10, 255)), 4),
-        encoding("8 bits from a hundred colours", test::bitmap32(32, 16, B_RGBA32,
-            colors(32, 16, 100, 255)), 8),
+        encoding("1 bit from two colours", test::bitmap32(16, 16, B_RGBA32, colors(16, 16, 2, 255)),
+            1),
+        encoding("4 bits from ten colours",
+            test::bitmap32(16, 32, B_RGB32, colors(16, 32, 10, 255)), 4),
+        encoding("8 bits from a hundred colours",
+            test::bitmap32(32, 16, B_RGBA32, colors(32, 16, 100, 255)), 8),
         encoding("8 bits from a colour map", counting_bitmap(16, 16, B_CMAP8, 3), 8),
-        encoding("16 bits from many 16-bit colours", counting_bitmap(32, 32, B_RGB16, 61),
-            16),
-        encoding("24 bits from many colours", test::bitmap32(32, 32, B_RGB32,
-            colors(32, 32, 1000, 255)), 24),
-        encoding("32 bits from partial alpha", test::bitmap32(16, 16, B_RGBA32,
-            colors(16, 16, 3, 128)), 32),
+        encoding("16 bits from many 16-bit colours", counting_bitmap(32, 32, B_RGB16, 61), 16),
+        encoding("24 bits from many colours",
+            test::bitmap32(32, 32, B_RGB32, colors(32, 32, 1000, 255)), 24),
+        encoding("32 bits from partial alpha",
+            test::bitmap32(16, 16, B_RGBA32, colors(16, 16, 3, 128)), 32),
         encoding("1 bit from data read in two pieces", wide, 1, {65536, 1600 * 48 - 65536}),
     };
     for (const Conversion& conversion : conversions)
@@ -456,8 +453,7 @@ TEST(FaultSweep, EncodingAnswersEveryFaultWithItsStatusAndKeepsWhatWasWritten)
 
 // ---- pass-through -----------------------------------------------------------------------
 
-Conversion pass_through(const std::string& name, uint32 rowBytes, int32 rows,
-    color_space space)
+Conversion pass_through(const std::string& name, uint32 rowBytes, int32 rows, color_space space)
 {
     uint32 dataSize = rowBytes * (uint32)rows;
     Conversion conversion;

@@ -13,8 +13,7 @@ typedef void (*Driver)(const uint8_t*, size_t);
 
 void replay(const std::string& target, Driver drive)
 {
-    test::replay_inputs(test::fuzz_inputs(std::string(FUZZ_REGRESSIONS_DIR) + "/" + target),
-        drive);
+    test::replay_inputs(test::fuzz_inputs(std::string(FUZZ_REGRESSIONS_DIR) + "/" + target), drive);
 }
 
 } // namespace

@@ -35,10 +35,10 @@ std::unique_ptr<BPositionIO> filled_malloc_io()
 TEST(ZeroByteTransfers, MoveNothingWithoutABufferAtAnyPosition)
 {
     const StreamCase streams[] = {
-        {"writable memory", [] { return std::unique_ptr<BPositionIO>(new BMemoryIO(gBacking, 7)); }},
-        {"read-only memory", [] {
-             return std::unique_ptr<BPositionIO>(new BMemoryIO((const void*)gBacking, 7));
-         }},
+        {"writable memory",
+            [] { return std::unique_ptr<BPositionIO>(new BMemoryIO(gBacking, 7)); }},
+        {"read-only memory",
+            [] { return std::unique_ptr<BPositionIO>(new BMemoryIO((const void*)gBacking, 7)); }},
         {"empty malloc", [] { return std::unique_ptr<BPositionIO>(new BMallocIO); }},
         {"filled malloc", filled_malloc_io},
     };

@@ -82,8 +82,8 @@ TEST_F(IconSetCommand, ImageTakesThatImage)
         for (int32 index = 0; index < count; index++) {
             SCOPED_TRACE(std::string(file) + " " + std::to_string(index));
             std::string out = dir.File("out.bits");
-            ProcessResult result = translate({"--image", std::to_string(index), dir.File(file),
-                out});
+            ProcessResult result =
+                translate({"--image", std::to_string(index), dir.File(file), out});
             ASSERT_EQ(0, result.exitStatus) << result.err;
             EXPECT_EQ(read_set(icon, index).raw, read_file(out));
         }
@@ -174,8 +174,9 @@ TEST_F(IconSetCommand, SizesErrors)
     EXPECT_FALSE(file_exists(out));
     ProcessResult toPng = translate({"--sizes", "16", dir.File("p32.png"), dir.File("o.png")});
     EXPECT_EQ(2, toPng.exitStatus);
-    EXPECT_TRUE(contains(toPng.err, "translate: --sizes: no translator writes 'PNG ' at several "
-                                    "sizes\n"))
+    EXPECT_TRUE(contains(toPng.err,
+        "translate: --sizes: no translator writes 'PNG ' at several "
+        "sizes\n"))
         << toPng.err;
     EXPECT_FALSE(file_exists(dir.File("o.png")));
     for (const char* list : {"", "0", "257", "16,,32", "16,x", "-16", "16,"}) {
@@ -205,8 +206,8 @@ TEST_F(IconSetCommand, ARunOverManyFilesTakesTheOptions)
     ASSERT_EQ(0, result.exitStatus) << result.err;
     EXPECT_EQ((std::vector<uint32>{16, 48}), sides_of(read_file(dir.File("out/a.ico"))));
     EXPECT_EQ((std::vector<uint32>{16}), sides_of(read_file(dir.File("out/b.ico"))));
-    ProcessResult images = translate({"--image", "1", "-o", dir.File("out"),
-        dir.File("plain.ico"), dir.File("png.ico")});
+    ProcessResult images = translate(
+        {"--image", "1", "-o", dir.File("out"), dir.File("plain.ico"), dir.File("png.ico")});
     ASSERT_EQ(0, images.exitStatus) << images.err;
     EXPECT_EQ(read_set(plain, 1).raw, read_file(dir.File("out/plain.bits")));
     EXPECT_EQ(read_set(png, 1).raw, read_file(dir.File("out/png.bits")));

@@ -93,18 +93,20 @@ uint32 color_of(const SetBitmap& bitmap, uint32 pixel)
 Bytes set_bitmap_data(const SetBitmap& bitmap)
 {
     Bytes out;
-    append_u32le(out, bitmap.headerSize);                         // header_size
-    append_u32le(out, bitmap.width);                              // width
-    append_u32le(out, (uint32)(bitmap.headerHeight != SetBitmap::kTwiceTheHeight
-            ? bitmap.headerHeight : 2 * (int32)bitmap.height));  // height
-    append_u16le(out, 1);                                         // planes
-    append_u16le(out, bitmap.depth);                              // bits_per_pixel
-    append_u32le(out, bitmap.compression);                        // compression
-    append_u32le(out, 0);                                         // image_size
-    append_u32le(out, 0);                                         // x_pixels_per_meter
-    append_u32le(out, 0);                                         // y_pixels_per_meter
-    append_u32le(out, bitmap.colorsUsed);                         // colors_used
-    append_u32le(out, 0);                                         // colors_important
+    append_u32le(out, bitmap.headerSize); // header_size
+    append_u32le(out, bitmap.width);      // width
+    append_u32le(out,
+        (uint32)(bitmap.headerHeight != SetBitmap::kTwiceTheHeight
+                ? bitmap.headerHeight
+                : 2 * (int32)bitmap.height)); // height
+    append_u16le(out, 1);                     // planes
+    append_u16le(out, bitmap.depth);          // bits_per_pixel
+    append_u32le(out, bitmap.compression);    // compression
+    append_u32le(out, 0);                     // image_size
+    append_u32le(out, 0);                     // x_pixels_per_meter
+    append_u32le(out, 0);                     // y_pixels_per_meter
+    append_u32le(out, bitmap.colorsUsed);     // colors_used
+    append_u32le(out, 0);                     // colors_important
     if (bitmap.headerSize > 40) {
         // The larger headers: red, green, blue and alpha masks, then colour space fields,
         // all zero here.
@@ -209,8 +211,8 @@ Bytes set_file(const std::vector<SetEntry>& entries, uint16 type)
         append_u16le(out, entry.planes);       // planes (a cursor's hotspot x)
         append_u16le(out, entry.bitsPerPixel); // bits_per_pixel (a cursor's hotspot y)
         append_u32le(out, entry.overrideSize ? entry.dataSize : (uint32)entry.data.size());
-        append_u32le(out, entry.overrideOffset ? entry.dataOffset
-                                               : (uint32)entry_data_offset(entries, i));
+        append_u32le(out,
+            entry.overrideOffset ? entry.dataOffset : (uint32)entry_data_offset(entries, i));
     }
     for (const SetEntry& entry : entries)
         out.insert(out.end(), entry.data.begin(), entry.data.end());
@@ -278,8 +280,8 @@ SetResult read_set(const Bytes& file, int32 index)
     for (int32 i = 0; i < set.CountImages(); i++)
         result.directoryIndices.push_back(set.ImageAt(i).directoryIndex);
     BMallocIO target;
-    result.decodeStatus = ICO::convert_set_image_to_bits(source, set,
-        index < 0 ? result.preferred : index, target);
+    result.decodeStatus =
+        ICO::convert_set_image_to_bits(source, set, index < 0 ? result.preferred : index, target);
     const uint8* written = static_cast<const uint8*>(target.Buffer());
     result.raw.assign(written, written + target.BufferLength());
     result.bitmap = read_bits(result.raw);

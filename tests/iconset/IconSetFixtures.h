@@ -24,8 +24,8 @@ struct SetBitmap {
     uint32 width = 1;
     uint32 height = 1;
     uint16 depth = 32;
-    uint32 headerSize = 40;  // 40, 108 or 124 (or any other, to be refused)
-    uint32 compression = 0;  // 0; 3 bit fields; 6 bit fields with alpha
+    uint32 headerSize = 40;         // 40, 108 or 124 (or any other, to be refused)
+    uint32 compression = 0;         // 0; 3 bit fields; 6 bit fields with alpha
     uint32 masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha: in a 108- or 124-byte header,
                                     // or after a 40-byte one under compression 3 or 6
     // The bitmap header's height; kTwiceTheHeight gives twice the image's.
@@ -49,10 +49,10 @@ Bytes rgba_png(uint32 width, uint32 height, const std::vector<uint32>& colors);
 // One directory entry and the data it points at.
 struct SetEntry {
     Bytes data;
-    uint8 width = 0;  // directory bytes, 0 meaning 256
+    uint8 width = 0; // directory bytes, 0 meaning 256
     uint8 height = 0;
     uint8 colorCount = 0;
-    uint16 planes = 1;       // a cursor's hotspot x
+    uint16 planes = 1;        // a cursor's hotspot x
     uint16 bitsPerPixel = 32; // a cursor's hotspot y
     // When set, these replace the offset and size that the data's place gives.
     bool overrideOffset = false;

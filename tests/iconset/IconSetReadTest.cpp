@@ -106,18 +106,18 @@ TEST(IconSetDirectory, EveryFieldIsDistrusted)
     const DirectoryCase cases[] = {
         {"three good entries", set_file({a, b, c}), B_OK, {0, 1, 2}},
         {"offset beyond the file", set_file({a, with_offset(b, 100000), c}), B_OK, {0, 2}},
-        {"size beyond the file", set_file({a, b, with_size(c, (uint32)c.data.size() + 1)}),
-            B_OK, {0, 1}},
-        {"offset and size adding past 4 GiB", set_file({a, with_size(with_offset(b, 0xFFFFFF00),
-            0x200)}), B_OK, {0}},
+        {"size beyond the file", set_file({a, b, with_size(c, (uint32)c.data.size() + 1)}), B_OK,
+            {0, 1}},
+        {"offset and size adding past 4 GiB",
+            set_file({a, with_size(with_offset(b, 0xFFFFFF00), 0x200)}), B_OK, {0}},
         {"offset inside the directory", set_file({with_offset(a, 20), b, c}), B_OK, {1, 2}},
         {"offset inside the header", set_file({a, with_offset(b, 0), c}), B_OK, {0, 2}},
-        {"data overlapping the one before", set_file({a, with_offset(b, (uint32)bOffset - 8),
-            c}), B_OK, {0, 2}},
-        {"data overlapping the one after", set_file({with_size(a, (uint32)a.data.size() + 8), b,
-            c}), B_OK, {0, 2}},
-        {"two entries at one offset", set_file({a, with_offset(b, (uint32)directoryEnd), c}),
+        {"data overlapping the one before", set_file({a, with_offset(b, (uint32)bOffset - 8), c}),
             B_OK, {0, 2}},
+        {"data overlapping the one after",
+            set_file({with_size(a, (uint32)a.data.size() + 8), b, c}), B_OK, {0, 2}},
+        {"two entries at one offset", set_file({a, with_offset(b, (uint32)directoryEnd), c}), B_OK,
+            {0, 2}},
         {"data size below any header", set_file({with_size(a, 20), b, c}), B_OK, {1, 2}},
         {"data size above 256 MiB", set_file({a, with_size(b, 0x10000001u), c}), B_OK, {0, 2}},
         {"data that is no image", set_file({notAnImage, b, c}), B_OK, {1, 2}},
@@ -130,8 +130,8 @@ TEST(IconSetDirectory, EveryFieldIsDistrusted)
         {"negative height", set_file({bitmap_entry(negative), b, c}), B_OK, {1, 2}},
         // The data size ends one byte short of the XOR rows (the 16 bytes of mask rows and
         // one more).
-        {"XOR rows beyond the data size", set_file({with_size(a, (uint32)a.data.size() - 16 - 1),
-            b, c}), B_OK, {1, 2}},
+        {"XOR rows beyond the data size",
+            set_file({with_size(a, (uint32)a.data.size() - 16 - 1), b, c}), B_OK, {1, 2}},
         {"PNG with a damaged IHDR", set_file({a, badCrc, c}), B_OK, {0, 2}},
         {"PNG over 16384 pixels wide", set_file({a, hugePng, c}), B_OK, {0, 2}},
         {"a cursor", set_file({a, b}, 2), B_OK, {0, 1}},
@@ -194,30 +194,30 @@ TEST(IconSetDirectory, DataInsideTheDirectoryIsLeftOutEvenWhereItReadsAsAnImage)
 {
     SetEntry image = small_entry(1); // 4 x 4 at 24 bits, 104 bytes
     Bytes file;
-    append_u16le(file, 0);                           // reserved
-    append_u16le(file, 1);                           // type: icon
-    append_u16le(file, 3);                           // entry_count
+    append_u16le(file, 0); // reserved
+    append_u16le(file, 1); // type: icon
+    append_u16le(file, 3); // entry_count
     // Entry 0, at 6: the image right behind the directory, at 54.
-    file.insert(file.end(), {4, 4, 0, 0});           // width, height, color_count, reserved
-    append_u16le(file, 1);                           // planes
-    append_u16le(file, 24);                          // bits_per_pixel
-    append_u32le(file, (uint32)image.data.size());   // data_size
-    append_u32le(file, 54);                          // data_offset
+    file.insert(file.end(), {4, 4, 0, 0});         // width, height, color_count, reserved
+    append_u16le(file, 1);                         // planes
+    append_u16le(file, 24);                        // bits_per_pixel
+    append_u32le(file, (uint32)image.data.size()); // data_size
+    append_u32le(file, 54);                        // data_offset
     // Entry 1, at 22: its bytes are a bitmap header's first 16 bytes.
-    file.insert(file.end(), {40, 0, 0, 0});          // header_size 40
-    append_u16le(file, 2);                           // width 2 ...
-    append_u16le(file, 0);                           // ... its high half
-    append_u32le(file, 4);                           // height 4: 2 rows and their mask
-    append_u16le(file, 1);                           // planes 1
-    append_u16le(file, 24);                          // bits_per_pixel 24 (entry 1's own
-                                                     // offset, 0x00180001, lies past the file)
+    file.insert(file.end(), {40, 0, 0, 0}); // header_size 40
+    append_u16le(file, 2);                  // width 2 ...
+    append_u16le(file, 0);                  // ... its high half
+    append_u32le(file, 4);                  // height 4: 2 rows and their mask
+    append_u16le(file, 1);                  // planes 1
+    append_u16le(file, 24);                 // bits_per_pixel 24 (entry 1's own
+                                            // offset, 0x00180001, lies past the file)
     // Entry 2, at 38: the header goes on, and the entry points at entry 1.
-    file.insert(file.end(), {0, 0, 0, 0});           // compression 0
-    append_u16le(file, 0);                           // image_size ...
-    append_u16le(file, 0);                           // ... its high half
-    append_u32le(file, 56);                          // x_pixels_per_meter: data_size 56,
-                                                     // the header and two XOR rows of 8
-    append_u32le(file, 22);                          // y_pixels_per_meter: data_offset 22
+    file.insert(file.end(), {0, 0, 0, 0}); // compression 0
+    append_u16le(file, 0);                 // image_size ...
+    append_u16le(file, 0);                 // ... its high half
+    append_u32le(file, 56);                // x_pixels_per_meter: data_size 56,
+                                           // the header and two XOR rows of 8
+    append_u32le(file, 22);                // y_pixels_per_meter: data_offset 22
     // From 54, entry 0's image (colors_used and colors_important of the header at 22,
     // then the XOR rows of its 2 x 2 image).
     file.insert(file.end(), image.data.begin(), image.data.end());
@@ -256,8 +256,9 @@ TEST(IconSetDirectory, OffsetsCountFromTheStreamsStartingPosition)
     BMallocIO target;
     ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(source, set, 1, target));
     SetResult plain = read_set(file, 1);
-    EXPECT_EQ(plain.raw, Bytes(static_cast<const uint8*>(target.Buffer()),
-                             static_cast<const uint8*>(target.Buffer()) + target.BufferLength()));
+    EXPECT_EQ(plain.raw,
+        Bytes(static_cast<const uint8*>(target.Buffer()),
+            static_cast<const uint8*>(target.Buffer()) + target.BufferLength()));
 }
 
 struct ChoiceCase {
@@ -345,21 +346,17 @@ TEST(IconSetBitmaps, BitFieldMasks)
             {0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0821, 0x0003},
             {argb(255, 255, 255, 255), argb(255, 255, 0, 0), argb(255, 0, 255, 0),
                 argb(255, 0, 0, 255), argb(255, 8, 4, 8), argb(255, 0, 0, 24)}},
-        {"5-5-5 as fields", 16, 40, 3, {0x7C00, 0x03E0, 0x001F, 0},
-            {0x7FFF, 0x4210, 0x8000},
+        {"5-5-5 as fields", 16, 40, 3, {0x7C00, 0x03E0, 0x001F, 0}, {0x7FFF, 0x4210, 0x8000},
             {argb(255, 255, 255, 255), argb(255, 132, 132, 132), argb(255, 0, 0, 0)}},
         {"4-4-4-4 in a 108-byte header", 16, 108, 3, {0x0F00, 0x00F0, 0x000F, 0xF000},
             {0xF123, 0x8FFF, 0x1000},
             {argb(255, 17, 34, 51), argb(136, 255, 255, 255), argb(17, 0, 0, 0)}},
-        {"1-5-5-5 with alpha fields", 16, 40, 6, {0x7C00, 0x03E0, 0x001F, 0x8000},
-            {0xFC00, 0x03E0},
+        {"1-5-5-5 with alpha fields", 16, 40, 6, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0xFC00, 0x03E0},
             {argb(255, 255, 0, 0), kMagic}},
         {"red in the low byte", 32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
-            {0x00332211, 0xFF000080},
-            {argb(255, 0x11, 0x22, 0x33), argb(255, 0x80, 0, 0)}},
+            {0x00332211, 0xFF000080}, {argb(255, 0x11, 0x22, 0x33), argb(255, 0x80, 0, 0)}},
         {"BGRA through a 124-byte header", 32, 124, 3,
-            {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-            {0x80102030, 0x00405060, 0xFF000000},
+            {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {0x80102030, 0x00405060, 0xFF000000},
             {argb(128, 0x10, 0x20, 0x30), kMagic, argb(255, 0, 0, 0)}},
         {"10-10-10-2", 32, 108, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
             {0xFFFFFFFF, 0x40000000 | 0x200u << 20 | 0x100u << 10 | 0x3FF},
@@ -415,7 +412,7 @@ TEST(IconSetBitmaps, TheImagesHeight)
 {
     const struct {
         const char* name;
-        uint32 height;   // of the image stored
+        uint32 height; // of the image stored
         int32 headerHeight;
         uint8 entryHeight;
         uint32 decoded; // 0: the entry is left out
@@ -562,8 +559,8 @@ TEST(IconSetCursors, CursorsReadLikeIcons)
 {
     SetBitmap arrow = patterned_bitmap(32, 32, 1);
     SetEntry entry = bitmap_entry(arrow);
-    entry.planes = 5;        // hotspot x
-    entry.bitsPerPixel = 7;  // hotspot y
+    entry.planes = 5;       // hotspot x
+    entry.bitsPerPixel = 7; // hotspot y
     SetResult result = read_set(set_file({entry}, 2));
     ASSERT_EQ(B_OK, result.readStatus);
     EXPECT_EQ(2, result.fileType);
@@ -613,8 +610,7 @@ TEST(IconSetTruncation, EveryLengthOfAnIcotoolIcon)
     for (uint32 side : {16u, 24u, 32u}) {
         std::vector<uint32> colors;
         for (uint32 i = 0; i < side * side; i++)
-            colors.push_back(argb((uint8)(i % 6 == 0 ? 0 : 255), (uint8)(i * side), 40,
-                (uint8)i));
+            colors.push_back(argb((uint8)(i % 6 == 0 ? 0 : 255), (uint8)(i * side), 40, (uint8)i));
         std::string png = dir.File("p" + std::to_string(side) + ".png");
         write_file(png, rgba_png(side, side, colors));
         if (side == 32)
@@ -678,8 +674,9 @@ TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
         ASSERT_EQ(B_OK, again.Read(shortened)) << call;
         BMallocIO whole;
         ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(shortened, again, 1, whole)) << call;
-        EXPECT_EQ(clean.raw, Bytes(static_cast<const uint8*>(whole.Buffer()),
-                                 static_cast<const uint8*>(whole.Buffer()) + whole.BufferLength()));
+        EXPECT_EQ(clean.raw,
+            Bytes(static_cast<const uint8*>(whole.Buffer()),
+                static_cast<const uint8*>(whole.Buffer()) + whole.BufferLength()));
     }
 }
 

@@ -140,8 +140,8 @@ TEST_F(IconSetRoster, ANamedImageGoesToTheIconSetTranslator)
 // it chooses.
 TEST_F(IconSetRoster, TheCountIsReportedWhenTheOneImageTranslatorIsChosen)
 {
-    Bytes file = set_file({bitmap_entry(patterned_bitmap(16, 16, 8)),
-        bitmap_entry(patterned_bitmap(32, 32, 4))});
+    Bytes file = set_file(
+        {bitmap_entry(patterned_bitmap(16, 16, 8)), bitmap_entry(patterned_bitmap(32, 32, 4))});
     BMessage message;
     EXPECT_EQ(kOneImage, Chosen(file, B_TRANSLATOR_BITMAP, &message));
     int32 count = 0;
@@ -167,8 +167,7 @@ TEST_F(IconSetRoster, BitmapsOfIconSizesGoToTheOneImageTranslatorAndOthersToTheI
         {"20 x 20", bitmap_stream(20, 20), {16}},
         {"a 300 x 300 PNG, through the bitmap stream", rgba_png(300, 300, colors),
             {16, 32, 48, 256}},
-        {"a 48 x 48 PNG", rgba_png(48, 48, std::vector<uint32>(48 * 48, argb(255, 5, 5, 5))),
-            {48}},
+        {"a 48 x 48 PNG", rgba_png(48, 48, std::vector<uint32>(48 * 48, argb(255, 5, 5, 5))), {48}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -136,8 +136,8 @@ TEST_F(IconSetTranslatorTest, IdentifyNamesTheCountAndTheImageDecodingTakes)
             "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon"},
         {"asked for icons", four, 'ICO ', B_OK, 'ICO ',
             "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon"},
-        {"output type 0", four, 0, B_OK, 'ICO ',
-            "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon"},
+        {"output type 0", four, 0, B_OK, 'ICO ', "Windows icon, 4 images, 48 \u00d7 48 32 bit",
+            "image/x-icon"},
         {"a cursor", cursor, B_TRANSLATOR_BITMAP, B_OK, 'CUR ',
             "Windows cursor, 1 image, 32 \u00d7 32 1 bit", "image/x-win-bitmap"},
         {"256 pixels", single, B_TRANSLATOR_BITMAP, B_OK, 'ICO ',
@@ -146,8 +146,8 @@ TEST_F(IconSetTranslatorTest, IdentifyNamesTheCountAndTheImageDecodingTakes)
             "Be Bitmap image", "image/x-be-bitmap"},
         {"another output type", four, 'PNG ', B_NO_TRANSLATOR, 0, "", ""},
         {"not an icon", Bytes(100, 7), B_TRANSLATOR_BITMAP, B_NO_TRANSLATOR, 0, "", ""},
-        {"no image that can be read", Bytes(four.begin(), four.begin() + 100),
-            B_TRANSLATOR_BITMAP, B_NO_TRANSLATOR, 0, "", ""},
+        {"no image that can be read", Bytes(four.begin(), four.begin() + 100), B_TRANSLATOR_BITMAP,
+            B_NO_TRANSLATOR, 0, "", ""},
     };
     for (const IdentifyCase& c : cases) {
         SCOPED_TRACE(c.name);

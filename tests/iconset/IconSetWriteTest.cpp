@@ -52,8 +52,8 @@ Written write_set(const Source& source, const std::vector<uint16>& sizes = {})
     BMallocIO out;
     TranslatorBitmap header = header_of(source);
     Written written;
-    written.status = ICO::convert_bits_to_icon_set(in, header, sizes.data(),
-        (int32)sizes.size(), out);
+    written.status =
+        ICO::convert_bits_to_icon_set(in, header, sizes.data(), (int32)sizes.size(), out);
     const uint8* bytes = static_cast<const uint8*>(out.Buffer());
     written.icon.assign(bytes, bytes + out.BufferLength());
     return written;
@@ -97,8 +97,8 @@ std::vector<Entry> entries_of(const Bytes& icon)
     for (uint16 i = 0; i < u16_at(icon, 4); i++) {
         size_t at = 6 + 16 * i;
         Entry entry = {icon.at(at), icon.at(at + 1), icon.at(at + 2), icon.at(at + 3),
-            u16_at(icon, at + 4), u16_at(icon, at + 6), u32_at(icon, at + 8),
-            u32_at(icon, at + 12), {}, false};
+            u16_at(icon, at + 4), u16_at(icon, at + 6), u32_at(icon, at + 8), u32_at(icon, at + 12),
+            {}, false};
         entry.data.assign(icon.begin() + entry.offset, icon.begin() + entry.offset + entry.size);
         entry.png = entry.data.size() > 8 && entry.data[1] == 'P' && entry.data[2] == 'N';
         entries.push_back(entry);
@@ -163,8 +163,10 @@ TEST(IconSetWrite, TheSizesWritten)
     };
     for (const SizesCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        Written written = write_set(rgba_source(c.width, c.height,
-            std::vector<uint32>((size_t)c.width * c.height, argb(255, 9, 8, 7))), c.asked);
+        Written written =
+            write_set(rgba_source(c.width, c.height,
+                          std::vector<uint32>((size_t)c.width * c.height, argb(255, 9, 8, 7))),
+                c.asked);
         ASSERT_EQ(c.status, written.status);
         if (c.status != B_OK) {
             EXPECT_TRUE(written.icon.empty());
@@ -196,8 +198,8 @@ TEST(IconSetWrite, ImagesAtTheirOwnSizeAreTheOneImageEncodersImage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Source source = rgba_source(c.side, c.side, picture(c.side, c.side, c.colors,
-            c.partialAlpha));
+        Source source =
+            rgba_source(c.side, c.side, picture(c.side, c.side, c.colors, c.partialAlpha));
         source.space = c.space;
         Written written = write_set(source, {(uint16)c.side});
         ASSERT_EQ(B_OK, written.status);
@@ -251,8 +253,8 @@ TEST(IconSetWrite, EveryImageReadsBack)
 TEST(IconSetWrite, TheDirectoryAccountsForEveryByte)
 {
     // One flat colour, which downscaling keeps: 1 bit up to 48 pixels.
-    Written written = write_set(rgba_source(256, 256,
-        std::vector<uint32>(256 * 256, argb(255, 1, 2, 3))));
+    Written written =
+        write_set(rgba_source(256, 256, std::vector<uint32>(256 * 256, argb(255, 1, 2, 3))));
     ASSERT_EQ(B_OK, written.status);
     std::vector<Entry> entries = entries_of(written.icon);
     ASSERT_EQ(4u, entries.size());
@@ -270,9 +272,9 @@ TEST(IconSetWrite, TheDirectoryAccountsForEveryByte)
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(1, entries[i].depth);
         EXPECT_EQ(2, entries[i].colorCount);
-        EXPECT_EQ(2u, u32_at(entries[i].data, 32)); // colors_used
+        EXPECT_EQ(2u, u32_at(entries[i].data, 32));                    // colors_used
         EXPECT_EQ(2u * entries[i].height, u32_at(entries[i].data, 8)); // colour and mask rows
-        EXPECT_EQ(argb(0, 1, 2, 3), u32_at(entries[i].data, 40));     // palette entry 0
+        EXPECT_EQ(argb(0, 1, 2, 3), u32_at(entries[i].data, 40));      // palette entry 0
     }
 }
 
@@ -411,7 +413,8 @@ TEST(IconSetWrite, SourceReadsThatFailOrMovePart)
         shortened.InjectAt(call, FaultStream::kShort);
         BMallocIO again;
         ASSERT_EQ(B_OK, ICO::convert_bits_to_icon_set(shortened, header, NULL, 0, again));
-        EXPECT_EQ(whole, Bytes(static_cast<const uint8*>(again.Buffer()),
-                             static_cast<const uint8*>(again.Buffer()) + again.BufferLength()));
+        EXPECT_EQ(whole,
+            Bytes(static_cast<const uint8*>(again.Buffer()),
+                static_cast<const uint8*>(again.Buffer()) + again.BufferLength()));
     }
 }

@@ -37,8 +37,8 @@ Probe run_probe(const std::string& mode, const std::string& in, const std::strin
             run_process({CONVERT_PROBE, mode, in, out}, "", {"XDG_CONFIG_HOME=" + settings});
         Probe probe;
         probe.exitStatus = result.exitStatus;
-        if (sscanf(result.out.c_str(), "status %ld peak-kib %ld", &probe.status,
-                &probe.peakKiB) != 2)
+        if (sscanf(result.out.c_str(), "status %ld peak-kib %ld", &probe.status, &probe.peakKiB) !=
+            2)
             return probe;
         if (best.peakKiB < 0 || probe.peakKiB < best.peakKiB)
             best = probe;
@@ -112,8 +112,7 @@ TEST_F(ConversionMemory, PeakStaysWithinTwiceTheInputPlusTheOutputPlusOneMebibyt
         {"255 x 255 icon at 1 bit", full_icon(255, 1), "bits", 32 + 255 * 255 * 4},
         {"48 x 48 bitmap of many colours", many_color_bitmap(48, 48), "ico",
             22 + 40 + 48 * (192 + 8)},
-        {"1 MiB bitmap passed through", many_color_bitmap(512, 512), "bits",
-            32 + 512 * 512 * 4},
+        {"1 MiB bitmap passed through", many_color_bitmap(512, 512), "bits", 32 + 512 * 512 * 4},
     };
     for (const Case& c : cases) {
         Probe probe = Convert(c.input, c.type);
@@ -132,13 +131,13 @@ TEST_F(ConversionMemory, PeakStaysWithinTwiceTheInputPlusTheOutputPlusOneMebibyt
 Bytes icon_cut_after(uint8 side, uint16 depth, size_t dataBytes)
 {
     Bytes icon;
-    append_u16le(icon, 0); // reserved
-    append_u16le(icon, 1); // type: icon
-    append_u16le(icon, 1); // one entry
-    icon.push_back(side);  // width
-    icon.push_back(side);  // height
-    icon.push_back(0);     // colour count
-    icon.push_back(0);     // reserved
+    append_u16le(icon, 0);          // reserved
+    append_u16le(icon, 1);          // type: icon
+    append_u16le(icon, 1);          // one entry
+    icon.push_back(side);           // width
+    icon.push_back(side);           // height
+    icon.push_back(0);              // colour count
+    icon.push_back(0);              // reserved
     append_u16le(icon, 1);          // planes
     append_u16le(icon, depth);      // bits per pixel
     append_u32le(icon, 0xFFFFFFF0); // data size: far more than there is

@@ -18,8 +18,8 @@ namespace {
 typedef std::vector<uint8> Bytes;
 typedef std::vector<uint32> Words;
 
-const int32 kWidths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 15, 16, 17, 23, 31, 32, 33, 47, 48,
-    63, 64, 65, 127, 255, 256};
+const int32 kWidths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 15, 16, 17, 23, 31, 32, 33, 47, 48, 63, 64,
+    65, 127, 255, 256};
 const uint32 kOpaque = 0xFF000000u;
 
 Bytes random_bytes(size_t count, uint32 seed)
@@ -178,9 +178,9 @@ void expect_decodes_as_read(int32 width, int32 height, uint16 depth, bool withMa
             } else {
                 expected = color >> 24 == 0 ? kMagicTransparentColor : color;
             }
-            ASSERT_EQ(expected, out[x]) << width << " x " << height << " at depth " << depth
-                                        << (withMask ? " with mask" : "") << ", row " << y
-                                        << ", pixel " << x;
+            ASSERT_EQ(expected, out[x])
+                << width << " x " << height << " at depth " << depth
+                << (withMask ? " with mask" : "") << ", row " << y << ", pixel " << x;
         }
     }
 }
@@ -225,8 +225,7 @@ TEST(RowRoutines, PartialAlphaIsAnyAlphaButZeroAnd255)
     struct Case {
         uint8 alpha;
         bool partial;
-    } const cases[] = {{0, false}, {1, true}, {127, true}, {128, true}, {254, true},
-        {255, false}};
+    } const cases[] = {{0, false}, {1, true}, {127, true}, {128, true}, {254, true}, {255, false}};
     for (const Case& c : cases) {
         for (int32 width : kWidths) {
             // The one partial pixel last, where a scan that stops early misses it.
@@ -379,8 +378,8 @@ struct Space {
     int32 bitsPerPixel;
 };
 
-const Space kSpaces[] = {{B_GRAY1, 1}, {B_GRAY8, 8}, {B_CMAP8, 8}, {B_RGB16, 16},
-    {B_RGB32, 32}, {B_RGBA32, 32}};
+const Space kSpaces[] = {{B_GRAY1, 1}, {B_GRAY8, 8}, {B_CMAP8, 8}, {B_RGB16, 16}, {B_RGB32, 32},
+    {B_RGBA32, 32}};
 
 TEST(SourceRows, WholeAndCutRowsGiveEachPixelsColourValue)
 {
@@ -403,9 +402,9 @@ TEST(SourceRows, WholeAndCutRowsGiveEachPixelsColourValue)
                     for (int32 x = 0; x < width; x++) {
                         uint32 pixel = source_pixel(pixels, x, y);
                         uint32 value = source_color_value(s.space, pixel);
-                        ASSERT_EQ(value, colors[x]) << "space " << s.space << ", width "
-                                                    << width << ", length " << length
-                                                    << ", row " << y << ", pixel " << x;
+                        ASSERT_EQ(value, colors[x])
+                            << "space " << s.space << ", width " << width << ", length " << length
+                            << ", row " << y << ", pixel " << x;
                         if (has_fixed_palette(s.space)) {
                             ASSERT_EQ((uint8)pixel, indices[x]);
                         }

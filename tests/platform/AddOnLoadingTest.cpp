@@ -237,8 +237,8 @@ TEST(AddOnLoading, AFileTheSystemLoaderRefusesSaysWhyInOneLine)
     LoadResult result = load(dir.File("Quorven.so"));
     EXPECT_EQ(result.added, 0);
     ASSERT_EQ(result.warnings.size(), 1u);
-    expect_warning(result.warnings[0], "host", dir.File("Quorven.so"),
-        "cannot be loaded: libXe.so", "B_ERROR");
+    expect_warning(result.warnings[0], "host", dir.File("Quorven.so"), "cannot be loaded: libXe.so",
+        "B_ERROR");
     EXPECT_EQ(result.warnings[0].find(dir.File("Quorven.so"), 5 + dir.File("").size()),
         std::string::npos)
         << "the file is named once: " << result.warnings[0];
@@ -344,21 +344,18 @@ TEST(AddOnLoading, TranslatorsThatCannotBeTrustedAreSkippedWithAWarning)
     } const cases[] = {
         {0, 2, NULL, NULL, 2},
         {1, 1, "make_nth_translator(1) threw out of translators", "B_ERROR", 1},
-        {2, 0, "make_nth_translator(0) threw an exception that is no std::exception", "B_ERROR",
-            0},
+        {2, 0, "make_nth_translator(0) threw an exception that is no std::exception", "B_ERROR", 0},
         {3, 1, "make_nth_translator(1) handed out a translator it had handed out before",
             "B_BAD_VALUE", 1},
         {4, 0, "make_nth_translator(0) made a translator that has no name", "B_BAD_VALUE", 1},
-        {5, 0, "make_nth_translator(0) made a translator that has no info text", "B_BAD_VALUE",
-            1},
+        {5, 0, "make_nth_translator(0) made a translator that has no info text", "B_BAD_VALUE", 1},
         {6, 0, "made a translator whose input table declares formats but has no table",
             "B_BAD_VALUE", 1},
         {7, 0, "made a translator whose input table declares an impossible number of formats",
             "B_BAD_VALUE", 1},
         {8, 0, "made a translator whose output table declares an impossible number of formats",
             "B_BAD_VALUE", 1},
-        {9, 0, "made a translator that threw no name today when asked who it is",
-            "B_BAD_VALUE", 1},
+        {9, 0, "made a translator that threw no name today when asked who it is", "B_BAD_VALUE", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -387,8 +384,15 @@ TEST(AddOnLoading, ANanOrOutOfRangeQualityOrCapabilityNeverWins)
     struct Case {
         float quality, capability; // of the translator that must not win
     } const cases[] = {
-        {nan, 0.5f}, {0.5f, nan}, {nan, nan}, {2.0f, 0.9f}, {-1.0f, -1.0f}, {0.9f, 1.5f},
-        {inf, 1.0f}, {-inf, -inf}, {1.0f, -0.25f},
+        {nan, 0.5f},
+        {0.5f, nan},
+        {nan, nan},
+        {2.0f, 0.9f},
+        {-1.0f, -1.0f},
+        {0.9f, 1.5f},
+        {inf, 1.0f},
+        {-inf, -inf},
+        {1.0f, -0.25f},
     };
     for (const Case& c : cases) {
         for (int bad = 0; bad < 2; bad++) {
@@ -417,12 +421,12 @@ TEST(AddOnLoading, ProperScoresStillRankByQualityTimesCapability)
         float quality[2], capability[2];
         int winner;
     } const cases[] = {
-        {{0.0f, 0.1f}, {1.0f, 0.1f}, 1},   // 0 against 0.01
-        {{1.0f, 0.9f}, {1.0f, 0.9f}, 0},   // a quality of 1 is in range
-        {{0.9f, 0.9f}, {1.0f, 0.8f}, 0},   // and so is a capability of 1
-        {{NAN, 0.0f}, {0.5f, 0.0f}, 1},    // and 0, which beats an improper answer
-        {{0.5f, 0.5f}, {0.5f, 0.5f}, 0},   // a tie keeps the first
-        {{0.0f, 0.0f}, {0.0f, 0.0f}, 0},   // so does a tie at 0
+        {{0.0f, 0.1f}, {1.0f, 0.1f}, 1}, // 0 against 0.01
+        {{1.0f, 0.9f}, {1.0f, 0.9f}, 0}, // a quality of 1 is in range
+        {{0.9f, 0.9f}, {1.0f, 0.8f}, 0}, // and so is a capability of 1
+        {{NAN, 0.0f}, {0.5f, 0.0f}, 1},  // and 0, which beats an improper answer
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, 0}, // a tie keeps the first
+        {{0.0f, 0.0f}, {0.0f, 0.0f}, 0}, // so does a tie at 0
         {{0.3f, 0.6f}, {0.5f, 0.5f}, 1},
     };
     for (const Case& c : cases) {
@@ -432,9 +436,8 @@ TEST(AddOnLoading, ProperScoresStillRankByQualityTimesCapability)
         }
         int picked = -1;
         ASSERT_NO_FATAL_FAILURE(pick_for_anything(&picked));
-        EXPECT_EQ(picked, c.winner)
-            << c.quality[0] << " x " << c.capability[0] << " against " << c.quality[1]
-            << " x " << c.capability[1];
+        EXPECT_EQ(picked, c.winner) << c.quality[0] << " x " << c.capability[0] << " against "
+                                    << c.quality[1] << " x " << c.capability[1];
     }
     for (int i = 0; i < 2; i++)
         addOn.quality[i] = addOn.capability[i] = 0.5f;

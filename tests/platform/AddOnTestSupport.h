@@ -71,8 +71,7 @@ inline void expect_warning(const std::string& line, const std::string& program,
 struct MisbehavingAddOn {
     void* handle = dlopen(MISBEHAVING_ADDON, RTLD_NOW);
     int* mode = handle ? static_cast<int*>(dlsym(handle, "misbehaving_mode")) : nullptr;
-    int* destroyed =
-        handle ? static_cast<int*>(dlsym(handle, "misbehaving_destroyed")) : nullptr;
+    int* destroyed = handle ? static_cast<int*>(dlsym(handle, "misbehaving_destroyed")) : nullptr;
     float* quality = handle ? static_cast<float*>(dlsym(handle, "misbehaving_quality")) : nullptr;
     float* capability =
         handle ? static_cast<float*>(dlsym(handle, "misbehaving_capability")) : nullptr;

@@ -183,8 +183,8 @@ private:
     int32 index;
 };
 
-const char* const ChainTranslator::kNames[4] = {"first reader", "second reader",
-    "high writer", "low writer"};
+const char* const ChainTranslator::kNames[4] = {"first reader", "second reader", "high writer",
+    "low writer"};
 
 } // namespace
 

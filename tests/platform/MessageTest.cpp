@@ -42,8 +42,8 @@ BMessage sample_message()
 Bytes flat_header(uint32 fieldCount, uint32 bodySize)
 {
     Bytes bytes = {'B', 'M', 'S', 'G'};
-    test::append_u32le(bytes, 1);      // version
-    test::append_u32le(bytes, 0);      // what
+    test::append_u32le(bytes, 1); // version
+    test::append_u32le(bytes, 0); // what
     test::append_u32le(bytes, fieldCount);
     test::append_u32le(bytes, bodySize);
     return bytes;
@@ -150,12 +150,12 @@ TEST(Message, UnflattenRefusesMalformedInput)
 
     // One int32 field "n" whose value size says 5 instead of 4.
     Bytes wrongSize = flat_header(1, 1 + 1 + 4 + 1 + 4 + 4 + 5);
-    wrongSize.insert(wrongSize.end(), {1, 'n'});         // name length, name
-    test::append_u32le(wrongSize, B_INT32_TYPE);         // type
-    wrongSize.push_back(1);                              // fixed size
-    test::append_u32le(wrongSize, 1);                    // one value
-    test::append_u32le(wrongSize, 5);                    // value size
-    wrongSize.insert(wrongSize.end(), {0, 0, 0, 0, 0});  // value
+    wrongSize.insert(wrongSize.end(), {1, 'n'});        // name length, name
+    test::append_u32le(wrongSize, B_INT32_TYPE);        // type
+    wrongSize.push_back(1);                             // fixed size
+    test::append_u32le(wrongSize, 1);                   // one value
+    test::append_u32le(wrongSize, 5);                   // value size
+    wrongSize.insert(wrongSize.end(), {0, 0, 0, 0, 0}); // value
 
     // A field count far beyond what the body could hold.
     Bytes lyingCount = flat_header(0xFFFFFFFF, 0);
@@ -196,11 +196,16 @@ TEST(Message, UnflattenRefusesMalformedInput)
     trailing.push_back(0);
 
     const Case cases[] = {
-        {"bad magic", badMagic},          {"bad version", badVersion},
-        {"wrong value size", wrongSize},  {"lying field count", lyingCount},
-        {"huge body", hugeBody},          {"body over the limit", overLimit},
-        {"lying item count", lyingItems}, {"duplicate name", duplicate},
-        {"open string", openString},      {"trailing byte", trailing},
+        {"bad magic", badMagic},
+        {"bad version", badVersion},
+        {"wrong value size", wrongSize},
+        {"lying field count", lyingCount},
+        {"huge body", hugeBody},
+        {"body over the limit", overLimit},
+        {"lying item count", lyingItems},
+        {"duplicate name", duplicate},
+        {"open string", openString},
+        {"trailing byte", trailing},
     };
     for (const Case& c : cases) {
         BMessage message;

@@ -34,7 +34,8 @@ struct ChainAddOn {
         if (handle != NULL)
             dlclose(handle);
     }
-    template <typename T> T* Symbol(const char* name)
+    template<typename T>
+    T* Symbol(const char* name)
     {
         return handle != NULL ? static_cast<T*>(dlsym(handle, name)) : NULL;
     }
@@ -97,10 +98,10 @@ protected:
 
 struct WriterCase {
     const char* name;
-    int high, low;        // the two writers' modes
-    status_t status;      // what the roster answers
-    const char* output;   // what reaches the destination
-    const char* log;      // the translators asked, in order
+    int high, low;      // the two writers' modes
+    status_t status;    // what the roster answers
+    const char* output; // what reaches the destination
+    const char* log;    // the translators asked, in order
 };
 
 } // namespace
@@ -144,20 +145,19 @@ TEST_F(RosterChain, ThroughTheBitmapStreamInMemory)
 {
     const ChainCase cases[] = {
         {"the best reader, then the best writer", {kOK, kOK, kOK, kOK}, B_OK, "H1abc", "02"},
-        {"a reader's B_NO_TRANSLATOR makes way", {kNoTranslator, kOK, kOK, kOK}, B_OK,
-            "H2abc", "012"},
-        {"a reader's B_BAD_VALUE makes way", {kBadValue, kOK, kOK, kOK}, B_OK, "H2abc",
+        {"a reader's B_NO_TRANSLATOR makes way", {kNoTranslator, kOK, kOK, kOK}, B_OK, "H2abc",
             "012"},
-        {"what a refusing reader wrote stays in memory", {kWriteThenRefuse, kOK, kOK, kOK},
-            B_OK, "H2abc", "012"},
+        {"a reader's B_BAD_VALUE makes way", {kBadValue, kOK, kOK, kOK}, B_OK, "H2abc", "012"},
+        {"what a refusing reader wrote stays in memory", {kWriteThenRefuse, kOK, kOK, kOK}, B_OK,
+            "H2abc", "012"},
         {"a reader's other failure ends it", {kBadData, kOK, kOK, kOK}, B_BAD_DATA, "", "0"},
         {"all readers refuse: the best one's status", {kBadValue, kNoTranslator, kOK, kOK},
             B_BAD_VALUE, "", "01"},
         {"a writer's refusal makes way", {kOK, kOK, kBadValue, kOK}, B_OK, "L1abc", "023"},
         {"all writers refuse: the best one's status", {kOK, kOK, kBadValue, kNoTranslator},
             B_BAD_VALUE, "", "023"},
-        {"a writer's refusal after writing ends it", {kOK, kOK, kWriteThenRefuse, kOK},
-            B_BAD_VALUE, "x", "02"},
+        {"a writer's refusal after writing ends it", {kOK, kOK, kWriteThenRefuse, kOK}, B_BAD_VALUE,
+            "x", "02"},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -154,9 +154,9 @@ Bytes many_fields(int count, const char* lastName)
         body.push_back((uint8)length); // name length
         body.insert(body.end(), name, name + length);
         test::append_u32le(body, B_INT32_TYPE);
-        body.push_back(1);              // every value the same size
-        test::append_u32le(body, 1);    // one value
-        test::append_u32le(body, 4);    // of four bytes
+        body.push_back(1);           // every value the same size
+        test::append_u32le(body, 1); // one value
+        test::append_u32le(body, 4); // of four bytes
         test::append_u32le(body, (uint32)i);
     }
     Bytes flat = {'B', 'M', 'S', 'G'};

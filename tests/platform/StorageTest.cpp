@@ -72,7 +72,8 @@ namespace {
 // status tells the result, and its standard output the path.
 test::ProcessResult settings_directory_with(const std::vector<std::string>& environment)
 {
-    return test::run_process({"/proc/self/exe", "--gtest_filter=FindDirectory.DISABLED_PrintSettings",
+    return test::run_process({"/proc/self/exe",
+                                 "--gtest_filter=FindDirectory.DISABLED_PrintSettings",
                                  "--gtest_also_run_disabled_tests"},
         "", environment);
 }

@@ -47,8 +47,8 @@ enum Call {
 
 const char* call_name(Call call)
 {
-    static const char* const names[] = {"Identify", "Identify, then Translate",
-        "Translate", "Translate to 'ICO '", "MakeConfigurationView", "GetConfigurationMessage"};
+    static const char* const names[] = {"Identify", "Identify, then Translate", "Translate",
+        "Translate to 'ICO '", "MakeConfigurationView", "GetConfigurationMessage"};
     return names[call];
 }
 
@@ -85,13 +85,13 @@ Result make_call(Call call)
         case kTranslateIdentified:
             result.status = roster.Identify(&source, NULL, &info, 0, NULL, B_TRANSLATOR_BITMAP);
             if (result.status == B_OK) {
-                result.status = roster.Translate(&source, &info, NULL, &destination,
-                    B_TRANSLATOR_BITMAP);
+                result.status =
+                    roster.Translate(&source, &info, NULL, &destination, B_TRANSLATOR_BITMAP);
             }
             break;
         case kTranslateAny:
-            result.status = roster.Translate(&source, NULL, NULL, &destination,
-                B_TRANSLATOR_BITMAP);
+            result.status =
+                roster.Translate(&source, NULL, NULL, &destination, B_TRANSLATOR_BITMAP);
             break;
         case kTranslateToIcon:
             result.status = roster.Translate(&source, NULL, NULL, &destination, 'ICO ');

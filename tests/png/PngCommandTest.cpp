@@ -70,8 +70,10 @@ TEST_F(PngCommand, ListAndIdentifyShowBothTranslators)
     ASSERT_EQ(list.exitStatus, 0) << list.err;
     EXPECT_TRUE(contains(list.out, "Windows Icon Images")) << list.out;
     EXPECT_TRUE(contains(list.out, "PNG Images")) << list.out;
-    EXPECT_TRUE(contains(list.out, "'PNG ' group 'bits' quality 0.80 capability 0.80 MIME "
-        "\"image/png\" name \"PNG image\"")) << list.out;
+    EXPECT_TRUE(contains(list.out,
+        "'PNG ' group 'bits' quality 0.80 capability 0.80 MIME "
+        "\"image/png\" name \"PNG image\""))
+        << list.out;
 
     PngLayout layout;
     layout.width = 3;
@@ -83,12 +85,16 @@ TEST_F(PngCommand, ListAndIdentifyShowBothTranslators)
     write_file(File("grey.bits"), bits_stream(1, 1, 4, B_RGBA32, Bytes(4, 9)));
     ProcessResult identify = translate({"--identify", File("grey.png"), File("grey.bits")});
     ASSERT_EQ(identify.exitStatus, 0) << identify.err;
-    EXPECT_TRUE(contains(identify.out, File("grey.png") + ": PNG Images\n"
-        "  type 'PNG ' group 'bits' quality 0.80 capability 0.80\n"
-        "  name \"PNG image, 3 \u00d7 2, grey, 16 bit\"\n"
-        "  MIME \"image/png\"\n")) << identify.out;
+    EXPECT_TRUE(contains(identify.out,
+        File("grey.png") +
+            ": PNG Images\n"
+            "  type 'PNG ' group 'bits' quality 0.80 capability 0.80\n"
+            "  name \"PNG image, 3 \u00d7 2, grey, 16 bit\"\n"
+            "  MIME \"image/png\"\n"))
+        << identify.out;
     EXPECT_TRUE(contains(identify.out, File("grey.bits") + ": Windows Icon Images\n"))
-        << "the icon translator describes bitmap streams, as before\n" << identify.out;
+        << "the icon translator describes bitmap streams, as before\n"
+        << identify.out;
 }
 
 TEST_F(PngCommand, IconsToPngAndBackKeepEveryPixel)
@@ -147,8 +153,8 @@ TEST_F(PngCommand, PngsOfEveryIconSizeBecomeIcons)
     for (uint32 size : {16u, 32u, 48u}) {
         SCOPED_TRACE(size);
         std::vector<uint32> colors = picture(size, 5, false);
-        write_file(File("logo.bits"), bits_stream(size, size, size * 4, B_RGBA32,
-            rgba32_data(colors)));
+        write_file(File("logo.bits"),
+            bits_stream(size, size, size * 4, B_RGBA32, rgba32_data(colors)));
         ASSERT_EQ(translate({File("logo.bits"), File("logo.png")}).exitStatus, 0);
         ProcessResult result = translate({File("logo.png"), File("logo.ico")});
         ASSERT_EQ(result.exitStatus, 0) << result.err;
@@ -164,13 +170,16 @@ TEST_F(PngCommand, PngsOfEveryIconSizeBecomeIcons)
 // Wider than any icon writer takes: the icon set translator writes up to 1024 pixels.
 TEST_F(PngCommand, APngOfAnotherSizeGetsTheIconSizeLine)
 {
-    write_file(File("wide.bits"), bits_stream(1100, 24, 4400, B_RGBA32,
-        rgba32_data(std::vector<uint32>(1100 * 24, argb(255, 1, 2, 3)))));
+    write_file(File("wide.bits"),
+        bits_stream(1100, 24, 4400, B_RGBA32,
+            rgba32_data(std::vector<uint32>(1100 * 24, argb(255, 1, 2, 3)))));
     ASSERT_EQ(translate({File("wide.bits"), File("wide.png")}).exitStatus, 0);
     ProcessResult result = translate({File("wide.png"), File("wide.ico")});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(contains(result.err, "icons are made from bitmaps of at most 1024 pixels a "
-        "side, this bitmap is 1100 x 24")) << result.err;
+    EXPECT_TRUE(contains(result.err,
+        "icons are made from bitmaps of at most 1024 pixels a "
+        "side, this bitmap is 1100 x 24"))
+        << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_FALSE(file_exists(File("wide.ico")));
 }
@@ -197,8 +206,7 @@ TEST_F(PngCommand, DamagedTruncatedAndOversizedPngsLeaveNoOutput)
         const char* status;
     };
     const Case cases[] = {
-        {"cut short inside IDAT", Bytes(good.begin(), good.begin() + chunks[1] + 20),
-            "B_BAD_DATA"},
+        {"cut short inside IDAT", Bytes(good.begin(), good.begin() + chunks[1] + 20), "B_BAD_DATA"},
         {"cut short before IEND", Bytes(good.begin(), good.begin() + chunks[2]), "B_BAD_DATA"},
         {"a damaged IDAT", badCrc, "B_BAD_DATA"},
         {"20000 pixels wide", oversized, "B_BAD_VALUE"},
@@ -241,8 +249,8 @@ TEST_F(PngCommand, APngToPngOrAnIconToAnIconIsNotMadeOver)
     layout.colorType = 0;
     layout.rows.assign(16, Bytes(16, 0x80));
     write_file(File("in.png"), png_file(layout));
-    write_file(File("in.bits"), bits_stream(16, 16, 64, B_RGBA32,
-        rgba32_data(picture(16, 3, false))));
+    write_file(File("in.bits"),
+        bits_stream(16, 16, 64, B_RGBA32, rgba32_data(picture(16, 3, false))));
     ASSERT_EQ(translate({File("in.bits"), File("in.ico")}).exitStatus, 0);
     for (const char* name : {"in.png", "in.ico"}) {
         SCOPED_TRACE(name);

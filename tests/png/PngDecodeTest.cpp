@@ -74,8 +74,8 @@ std::vector<uint32> picture(uint32 width, uint32 height)
     std::vector<uint32> colors;
     for (uint32 y = 0; y < height; y++) {
         for (uint32 x = 0; x < width; x++)
-            colors.push_back(argb((uint8)(x * 40 + 3), (uint8)(x * 7), (uint8)(y * 11),
-                (uint8)(x ^ y)));
+            colors.push_back(
+                argb((uint8)(x * 40 + 3), (uint8)(x * 7), (uint8)(y * 11), (uint8)(x ^ y)));
     }
     return colors;
 }
@@ -162,24 +162,23 @@ TEST(PngDecode, EveryColourTypeAndDepthAsRgba32)
         {"grey and alpha 16 bits", one_row(1, 16, 4, {0x12, 0x34, 0x80, 0x00}),
             {argb(0x80, 0x12, 0x12, 0x12)}},
         {"RGB 8 bits", one_row(1, 8, 2, {1, 2, 3}), {argb(255, 1, 2, 3)}},
-        {"RGB 8 bits with a transparent key", one_row(2, 8, 2, {1, 2, 3, 1, 2, 4}, {},
-             {0, 1, 0, 2, 0, 3}),
+        {"RGB 8 bits with a transparent key",
+            one_row(2, 8, 2, {1, 2, 3, 1, 2, 4}, {}, {0, 1, 0, 2, 0, 3}),
             {argb(0, 1, 2, 3), argb(255, 1, 2, 4)}},
         {"RGB 16 bits", one_row(1, 16, 2, {1, 2, 3, 4, 5, 6}), {argb(255, 1, 3, 5)}},
         {"RGB 16 bits: the key is matched at 16 bits",
             one_row(2, 16, 2, {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 7}, {}, {1, 2, 3, 4, 5, 6}),
             {argb(0, 1, 3, 5), argb(255, 1, 3, 5)}},
-        {"RGBA 8 bits: transparent pixels keep their colour", one_row(2, 8, 6,
-             {1, 2, 3, 4, 9, 8, 7, 0}),
-            {argb(4, 1, 2, 3), argb(0, 9, 8, 7)}},
+        {"RGBA 8 bits: transparent pixels keep their colour",
+            one_row(2, 8, 6, {1, 2, 3, 4, 9, 8, 7, 0}), {argb(4, 1, 2, 3), argb(0, 9, 8, 7)}},
         {"RGBA 16 bits", one_row(1, 16, 6, {0xAB, 1, 0xCD, 2, 0xEF, 3, 0x7F, 4}),
             {argb(0x7F, 0xAB, 0xCD, 0xEF)}},
         {"palette 1 bit", one_row(3, 1, 3, {0x40}, {10, 20, 30, 40, 50, 60}),
             {argb(255, 10, 20, 30), argb(255, 40, 50, 60), argb(255, 10, 20, 30)}},
         {"palette 2 bits", one_row(2, 2, 3, {0x90}, {0, 0, 0, 1, 1, 1, 2, 2, 2}),
             {argb(255, 2, 2, 2), argb(255, 1, 1, 1)}},
-        {"palette 4 bits with a short tRNS", one_row(3, 4, 3, {0x01, 0x20},
-             {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0}),
+        {"palette 4 bits with a short tRNS",
+            one_row(3, 4, 3, {0x01, 0x20}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0}),
             {argb(0, 10, 20, 30), argb(255, 40, 50, 60), argb(255, 70, 80, 90)}},
         {"palette 8 bits with alpha", one_row(2, 8, 3, {1, 0}, {1, 2, 3, 4, 5, 6}, {200, 100}),
             {argb(100, 4, 5, 6), argb(200, 1, 2, 3)}},
@@ -297,8 +296,8 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
             [&] {
                 Bytes scanlines = {5, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6};
                 Bytes png = header_only(2, 2, 8, 2);
-                for (const Bytes& chunk : {png_chunk("IDAT", zlib_compressed(scanlines)),
-                         png_chunk("IEND", {})})
+                for (const Bytes& chunk :
+                    {png_chunk("IDAT", zlib_compressed(scanlines)), png_chunk("IEND", {})})
                     png.insert(png.end(), chunk.begin(), chunk.end());
                 return png;
             }(),
@@ -318,17 +317,19 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
                 return png;
             }(),
             B_BAD_DATA},
-        {"bytes after IEND are not read", [&] {
-             Bytes png = good;
-             png.insert(png.end(), {'t', 'a', 'i', 'l'});
-             return png;
-         }(),
+        {"bytes after IEND are not read",
+            [&] {
+                Bytes png = good;
+                png.insert(png.end(), {'t', 'a', 'i', 'l'});
+                return png;
+            }(),
             B_OK},
-        {"an ancillary chunk's CRC wrong is skipped", [&] {
-             Bytes text = png_chunk("tEXt", {'k', 0, 'v'});
-             text.back() ^= 1;
-             return variant([&text](PngLayout& s) { s.extraChunks = {text}; });
-         }(),
+        {"an ancillary chunk's CRC wrong is skipped",
+            [&] {
+                Bytes text = png_chunk("tEXt", {'k', 0, 'v'});
+                text.back() ^= 1;
+                return variant([&text](PngLayout& s) { s.extraChunks = {text}; });
+            }(),
             B_OK},
         {"16385 pixels wide", sized(16385, 1), B_BAD_VALUE},
         {"16385 pixels high", sized(1, 16385), B_BAD_VALUE},

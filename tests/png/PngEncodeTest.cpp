@@ -121,22 +121,22 @@ std::vector<ChoiceCase> choice_cases()
     cases.push_back(rgba_case("black and white: 1-bit grey", 4,
         {grey(0), grey(255), grey(0), grey(255)}, PNG::kColorGrey, 1));
     cases.push_back(rgba_case("transparent among three: tRNS of one", 4,
-        {argb(255, 1, 2, 3), 0, argb(255, 4, 5, 6), argb(255, 1, 2, 3)}, PNG::kColorPalette, 2,
-        3, 1));
+        {argb(255, 1, 2, 3), 0, argb(255, 4, 5, 6), argb(255, 1, 2, 3)}, PNG::kColorPalette, 2, 3,
+        1));
     cases.push_back(rgba_case("partly transparent: tRNS of two", 3,
         {argb(128, 1, 2, 3), argb(255, 4, 5, 6), argb(7, 1, 2, 3)}, PNG::kColorPalette, 2, 3, 2));
-    cases.push_back(rgba_case("17 colours: 8-bit palette", 17, distinct(17),
-        PNG::kColorPalette, 8, 17));
+    cases.push_back(
+        rgba_case("17 colours: 8-bit palette", 17, distinct(17), PNG::kColorPalette, 8, 17));
     cases.push_back(rgba_case("257 opaque colours: RGB", 257, distinct(257), PNG::kColorRGB, 8));
     std::vector<uint32> withHole = distinct(257);
     withHole[100] = argb(0, 1, 1, 1);
-    cases.push_back(rgba_case("257 colours, one transparent: RGBA", 257, withHole,
-        PNG::kColorRGBA, 8));
+    cases.push_back(
+        rgba_case("257 colours, one transparent: RGBA", 257, withHole, PNG::kColorRGBA, 8));
     std::vector<uint32> greyAlpha;
     for (uint32 i = 0; i < 300; i++)
         greyAlpha.push_back(argb((uint8)(i % 150), (uint8)i, (uint8)i, (uint8)i));
-    cases.push_back(rgba_case("300 greys and alphas: grey and alpha", 30, greyAlpha,
-        PNG::kColorGreyAlpha, 8));
+    cases.push_back(
+        rgba_case("300 greys and alphas: grey and alpha", 30, greyAlpha, PNG::kColorGreyAlpha, 8));
     cases.push_back(rgba_case("the magic colour: fully transparent black", 2,
         {kMagic, argb(255, 255, 0, 255)}, PNG::kColorPalette, 1, 2, 1));
     cases.push_back(rgba_case("one odd grey: a 1-bit palette beats 8-bit grey", 1,
@@ -151,8 +151,8 @@ std::vector<ChoiceCase> choice_cases()
         greys17.push_back((uint8)(i * 17));
         greys17Colors.push_back(grey((uint8)(i * 17)));
     }
-    cases.push_back({"greys in steps of 17: 4-bit grey", 16, 1, B_GRAY8, 16, greys17,
-        greys17Colors, PNG::kColorGrey, 4, 0, 0});
+    cases.push_back({"greys in steps of 17: 4-bit grey", 16, 1, B_GRAY8, 16, greys17, greys17Colors,
+        PNG::kColorGrey, 4, 0, 0});
     cases.push_back({"three odd greys: a 2-bit palette beats 8-bit grey", 3, 1, B_GRAY8, 4,
         {10, 20, 30, 0xEE}, {grey(10), grey(20), grey(30)}, PNG::kColorPalette, 2, 3, 0});
     Bytes allGreys;
@@ -180,9 +180,8 @@ std::vector<ChoiceCase> choice_cases()
     cases.push_back({"B_RGB32's magic colour is transparent", 2, 1, B_RGB32, 8, rgb32Magic,
         {0, argb(255, 0x12, 0x34, 0x56)}, PNG::kColorPalette, 1, 2, 1});
 
-    cases.push_back({"B_RGB24: blue, green, red", 2, 1, B_RGB24, 8,
-        {1, 2, 3, 4, 5, 6, 0xEE, 0xEE}, {argb(255, 3, 2, 1), argb(255, 6, 5, 4)},
-        PNG::kColorPalette, 1, 2, 0});
+    cases.push_back({"B_RGB24: blue, green, red", 2, 1, B_RGB24, 8, {1, 2, 3, 4, 5, 6, 0xEE, 0xEE},
+        {argb(255, 3, 2, 1), argb(255, 6, 5, 4)}, PNG::kColorPalette, 1, 2, 0});
     Bytes rgb16;
     for (uint16 word : {0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0841})
         append_u16le(rgb16, word);
@@ -190,8 +189,7 @@ std::vector<ChoiceCase> choice_cases()
         {grey(255), argb(255, 255, 0, 0), argb(255, 0, 255, 0), argb(255, 0, 0, 255),
             argb(255, 8, 8, 8)},
         PNG::kColorPalette, 4, 5, 0});
-    cases.push_back({"B_GRAY1: set is black, the top bit first", 10, 1, B_GRAY1, 2,
-        {0xA0, 0x40},
+    cases.push_back({"B_GRAY1: set is black, the top bit first", 10, 1, B_GRAY1, 2, {0xA0, 0x40},
         {grey(0), grey(255), grey(0), grey(255), grey(255), grey(255), grey(255), grey(255),
             grey(255), grey(0)},
         PNG::kColorGrey, 1, 0, 0});
@@ -204,8 +202,8 @@ std::vector<ChoiceCase> choice_cases()
         if (i == 255) {
             mapColors.push_back(0);
         } else if (i < 216) {
-            mapColors.push_back(argb(255, (uint8)(i / 36 * 51), (uint8)(i / 6 % 6 * 51),
-                (uint8)(i % 6 * 51)));
+            mapColors.push_back(
+                argb(255, (uint8)(i / 36 * 51), (uint8)(i / 6 % 6 * 51), (uint8)(i % 6 * 51)));
         } else {
             mapColors.push_back(grey((uint8)(((i - 215) * 255 + 20) / 40)));
         }
@@ -222,8 +220,8 @@ std::vector<ChoiceCase> choice_cases()
             append_u32le(padded, paddedColors[y * 3 + x]);
         padded.insert(padded.end(), 8, 0xAB);
     }
-    cases.push_back({"row padding is not read as pixels", 3, 2, B_RGBA32, 20, padded,
-        paddedColors, PNG::kColorPalette, 4, 6, 0});
+    cases.push_back({"row padding is not read as pixels", 3, 2, B_RGBA32, 20, padded, paddedColors,
+        PNG::kColorPalette, 4, 6, 0});
     return cases;
 }
 
@@ -262,7 +260,8 @@ TEST(PngEncode, TheMostCompactLosslessColourType)
             }
         }
         EXPECT_EQ(encode(bits_stream(c.width, c.height, c.rowBytes, c.space, c.data)).png,
-            encoded.png) << "the same bytes every time";
+            encoded.png)
+            << "the same bytes every time";
     }
 }
 

@@ -51,9 +51,7 @@ Bytes zlib_compressed(const Bytes& bytes)
 Bytes png_file(const PngLayout& layout)
 {
     Bytes png(kSignature, kSignature + 8);
-    auto append = [&png](const Bytes& chunk) {
-        png.insert(png.end(), chunk.begin(), chunk.end());
-    };
+    auto append = [&png](const Bytes& chunk) { png.insert(png.end(), chunk.begin(), chunk.end()); };
     append(png_chunk("IHDR",
         ihdr_data(layout.width, layout.height, layout.bitDepth, layout.colorType)));
     for (const Bytes& chunk : layout.extraChunks)
@@ -135,8 +133,8 @@ std::vector<size_t> chunk_offsets(const Bytes& png)
 Bytes bits_stream(uint32 width, uint32 height, uint32 rowBytes, color_space space,
     const Bytes& data)
 {
-    Bytes stream = bits_header(0, 0, (float)width - 1, (float)height - 1, rowBytes, space,
-        rowBytes * height);
+    Bytes stream =
+        bits_header(0, 0, (float)width - 1, (float)height - 1, rowBytes, space, rowBytes * height);
     stream.insert(stream.end(), data.begin(), data.end());
     return stream;
 }
@@ -202,8 +200,10 @@ std::vector<uint8> scanline_filters(const Bytes& png)
             compressed.insert(compressed.end(), png.begin() + offset + 8,
                 png.begin() + offset + 8 + length);
     }
-    uint32 channels = header.colorType == 2 ? 3 : header.colorType == 4 ? 2
-        : header.colorType == 6 ? 4 : 1;
+    uint32 channels = header.colorType == 2 ? 3
+        : header.colorType == 4             ? 2
+        : header.colorType == 6             ? 4
+                                            : 1;
     size_t rowBytes = ((size_t)header.width * channels * header.bitDepth + 7) / 8 + 1;
     Bytes raw(rowBytes * header.height);
     uLongf size = raw.size();

@@ -23,8 +23,7 @@ inline uint32 argb(uint8 alpha, uint8 red, uint8 green, uint8 blue)
 // One chunk: length, type, data, CRC of type and data.
 Bytes png_chunk(const char type[4], const Bytes& data);
 // The IHDR chunk's 13 bytes of data.
-Bytes ihdr_data(uint32 width, uint32 height, uint8 bitDepth, uint8 colorType,
-    uint8 interlace = 0);
+Bytes ihdr_data(uint32 width, uint32 height, uint8 bitDepth, uint8 colorType, uint8 interlace = 0);
 // zlib's compressed form of bytes.
 Bytes zlib_compressed(const Bytes& bytes);
 
@@ -36,8 +35,8 @@ struct PngLayout {
     uint8 bitDepth = 8;
     uint8 colorType = 6;
     std::vector<Bytes> rows;
-    Bytes palette; // PLTE data: red, green, blue per entry
-    Bytes trns;    // tRNS data as stored
+    Bytes palette;                  // PLTE data: red, green, blue per entry
+    Bytes trns;                     // tRNS data as stored
     std::vector<Bytes> extraChunks; // whole chunks placed after IHDR
 };
 

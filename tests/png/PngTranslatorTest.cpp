@@ -183,10 +183,10 @@ TEST_F(PngTranslatorTest, MissingStreamsAreABadArgumentOnlyWhereItConverts)
     BMallocIO stream;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(probe->DerivedTranslate(NULL, NULL, NULL, c.outputType, &stream,
-            c.sourceKind), c.withoutStreams);
-        EXPECT_EQ(probe->DerivedTranslate(&stream, NULL, NULL, c.outputType, NULL,
-            c.sourceKind), c.withoutStreams);
+        EXPECT_EQ(probe->DerivedTranslate(NULL, NULL, NULL, c.outputType, &stream, c.sourceKind),
+            c.withoutStreams);
+        EXPECT_EQ(probe->DerivedTranslate(&stream, NULL, NULL, c.outputType, NULL, c.sourceKind),
+            c.withoutStreams);
     }
     EXPECT_EQ(stream.BufferLength(), 0u);
     probe->Release();

@@ -74,7 +74,7 @@ void untrack(void* block)
 }
 
 // A new block of size bytes from allocate, unless this request is refused.
-template <typename Allocate>
+template<typename Allocate>
 void* hand_out(size_t size, Allocate allocate)
 {
     if (note_request(size))

@@ -119,7 +119,7 @@ TEST(FailingAllocator, ARefusedReallocKeepsTheOldBlockAndAMovedOneCountsOnce)
         void* volatile stays = block;             // the block, for the second realloc
         refusedMove = keep(realloc(block, 4096)); // request 1: refused
         liveAfterRefusal = heap.Live();
-        moved = keep(realloc(stays, 1 << 20));    // request 2
+        moved = keep(realloc(stays, 1 << 20)); // request 2
         liveAfterMove = heap.Live();
         free(moved);
         liveAtEnd = heap.Live();

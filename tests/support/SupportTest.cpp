@@ -100,17 +100,12 @@ TEST(IconRows, EachDepthPutsItsPixelWhereTheLayoutSays)
         uint32 value;
         Bytes row; // of 4 bytes, all 0 before
     } const cases[] = {
-        {1, 0, 1, {0x80, 0, 0, 0}},
-        {1, 9, 3, {0, 0x40, 0, 0}}, // only the lowest bit counts
-        {2, 0, 3, {0xC0, 0, 0, 0}},
-        {2, 5, 1, {0, 0x10, 0, 0}},
-        {4, 0, 0xA, {0xA0, 0, 0, 0}},
-        {4, 3, 0x1F, {0, 0x0F, 0, 0}},
-        {8, 2, 0x1234, {0, 0, 0x34, 0}},
+        {1, 0, 1, {0x80, 0, 0, 0}}, {1, 9, 3, {0, 0x40, 0, 0}}, // only the lowest bit counts
+        {2, 0, 3, {0xC0, 0, 0, 0}}, {2, 5, 1, {0, 0x10, 0, 0}}, {4, 0, 0xA, {0xA0, 0, 0, 0}},
+        {4, 3, 0x1F, {0, 0x0F, 0, 0}}, {8, 2, 0x1234, {0, 0, 0x34, 0}},
         {16, 1, 0xABCD, {0, 0, 0xCD, 0xAB}},
         {24, 1, 0x445566, {0, 0, 0, 0x66}}, // the rest would lie past the row's fourth byte
-        {24, 0, 0x11223344, {0x44, 0x33, 0x22, 0}},
-        {32, 0, 0x11223344, {0x44, 0x33, 0x22, 0x11}},
+        {24, 0, 0x11223344, {0x44, 0x33, 0x22, 0}}, {32, 0, 0x11223344, {0x44, 0x33, 0x22, 0x11}},
         {3, 0, 7, {0, 0, 0, 0}}, // no depth of the format
     };
     for (const Case& c : cases) {
@@ -149,8 +144,8 @@ public:
 protected:
     ssize_t Admit(bool write, off_t position, size_t size) override
     {
-        seen.push_back(std::string(write ? "w" : "r") + std::to_string(position) + "+" +
-            std::to_string(size));
+        seen.push_back(
+            std::string(write ? "w" : "r") + std::to_string(position) + "+" + std::to_string(size));
         return write ? (ssize_t)B_DEVICE_FULL : (ssize_t)(size / 2);
     }
 };
@@ -185,9 +180,9 @@ TEST(FaultStream, LimitsAndInjectedFaultsApplyToTheCallsTheyName)
     stream.LimitReads(4);
     stream.InjectAt(1, FaultStream::kShort);
     uint8 buffer[9] = {};
-    EXPECT_EQ(stream.ReadAt(0, buffer, 9), 4);  // call 0: the limit
-    EXPECT_EQ(stream.ReadAt(0, buffer, 3), 1);  // call 1: (3 - 1) / 2
-    EXPECT_EQ(stream.ReadAt(0, buffer, 2), 2);  // call 2: within the limit
+    EXPECT_EQ(stream.ReadAt(0, buffer, 9), 4); // call 0: the limit
+    EXPECT_EQ(stream.ReadAt(0, buffer, 3), 1); // call 1: (3 - 1) / 2
+    EXPECT_EQ(stream.ReadAt(0, buffer, 2), 2); // call 2: within the limit
     stream.InjectAt(3, FaultStream::kFail, B_PERMISSION_DENIED, true);
     EXPECT_EQ(stream.WriteAt(0, buffer, 1), B_PERMISSION_DENIED);
     EXPECT_EQ(stream.ReadAt(0, buffer, 1), B_PERMISSION_DENIED) << "a sticky fault stays";

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <algorithm>
 #include <stdexcept>
 #include <stdio.h>
 #include <stdlib.h>
@@ -44,8 +44,8 @@ void remove_tree(const std::string& path)
 TempDir::TempDir()
 {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != NULL && base[0] == '/' ? base : "/tmp") +
-        "/quorven-test-XXXXXX";
+    std::string pattern =
+        std::string(base != NULL && base[0] == '/' ? base : "/tmp") + "/quorven-test-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == NULL)
@@ -308,8 +308,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     ProcessResult result;
     pump(inPipe[1], input, outPipe[0], errPipe[0], result);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

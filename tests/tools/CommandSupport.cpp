@@ -78,8 +78,7 @@ bool can_run_as_nobody(std::string& why)
     }
     ProcessResult probe = translate_as_nobody({"--list"});
     if (probe.exitStatus != 0) {
-        why = "setpriv cannot run translate as user " + std::to_string(kNobody) + ": " +
-            probe.err;
+        why = "setpriv cannot run translate as user " + std::to_string(kNobody) + ": " + probe.err;
         return false;
     }
     return true;
@@ -92,10 +91,10 @@ Bytes bitmap_stream(int width, int height)
         0x2008 /* B_RGBA32 */, rowBytes * (uint32)height);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
-            stream.push_back(uint8(x * 5));       // blue
-            stream.push_back(uint8(y * 5));       // green
-            stream.push_back(uint8(x ^ y));       // red
-            stream.push_back(0xFF);               // alpha: opaque
+            stream.push_back(uint8(x * 5)); // blue
+            stream.push_back(uint8(y * 5)); // green
+            stream.push_back(uint8(x ^ y)); // red
+            stream.push_back(0xFF);         // alpha: opaque
         }
     }
     return stream;
@@ -199,8 +198,7 @@ void fill_blocks(const std::string& folder)
     static const char zeros[65536] = {};
     // Big writes first, then smaller ones into what is left of the last block.
     for (size_t size = sizeof(zeros); size > 0; size /= 4) {
-        while (write(fd, zeros, size) == (ssize_t)size) {
-        }
+        while (write(fd, zeros, size) == (ssize_t)size) {}
     }
     close(fd);
 }
@@ -208,8 +206,8 @@ void fill_blocks(const std::string& folder)
 void fill_inodes(const std::string& folder)
 {
     for (int i = 0;; i++) {
-        int fd = open((folder + "/inode-" + std::to_string(i)).c_str(),
-            O_WRONLY | O_CREAT | O_EXCL, 0644);
+        int fd = open((folder + "/inode-" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL,
+            0644);
         if (fd < 0)
             return;
         close(fd);

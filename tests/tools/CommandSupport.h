@@ -17,10 +17,10 @@
 namespace command {
 
 using test::Bytes;
-using test::ProcessResult;
 using test::contains;
 using test::folder_entries;
 using test::lines_of;
+using test::ProcessResult;
 
 // The environment every run starts from: no add-on path and no settings folder of the user.
 extern const std::vector<std::string> kCleanEnvironment;

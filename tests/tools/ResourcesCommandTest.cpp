@@ -12,8 +12,9 @@ TEST(ResourcesHelp, GoesToStandardOutputWithSuccess)
     for (const char* option : {"--help", "-h"}) {
         test::ProcessResult result = test::run_process({RESOURCES_COMMAND, option});
         EXPECT_EQ(result.exitStatus, 0) << option;
-        EXPECT_EQ(result.out, "usage: resources FILE\n"
-                              "Lists the resources of a program, library or resource file.\n");
+        EXPECT_EQ(result.out,
+            "usage: resources FILE\n"
+            "Lists the resources of a program, library or resource file.\n");
         EXPECT_EQ(result.err, "");
     }
     // Wrong use still goes to standard error.
@@ -38,12 +39,13 @@ TEST(ResourcesErrors, EachFailureIsOneLineThatNamesItsFileAndStatus)
     ASSERT_GT(addOn.size(), 5000u);
     test::write_file(cut, test::Bytes(addOn.begin(), addOn.begin() + 5000));
     std::string damaged = dir.File("damaged.rsrc");
-    test::write_file(damaged, {
-        'R', 'S', 'R', 'C',     // mark
-        1, 0, 0, 0,             // format version 1
-        0xFF, 0xFF, 0xFF, 0xFF, // resources: 4294967295
-        16, 0, 0, 0,            // size of the container: the header alone
-    });
+    test::write_file(damaged,
+        {
+            'R', 'S', 'R', 'C',     // mark
+            1, 0, 0, 0,             // format version 1
+            0xFF, 0xFF, 0xFF, 0xFF, // resources: 4294967295
+            16, 0, 0, 0,            // size of the container: the header alone
+        });
     struct Case {
         std::string file;
         std::string line; // after "resources: FILE: "
@@ -51,8 +53,9 @@ TEST(ResourcesErrors, EachFailureIsOneLineThatNamesItsFileAndStatus)
     const Case cases[] = {
         {missing, "cannot open: No such file or directory (B_ENTRY_NOT_FOUND)"},
         {folder, "cannot open: Is a directory (B_IS_A_DIRECTORY)"},
-        {text, "no resources: the file is neither a program, a library nor a resource file "
-               "(B_ENTRY_NOT_FOUND)"},
+        {text,
+            "no resources: the file is neither a program, a library nor a resource file "
+            "(B_ENTRY_NOT_FOUND)"},
         {BE_LIBRARY, "no resources: the file has no resource section (B_ENTRY_NOT_FOUND)"},
         {damaged, "damaged resources: the container claims too many resources (B_BAD_DATA)"},
         {cut, "damaged resources: the ELF section table lies outside the file (B_BAD_DATA)"},

@@ -82,8 +82,8 @@ TEST_F(TranslateBatch, EachOutputIsNamedAfterItsInput)
 
 TEST_F(TranslateBatch, WithoutATypeIconsBecomeBitmapStreams)
 {
-    ProcessResult result = translate({"-o", out + "/", sample("face-16.ico"),
-        sample("glow-32.ico")});
+    ProcessResult result =
+        translate({"-o", out + "/", sample("face-16.ico"), sample("glow-32.ico")});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"face-16.bits", "glow-32.bits"}));
     EXPECT_EQ(test::read_file(out + "/glow-32.bits"), Alone(sample("glow-32.ico"), "bits"));
@@ -96,8 +96,9 @@ TEST_F(TranslateBatch, AFailedFileDoesNotStopTheOthers)
     std::string missing = dir.File("missing.bits");
     std::string last = Input("last.bits", bitmap_stream(32, 32));
     const std::vector<std::string> errors = {
-        "translate: " + odd + ": icons are made from bitmaps of at most 1024 pixels a side, "
-                              "this bitmap is 1025 x 16 (B_BAD_VALUE)",
+        "translate: " + odd +
+            ": icons are made from bitmaps of at most 1024 pixels a side, "
+            "this bitmap is 1025 x 16 (B_BAD_VALUE)",
         "translate: " + missing + ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)",
     };
     for (const char* jobs : {"1", "4"}) {
@@ -122,8 +123,9 @@ TEST_F(TranslateBatch, TwoInputsForOneOutputNameAreRefused)
     std::string c = Input("same.ico.bits", bitmap_stream(16, 16));
     ProcessResult result = translate({"--to", "ico", "-o", out, a, b, c});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "translate: " + b + ": its output " + out +
-        "/same.ico is already the output of " + a + " (B_FILE_EXISTS)\n");
+    EXPECT_EQ(result.err,
+        "translate: " + b + ": its output " + out + "/same.ico is already the output of " + a +
+            " (B_FILE_EXISTS)\n");
     EXPECT_EQ(test::read_file(out + "/same.ico"), Alone(a, "ico"));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"same.ico", "same.ico.ico"}));
 }
@@ -178,8 +180,8 @@ TEST_F(TranslateBatch, ProgressShowsOnATerminalOnly)
     std::string good = Input("good.bits", bitmap_stream(16, 16));
     std::string also = Input("also.bits", bitmap_stream(32, 32));
     std::string missing = dir.File("missing.bits");
-    std::string error = "translate: " + missing +
-        ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)\n";
+    std::string error =
+        "translate: " + missing + ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)\n";
     std::vector<std::string> args = {"--to", "ico", "-o", out, good, missing, also};
 
     ProcessResult terminal = run_on_terminal(translate_argv(args));
@@ -212,17 +214,19 @@ TEST_F(TranslateBatch, VerboseTellsEachFileAndQuietOnlyErrors)
     std::string missing = dir.File("missing.bits");
     const std::string warning = "translate: " + shortData +
         ": warning: the pixel data is 8 bytes short of the 1024 bytes its header declares";
-    const std::string error = "translate: " + missing +
-        ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)";
+    const std::string error =
+        "translate: " + missing + ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)";
     struct Case {
         const char* option;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"-v", {"translate: " + good + " -> " + out + "/good.ico", warning,
-                   "translate: " + shortData + " -> " + out + "/short.ico", error}},
-        {"--verbose", {"translate: " + good + " -> " + out + "/good.ico", warning,
-                          "translate: " + shortData + " -> " + out + "/short.ico", error}},
+        {"-v",
+            {"translate: " + good + " -> " + out + "/good.ico", warning,
+                "translate: " + shortData + " -> " + out + "/short.ico", error}},
+        {"--verbose",
+            {"translate: " + good + " -> " + out + "/good.ico", warning,
+                "translate: " + shortData + " -> " + out + "/short.ico", error}},
         {"-q", {error}},
         {"--quiet", {error}},
     };
@@ -246,7 +250,8 @@ TEST_F(TranslateBatch, TheFolderMustBeOne)
         std::string line;
     };
     const Case cases[] = {
-        {dir.File("none"), "translate: " + dir.File("none") +
+        {dir.File("none"),
+            "translate: " + dir.File("none") +
                 ": cannot write into: No such file or directory (B_ENTRY_NOT_FOUND)\n"},
         {in, "translate: " + in + ": cannot write into: Not a directory (B_NOT_A_DIRECTORY)\n"},
     };
@@ -283,8 +288,9 @@ TEST_F(TranslateBatch, OptionsThatDoNotGoTogetherAreUsageErrors)
     for (const Case& c : cases) {
         ProcessResult result = translate(c.args);
         EXPECT_EQ(result.exitStatus, 2) << c.message;
-        EXPECT_EQ(lines_of(result.err), (std::vector<std::string>{std::string("translate: ") +
-            c.message, "Try 'translate --help' for more information."}));
+        EXPECT_EQ(lines_of(result.err),
+            (std::vector<std::string>{std::string("translate: ") + c.message,
+                "Try 'translate --help' for more information."}));
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(Outputs(), std::vector<std::string>());

@@ -6,10 +6,10 @@
 
 using command::kCleanEnvironment;
 using test::Bytes;
-using test::ProcessResult;
 using test::contains;
 using test::count_lines;
 using test::folder_entries;
+using test::ProcessResult;
 
 namespace {
 
@@ -79,10 +79,12 @@ TEST_F(TranslateCommand, ListShowsTheLoadedTranslatorAndItsFormats)
     EXPECT_TRUE(contains(result.out, "Windows Icon Images\n"));
     EXPECT_TRUE(contains(result.out, "info: Windows Icon Translator v0.1.0 "));
     EXPECT_TRUE(contains(result.out, "version: 0.1.0 (16, 0x10)"));
-    EXPECT_TRUE(contains(result.out, "'ICO ' group 'bits' quality 0.50 capability 0.50 MIME "
-                                     "\"image/x-icon\" name \"Windows Icon image\""));
-    EXPECT_TRUE(contains(result.out, "'bits' group 'bits' quality 1.00 capability 0.90 MIME "
-                                     "\"x-be-bitmap\" name \"Be Bitmap image\""));
+    EXPECT_TRUE(contains(result.out,
+        "'ICO ' group 'bits' quality 0.50 capability 0.50 MIME "
+        "\"image/x-icon\" name \"Windows Icon image\""));
+    EXPECT_TRUE(contains(result.out,
+        "'bits' group 'bits' quality 1.00 capability 0.90 MIME "
+        "\"x-be-bitmap\" name \"Be Bitmap image\""));
 }
 
 TEST_F(TranslateCommand, AddOnsComeFromOptionsThenTheEnvironment)
@@ -90,7 +92,8 @@ TEST_F(TranslateCommand, AddOnsComeFromOptionsThenTheEnvironment)
     test::TempDir empty;
     ProcessResult none = translate({"--addons", empty.Path(), "--list"});
     EXPECT_EQ(none.exitStatus, 1);
-    EXPECT_EQ(none.err, "translate: " + empty.Path() + ": no translators found (B_NO_TRANSLATOR)\n");
+    EXPECT_EQ(none.err,
+        "translate: " + empty.Path() + ": no translators found (B_NO_TRANSLATOR)\n");
 
     ProcessResult fromEnvironment =
         translate({"--list"}, "", {"TRANSLATOR_PATH=" + empty.Path() + ":"});
@@ -115,8 +118,9 @@ TEST_F(TranslateCommand, IdentifyDescribesEachFileOrSaysWhyNot)
     EXPECT_TRUE(contains(result.out, "name \"Be Bitmap image\""));
     EXPECT_TRUE(contains(result.out, "MIME \"image/x-be-bitmap\""));
     EXPECT_EQ(count_lines(result.err), 3) << result.err;
-    EXPECT_TRUE(contains(result.err, "translate: " + dir.File("missing") +
-        ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)\n"));
+    EXPECT_TRUE(contains(result.err,
+        "translate: " + dir.File("missing") +
+            ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)\n"));
     EXPECT_TRUE(contains(result.err,
         "translate: " + dir.Path() + ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"));
     EXPECT_TRUE(contains(result.err,
@@ -128,7 +132,10 @@ TEST_F(TranslateCommand, IdentifyDescribesEachFileOrSaysWhyNot)
 TEST_F(TranslateCommand, PassesABitmapStreamThroughByEveryNameOfTheFormat)
 {
     const std::vector<std::vector<std::string>> namings = {
-        {}, {"--to", "bits"}, {"--to", "x-be-bitmap"}, {"--to", "Be Bitmap image"},
+        {},
+        {"--to", "bits"},
+        {"--to", "x-be-bitmap"},
+        {"--to", "Be Bitmap image"},
         {"--to=bits"},
     };
     for (const auto& naming : namings) {
@@ -161,8 +168,9 @@ TEST_F(TranslateCommand, AFailedTranslationLeavesNoOutputBehindAndKeepsAnOldOne)
 
     ProcessResult fresh = translate({in, out});
     command::expect_failed(fresh,
-        "translate: " + in + ": cannot translate to 'bits': the pixel data is 3 bytes short "
-                             "of the 16 bytes its header declares (B_ERROR)\n",
+        "translate: " + in +
+            ": cannot translate to 'bits': the pixel data is 3 bytes short "
+            "of the 16 bytes its header declares (B_ERROR)\n",
         out);
     EXPECT_EQ(count_lines(fresh.err), 1);
 

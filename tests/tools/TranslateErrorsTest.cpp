@@ -52,19 +52,24 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
             "translate: " + dir.File("missing.bits") +
                 ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)\n"},
         {"a folder as input", {"--to", "ico", dir.File("folder"), out},
-            "translate: " + dir.File("folder") + ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"},
+            "translate: " + dir.File("folder") +
+                ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"},
         {"an input no translator knows", {"--to", "ico", text, out},
-            "translate: " + text + ": cannot translate to 'ICO ': No translator found "
-                                   "(B_NO_TRANSLATOR)\n"},
+            "translate: " + text +
+                ": cannot translate to 'ICO ': No translator found "
+                "(B_NO_TRANSLATOR)\n"},
         {"a bitmap too wide for an icon", {"--to", "ico", odd, out},
-            "translate: " + odd + ": icons are made from bitmaps of at most 1024 pixels a "
-                                  "side, this bitmap is 1025 x 16 (B_BAD_VALUE)\n"},
+            "translate: " + odd +
+                ": icons are made from bitmaps of at most 1024 pixels a "
+                "side, this bitmap is 1025 x 16 (B_BAD_VALUE)\n"},
         {"a bitmap too high", {"--to", "ico", tall, out},
-            "translate: " + tall + ": icons are made from bitmaps of at most 1024 pixels a "
-                                   "side, this bitmap is 16 x 2000 (B_BAD_VALUE)\n"},
+            "translate: " + tall +
+                ": icons are made from bitmaps of at most 1024 pixels a "
+                "side, this bitmap is 16 x 2000 (B_BAD_VALUE)\n"},
         {"a pass-through whose data ends early", {"--to", "bits", cut, dir.File("out.bits")},
-            "translate: " + cut + ": cannot translate to 'bits': the pixel data is 10 bytes "
-                                  "short of the 1024 bytes its header declares (B_ERROR)\n"},
+            "translate: " + cut +
+                ": cannot translate to 'bits': the pixel data is 10 bytes "
+                "short of the 1024 bytes its header declares (B_ERROR)\n"},
         {"an output folder that does not exist", {"--to", "ico", bits, dir.File("none/out.ico")},
             "translate: " + dir.File("none/out.ico") +
                 ": cannot create: No such file or directory (B_ENTRY_NOT_FOUND)\n"},
@@ -72,8 +77,9 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
             "translate: " + dir.File("folder") +
                 ": cannot create: Is a directory (B_IS_A_DIRECTORY)\n"},
         {"a file as the output's folder", {"--to", "ico", bits, bits + "/out.ico"},
-            "translate: " + bits + "/out.ico: cannot create: Not a directory "
-                                   "(B_NOT_A_DIRECTORY)\n"},
+            "translate: " + bits +
+                "/out.ico: cannot create: Not a directory "
+                "(B_NOT_A_DIRECTORY)\n"},
     };
     for (const ErrorCase& c : cases)
         expect_error(c, translate(c.args));
@@ -89,11 +95,14 @@ TEST(TranslateErrors, IdentifyFailuresHaveTheSameForm)
     ProcessResult result = translate({"--identify", text, dir.File("missing"), "/dev/zero"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
-        "translate: " + text + ": not recognised: No translator found (B_NO_TRANSLATOR)\n"
-        "translate: " + dir.File("missing") + ": cannot open: No such file or directory "
-                                              "(B_ENTRY_NOT_FOUND)\n"
-        "translate: /dev/zero: cannot read from a character device: Operation not supported "
-        "(B_UNSUPPORTED)\n");
+        "translate: " + text +
+            ": not recognised: No translator found (B_NO_TRANSLATOR)\n"
+            "translate: " +
+            dir.File("missing") +
+            ": cannot open: No such file or directory "
+            "(B_ENTRY_NOT_FOUND)\n"
+            "translate: /dev/zero: cannot read from a character device: Operation not supported "
+            "(B_UNSUPPORTED)\n");
     EXPECT_TRUE(every_line_is_an_error_line(result.err));
 }
 
@@ -101,15 +110,18 @@ TEST(TranslateErrors, AddOnFoldersThatGiveNoTranslatorsAreNamed)
 {
     test::TempDir dir;
     std::string missing = dir.File("missing");
-    ProcessResult result = test::run_process(
-        {TRANSLATE_COMMAND, "--addons", missing, "--addons", dir.Path(), "--list"}, "",
-        kCleanEnvironment);
+    ProcessResult result = test::run_process({TRANSLATE_COMMAND, "--addons", missing, "--addons",
+                                                 dir.Path(), "--list"},
+        "", kCleanEnvironment);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
-        "translate: " + missing + ": cannot be read: No such file or directory "
-                                  "(B_ENTRY_NOT_FOUND)\n"
-        "translate: " + missing + ":" + dir.Path() + ": no translators found "
-                                                     "(B_NO_TRANSLATOR)\n");
+        "translate: " + missing +
+            ": cannot be read: No such file or directory "
+            "(B_ENTRY_NOT_FOUND)\n"
+            "translate: " +
+            missing + ":" + dir.Path() +
+            ": no translators found "
+            "(B_NO_TRANSLATOR)\n");
     EXPECT_TRUE(every_line_is_an_error_line(result.err));
 }
 
@@ -200,7 +212,8 @@ TEST(TranslateErrors, AFileIsNotMadeOverIntoItsOwnFormatAndTheLineSaysWhy)
     const std::string why = " and is not made over into its own format: nothing would be "
                             "gained and images could be lost (B_NO_TRANSLATOR)\n";
     const ErrorCase cases[] = {
-        {"an icon", {icon, dir.File("out.ico")}, "translate: " + icon + ": is 'ICO ' already" + why},
+        {"an icon", {icon, dir.File("out.ico")},
+            "translate: " + icon + ": is 'ICO ' already" + why},
         {"a PNG", {png, dir.File("out.png")}, "translate: " + png + ": is 'PNG ' already" + why},
         {"an icon of several images, one of them asked for",
             {"--image", "1", several, dir.File("out.ico")},
@@ -248,8 +261,8 @@ TEST(TranslateErrors, IdentifyOfAnImageTheFileLacksFailsAsTheTranslationDoes)
         std::string image = std::to_string(c.image);
         ErrorCase identify{"--identify", {"--identify", "--image", image, c.file}, c.line};
         expect_error(identify, translate(identify.args));
-        ErrorCase translation{"the translation", {"--image", image, c.file,
-            dir.File("out.bits")}, c.line};
+        ErrorCase translation{"the translation", {"--image", image, c.file, dir.File("out.bits")},
+            c.line};
         expect_error(translation, translate(translation.args));
     }
     // The files that hold the image are described, the others fail, and so does the run.
@@ -287,21 +300,21 @@ TEST(TranslateErrors, SizesForAFormatThatNoWriterMakesAtSizesIsAUsageError)
         SCOPED_TRACE(c.args.back());
         ProcessResult result = translate(c.args);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_EQ(lines_of(result.err), (std::vector<std::string>{
-            std::string("translate: --sizes: no translator writes ") + c.code +
-                " at several sizes",
-            "Try 'translate --help' for more information."}));
+        EXPECT_EQ(lines_of(result.err),
+            (std::vector<std::string>{std::string("translate: --sizes: no translator writes ") +
+                    c.code + " at several sizes",
+                "Try 'translate --help' for more information."}));
         EXPECT_EQ(result.out, "");
     }
     // The one-image icon translator alone reads no sizes either.
-    ProcessResult alone = test::run_process({TRANSLATE_COMMAND, "--addons",
-        ADDON_DIR "/Quorven.so", "--sizes", "16", bits, dir.File("out.ico")}, "",
-        kCleanEnvironment);
+    ProcessResult alone = test::run_process({TRANSLATE_COMMAND, "--addons", ADDON_DIR "/Quorven.so",
+                                                "--sizes", "16", bits, dir.File("out.ico")},
+        "", kCleanEnvironment);
     EXPECT_EQ(alone.exitStatus, 2);
-    EXPECT_TRUE(test::contains(alone.err, "--sizes: no translator writes 'ICO ' at several "
-                                          "sizes"))
+    EXPECT_TRUE(test::contains(alone.err,
+        "--sizes: no translator writes 'ICO ' at several "
+        "sizes"))
         << alone.err;
-    EXPECT_EQ(folder_entries(dir.Path()),
-        (std::vector<std::string>{"in.bits", "in.ico", "out"}));
+    EXPECT_EQ(folder_entries(dir.Path()), (std::vector<std::string>{"in.bits", "in.ico", "out"}));
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>());
 }

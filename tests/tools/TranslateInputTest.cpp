@@ -46,8 +46,10 @@ TEST(TranslateInput, DevicesAreRefusedAtOnce)
         ASSERT_EQ(mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
         ASSERT_EQ(mknod(block.c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
         cases.push_back({zero, char_device_line(zero)});
-        cases.push_back({block, "translate: " + block + ": cannot read from a block device: "
-                                                        "Operation not supported (B_UNSUPPORTED)\n"});
+        cases.push_back({block,
+            "translate: " + block +
+                ": cannot read from a block device: "
+                "Operation not supported (B_UNSUPPORTED)\n"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -69,9 +71,11 @@ TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiB)
         // Exactly the limit is read, and then found to be no image.
         {"256 MiB through a pipe", "head -c 268435456 /dev/zero | " + run,
             "translate: -: cannot translate to 'ICO ': No translator found (B_NO_TRANSLATOR)\n"},
-        {"a byte more", "head -c 268435457 /dev/zero | " + run, std::string("translate: -") + kTooLarge},
+        {"a byte more", "head -c 268435457 /dev/zero | " + run,
+            std::string("translate: -") + kTooLarge},
         {"an endless pipe", "yes 2>/dev/null | " + run, std::string("translate: -") + kTooLarge},
-        {"a device as standard input", run + " < /dev/zero", std::string("translate: -") + kTooLarge},
+        {"a device as standard input", run + " < /dev/zero",
+            std::string("translate: -") + kTooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,10 +141,13 @@ TEST(TranslateInput, ABitmapWhoseDataEndsEarlyConvertsWithAWarning)
         for (const std::string& from : {in, std::string("-")}) {
             std::vector<std::string> args = c.options;
             args.insert(args.end(), {"--to", "ico", from, out});
-            ProcessResult result = translate(args, from == "-" ? std::string(cut.begin(), cut.end()) : "");
+            ProcessResult result =
+                translate(args, from == "-" ? std::string(cut.begin(), cut.end()) : "");
             EXPECT_EQ(result.exitStatus, 0) << result.err;
-            EXPECT_EQ(result.err, c.warned ? "translate: " + from + ": warning: the pixel data is " +
-                    std::to_string(c.missing) + warning : "");
+            EXPECT_EQ(result.err,
+                c.warned ? "translate: " + from + ": warning: the pixel data is " +
+                        std::to_string(c.missing) + warning
+                         : "");
             Bytes icon = test::read_file(out);
             ASSERT_GT(icon.size(), 4u);
             EXPECT_EQ(Bytes(icon.begin(), icon.begin() + 4), (Bytes{0, 0, 1, 0}));

@@ -68,8 +68,12 @@ TEST_F(TranslateNaming, TheExtensionOfOutDecidesInAnyCase)
         bool icon;
     };
     const Case cases[] = {
-        {"a.ico", true}, {"b.ICO", true}, {"c.Ico", true},
-        {"d.bits", false}, {"e.BITS", false}, {"f.tar.bits", false},
+        {"a.ico", true},
+        {"b.ICO", true},
+        {"c.Ico", true},
+        {"d.bits", false},
+        {"e.BITS", false},
+        {"f.tar.bits", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -86,15 +90,13 @@ TEST_F(TranslateNaming, AFormatThatNoTranslatorWritesIsNamedInTheError)
         std::string code;
     };
     const Case cases[] = {
-        {{"--to", "png"}, "'PNG '"},
-        {{"--to", "image/png"}, "'PNG '"},
+        {{"--to", "png"}, "'PNG '"}, {{"--to", "image/png"}, "'PNG '"},
         {{"--to", "GIF"}, "'GIF '"}, // a code no table knows is taken as typed
         {{}, "'PNG '"},              // from the extension of out.png
     };
     // The icon translator alone, which writes no PNG.
     for (const Case& c : cases) {
-        std::vector<std::string> args = {TRANSLATE_COMMAND, "--addons",
-            ADDON_DIR "/Quorven.so"};
+        std::vector<std::string> args = {TRANSLATE_COMMAND, "--addons", ADDON_DIR "/Quorven.so"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(bits);
         args.push_back(dir.File("out.png"));
@@ -122,8 +124,9 @@ TEST_F(TranslateNaming, NamesThatNameNothingAreUsageErrors)
         args.insert(args.end(), {bits, dir.File("out.gif")});
         ProcessResult result = translate(args);
         EXPECT_EQ(result.exitStatus, 2) << c.message;
-        EXPECT_EQ(lines_of(result.err), (std::vector<std::string>{"translate: " + c.message,
-            "Try 'translate --help' for more information."}));
+        EXPECT_EQ(lines_of(result.err),
+            (std::vector<std::string>{"translate: " + c.message,
+                "Try 'translate --help' for more information."}));
         EXPECT_FALSE(test::file_exists(dir.File("out.gif")));
     }
     for (const char* out : {"no-extension", "trailing-dot.", "folder.ico/out"}) {

@@ -117,7 +117,7 @@ std::vector<std::string> without_proc_fd(const std::string& empty,
 // temporary file's descriptor was flushed before the output got its name.
 struct PlacementLog {
     bool traced = false;
-    bool created = false;     // a temporary file was opened
+    bool created = false;      // a temporary file was opened
     bool flushedFirst = false; // and flushed before it took the output's name
     bool placed = false;
 };
@@ -177,8 +177,8 @@ TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutpu
     // The leak checker cannot run under ptrace; the other tests check the same paths for leaks.
     std::vector<std::string> environment = kCleanEnvironment;
     const char* asan = getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != NULL ? asan : "") +
-        ":detect_leaks=0");
+    environment.push_back(
+        std::string("ASAN_OPTIONS=") + (asan != NULL ? asan : "") + ":detect_leaks=0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessResult result = test::run_process(traced(log, c.argv), "", environment);
@@ -259,8 +259,8 @@ TEST_F(TranslateOutput, ALinkToAFileKeepsPointingAtTheNewFile)
         {"a link", {{"link.ico", "target.ico"}}, "link.ico", "target.ico", true},
         {"a link to a link", {{"first.ico", "second.ico"}, {"second.ico", "sub/target.ico"}},
             "first.ico", "sub/target.ico", true},
-        {"a link to a file in another folder", {{"sub/up.ico", "../target.ico"}},
-            "sub/up.ico", "target.ico", true},
+        {"a link to a file in another folder", {{"sub/up.ico", "../target.ico"}}, "sub/up.ico",
+            "target.ico", true},
         {"a link to a file not yet there", {{"dangling.ico", "sub/new.ico"}}, "dangling.ico",
             "sub/new.ico", false},
     };
@@ -311,8 +311,8 @@ TEST_F(TranslateOutput, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheU
     for (const Umask& u : {Umask{"022", 0644}, Umask{"027", 0640}, Umask{"077", 0600}}) {
         SCOPED_TRACE(u.mask);
         unlink(out.c_str());
-        ProcessResult result = translate_in_shell(
-            std::string("umask ") + u.mask + "; \"$T\" --addons \"$A\" --to ico " + bits + " " + out);
+        ProcessResult result = translate_in_shell(std::string("umask ") + u.mask +
+            "; \"$T\" --addons \"$A\" --to ico " + bits + " " + out);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(permission_bits(out), u.mode);
     }
@@ -336,8 +336,9 @@ TEST_F(TranslateOutput, RootGivesAReplacedFileBackToItsOwner)
 TEST_F(TranslateOutput, AReadOnlyOutputIsReplacedOnlyWithForce)
 {
     std::string out = dir.File("kept.ico");
-    std::string refusal = "translate: " + out + ": is read-only; give --force to replace it "
-                                                "(B_PERMISSION_DENIED)\n";
+    std::string refusal = "translate: " + out +
+        ": is read-only; give --force to replace it "
+        "(B_PERMISSION_DENIED)\n";
     std::string why;
     bool nobody = can_run_as_nobody(why);
     if (nobody)
@@ -401,8 +402,10 @@ TEST_F(TranslateOutput, NamesUpToTheFileSystemsLimitWork)
     std::string tooLong = dir.File(std::string((size_t)longest + 1, 'n'));
     ProcessResult result = translate({"--to", "ico", bits, tooLong});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "translate: " + tooLong + ": cannot create: File or path name too "
-                                                    "long (B_NAME_TOO_LONG)\n");
+    EXPECT_EQ(result.err,
+        "translate: " + tooLong +
+            ": cannot create: File or path name too "
+            "long (B_NAME_TOO_LONG)\n");
     EXPECT_EQ(Written(), std::vector<std::string>());
 }
 
@@ -421,8 +424,8 @@ TEST_F(TranslateOutput, ASignalRemovesTheNamedTemporaryFile)
         int notify = inotify_init1(IN_CLOEXEC);
         ASSERT_GE(notify, 0);
         ASSERT_GE(inotify_add_watch(notify, scratch.Path().c_str(), IN_CREATE), 0);
-        Background run(without_proc_fd(dir.File("empty"),
-            {"--to", "bits", huge, scratch.File("out.bits")}));
+        Background run(
+            without_proc_fd(dir.File("empty"), {"--to", "bits", huge, scratch.File("out.bits")}));
         bool created = wait_for_creation(notify, ".translate-");
         close(notify);
         ASSERT_TRUE(created) << run.Err();
@@ -478,8 +481,9 @@ TEST_F(TranslateOutput, AFullDiskIsNamedAndKeepsTheOldOutput)
         args.push_back(scratch.File(c.out));
         ProcessResult result = translate(args);
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "translate: " + scratch.File(c.out) +
-            ": cannot write: No space left on device (B_DEVICE_FULL)\n");
+        EXPECT_EQ(result.err,
+            "translate: " + scratch.File(c.out) +
+                ": cannot write: No space left on device (B_DEVICE_FULL)\n");
     }
     EXPECT_EQ(test::read_file(scratch.File("old.ico")), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(test::read_file(scratch.File("old.bits")), (Bytes{'o', 'l', 'd'}));
@@ -497,8 +501,9 @@ TEST_F(TranslateOutput, NoFreeInodesIsNamed)
         SCOPED_TRACE(out);
         ProcessResult result = translate({"--to", "ico", bits, scratch.File(out)});
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "translate: " + scratch.File(out) +
-            ": cannot create: No free inodes left on device (B_NO_FREE_INODES)\n");
+        EXPECT_EQ(result.err,
+            "translate: " + scratch.File(out) +
+                ": cannot create: No free inodes left on device (B_NO_FREE_INODES)\n");
     }
     EXPECT_EQ(test::read_file(scratch.File("old.ico")), (Bytes{'o', 'l', 'd'}));
 }
@@ -526,8 +531,9 @@ TEST_F(TranslateOutput, AReadOnlyFileSystemIsNamed)
         args.insert(args.end(), {"--to", "ico", bits, scratch.File(c.out)});
         ProcessResult result = translate(args);
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "translate: " + scratch.File(c.out) + ": " + c.what +
-            ": Read-only file system (B_READ_ONLY_DEVICE)\n");
+        EXPECT_EQ(result.err,
+            "translate: " + scratch.File(c.out) + ": " + c.what +
+                ": Read-only file system (B_READ_ONLY_DEVICE)\n");
     }
     EXPECT_EQ(test::read_file(scratch.File("old.ico")), (Bytes{'o', 'l', 'd'}));
 }
@@ -605,8 +611,8 @@ TEST_F(TranslateOutput, ADiskThatFillsPartWayIsNamedOnTheOutput)
         std::string out = scratch.File(c.out);
         ProcessResult result = translate({c.in, out});
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "translate: " + out +
-            ": cannot write: No space left on device (B_DEVICE_FULL)\n");
+        EXPECT_EQ(result.err,
+            "translate: " + out + ": cannot write: No space left on device (B_DEVICE_FULL)\n");
         EXPECT_EQ(folder_entries(scratch.Path()), (std::vector<std::string>{"old.bits"}));
     }
     EXPECT_EQ(test::read_file(scratch.File("old.bits")), (Bytes{'o', 'l', 'd'}));
@@ -639,22 +645,24 @@ TEST_F(TranslateOutput, AFileSizeLimitIsNamedOnTheOutputAndLeavesNothing)
         }
         std::string out = dir.File(std::string("out/") + c.out);
         std::vector<std::string> argv = limit;
-        std::vector<std::string> command = c.named
-            ? without_proc_fd(dir.File("empty"), {c.in, out})
-            : translate_argv({c.in, out});
+        std::vector<std::string> command =
+            c.named ? without_proc_fd(dir.File("empty"), {c.in, out}) : translate_argv({c.in, out});
         argv.insert(argv.end(), command.begin(), command.end());
         ProcessResult result = test::run_process(argv, "", kCleanEnvironment);
         EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "translate: " + out + ": cannot write: File too large "
-                                                    "(B_FILE_TOO_LARGE)\n");
+        EXPECT_EQ(result.err,
+            "translate: " + out +
+                ": cannot write: File too large "
+                "(B_FILE_TOO_LARGE)\n");
         EXPECT_EQ(folder_entries(dir.File("out")), std::vector<std::string>());
     }
     // Standard output into a file is written directly: what was written stays, and the line
     // names the output all the same.
     std::string redirected = dir.File("out/stdout.bits");
-    ProcessResult direct = translate_in_shell("prlimit --fsize=8192 -- \"$T\" --addons \"$A\" --to bits " +
-        inputs.png256 + " - > " + redirected);
+    ProcessResult direct =
+        translate_in_shell("prlimit --fsize=8192 -- \"$T\" --addons \"$A\" --to bits " +
+            inputs.png256 + " - > " + redirected);
     EXPECT_EQ(direct.signal, 0) << strsignal(direct.signal);
     EXPECT_EQ(direct.exitStatus, 1);
     EXPECT_EQ(direct.err, "translate: -: cannot write: File too large (B_FILE_TOO_LARGE)\n");

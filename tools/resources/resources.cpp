@@ -88,11 +88,11 @@ void print_versions(const unsigned char* bytes, size_t length)
         version_info version;
         memcpy(&version, bytes + i * sizeof(version), sizeof(version));
         const char* kind = i == B_APP_VERSION_KIND ? "application version"
-                           : i == B_SYSTEM_VERSION_KIND ? "system version"
-                                                        : "further version";
+            : i == B_SYSTEM_VERSION_KIND           ? "system version"
+                                                   : "further version";
         const char* variety = version.variety < sizeof(kVarieties) / sizeof(kVarieties[0])
-                                  ? kVarieties[version.variety]
-                                  : "unknown";
+            ? kVarieties[version.variety]
+            : "unknown";
         printf("    %s: major %u, middle %u, minor %u, variety %u (%s), internal %u\n", kind,
             (unsigned)version.major, (unsigned)version.middle, (unsigned)version.minor,
             (unsigned)version.variety, variety, (unsigned)version.internal);

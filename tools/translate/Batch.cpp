@@ -36,8 +36,8 @@ struct Job {
     std::string clash; // the earlier input that the output name already belongs to
 };
 
-std::vector<Job> plan_jobs(const std::vector<std::string>& inputs,
-    const std::string& directory, uint32 type, const ImageRequest& request)
+std::vector<Job> plan_jobs(const std::vector<std::string>& inputs, const std::string& directory,
+    uint32 type, const ImageRequest& request)
 {
     std::string extension = extension_for_format(type);
     std::string folder = directory.back() == '/' ? directory : directory + "/";
@@ -56,8 +56,8 @@ std::vector<Job> plan_jobs(const std::vector<std::string>& inputs,
 
 class Workers {
 public:
-    Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs,
-        const OutputSettings& settings, Reporter& reporter)
+    Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs, const OutputSettings& settings,
+        Reporter& reporter)
         : roster(roster), jobs(jobs), settings(settings), reporter(reporter)
     {
     }
@@ -87,8 +87,9 @@ private:
     bool Convert(const Job& job)
     {
         if (!job.clash.empty()) {
-            reporter.Explained(job.conversion.in, "its output " + job.conversion.out +
-                " is already the output of " + job.clash, B_FILE_EXISTS);
+            reporter.Explained(job.conversion.in,
+                "its output " + job.conversion.out + " is already the output of " + job.clash,
+                B_FILE_EXISTS);
             return false;
         }
         return convert_file(roster, job.conversion, settings, reporter);

@@ -62,8 +62,8 @@ const float kMaxIconSetSide = 1024;
 // sizes an icon takes: 16, 32 or 48 pixels a side for the one-image icon translator, up to
 // 1024 when a translator that writes several sizes is loaded. False when the refusal had
 // another cause.
-bool explain_icon_size(BTranslatorRoster& roster, const Input& input,
-    const Conversion& conversion, status_t status, Reporter& reporter)
+bool explain_icon_size(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
+    status_t status, Reporter& reporter)
 {
     TranslatorBitmap header;
     if (conversion.type != kIconType || status != B_BAD_VALUE ||
@@ -82,8 +82,8 @@ bool explain_icon_size(BTranslatorRoster& roster, const Input& input,
     } else {
         if (is_icon_edge(width) && is_icon_edge(height))
             return false;
-        snprintf(text, sizeof(text),
-            "icons are 16, 32 or 48 pixels a side, this bitmap is %g x %g", width, height);
+        snprintf(text, sizeof(text), "icons are 16, 32 or 48 pixels a side, this bitmap is %g x %g",
+            width, height);
     }
     reporter.Explained(conversion.in, text, status);
     return true;
@@ -105,16 +105,16 @@ bool explain_sizes(BPositionIO* bits, const Conversion& conversion, status_t sta
         *std::min_element(sizes.begin(), sizes.end()) <= std::max(width, height))
         return false;
     char text[160];
-    snprintf(text, sizeof(text), "every size of --sizes is larger than this %g x %g bitmap",
-        width, height);
+    snprintf(text, sizeof(text), "every size of --sizes is larger than this %g x %g bitmap", width,
+        height);
     reporter.Explained(conversion.in, text, status);
     return true;
 }
 
 // Identifies the input from its start with the conversion's request; message receives what
 // the translator reports.
-status_t identify_input(BTranslatorRoster& roster, const Input& input,
-    const Conversion& conversion, BMessage& message, translator_info& info)
+status_t identify_input(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
+    BMessage& message, translator_info& info)
 {
     conversion.request.AddTo(message);
     memset(&info, 0, sizeof(info));
@@ -136,9 +136,9 @@ int32 image_count(BTranslatorRoster& roster, const Input& input, const Conversio
 // With --sizes: the input as a bitmap stream (itself when it is one, else translated into
 // memory), then written by the translator that reads the sizes field. bits is set to the
 // bitmap stream that the writer was given.
-status_t translate_with_sizes(BTranslatorRoster& roster, const Input& input,
-    BMessage& message, const Conversion& conversion, BPositionIO* output,
-    std::unique_ptr<BPositionIO>& converted, BPositionIO*& bits)
+status_t translate_with_sizes(BTranslatorRoster& roster, const Input& input, BMessage& message,
+    const Conversion& conversion, BPositionIO* output, std::unique_ptr<BPositionIO>& converted,
+    BPositionIO*& bits)
 {
     uint32 id = 0;
     BTranslator* writer = sizes_writer(roster, conversion.type, &id);
@@ -173,8 +173,7 @@ std::string missing_pixels_text(const Input& input)
     TranslatorBitmap header;
     if (!read_bits_header(input.stream.get(), header))
         return "";
-    uint64 present = input.size > (off_t)sizeof(header) ? (uint64)input.size - sizeof(header)
-                                                        : 0;
+    uint64 present = input.size > (off_t)sizeof(header) ? (uint64)input.size - sizeof(header) : 0;
     if (present >= header.dataSize)
         return "";
     char text[200];
@@ -186,8 +185,7 @@ std::string missing_pixels_text(const Input& input)
 
 // A short bitmap stream converts all the same where the translator allows it; its user hears
 // how much was missing.
-void warn_of_missing_pixels(const Input& input, const Conversion& conversion,
-    Reporter& reporter)
+void warn_of_missing_pixels(const Input& input, const Conversion& conversion, Reporter& reporter)
 {
     std::string missing = missing_pixels_text(input);
     if (!missing.empty())
@@ -196,8 +194,8 @@ void warn_of_missing_pixels(const Input& input, const Conversion& conversion,
 
 // Where the translator failed on the data of a short bitmap stream, the line that says the
 // data is short. False for any other input or cause.
-bool explain_missing_pixels(const Input& input, const Conversion& conversion,
-    status_t status, Reporter& reporter)
+bool explain_missing_pixels(const Input& input, const Conversion& conversion, status_t status,
+    Reporter& reporter)
 {
     if (status != B_BAD_DATA && status != B_ERROR)
         return false;
@@ -220,21 +218,22 @@ uint32 input_type(BTranslatorRoster& roster, const Input& input, const Conversio
 // Where no translator took an input that is already of the output type, the line that says
 // why: a translation into its own format would gain nothing and could lose images (those
 // of an icon that the bitmap stream between cannot hold). False for any other refusal.
-bool explain_own_format(BTranslatorRoster& roster, const Input& input,
-    const Conversion& conversion, status_t status, Reporter& reporter)
+bool explain_own_format(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
+    status_t status, Reporter& reporter)
 {
     if (status != B_NO_TRANSLATOR || conversion.type == B_TRANSLATOR_BITMAP ||
         input_type(roster, input, conversion) != conversion.type)
         return false;
-    reporter.Explained(conversion.in, "is " + type_code_text(conversion.type) +
-        " already and is not made over into its own format: nothing would be gained and "
-        "images could be lost", status);
+    reporter.Explained(conversion.in,
+        "is " + type_code_text(conversion.type) +
+            " already and is not made over into its own format: nothing would be gained and "
+            "images could be lost",
+        status);
     return true;
 }
 
-void report_translation_failure(BTranslatorRoster& roster, const Input& input,
-    BPositionIO* bits, const Output& output, const Conversion& conversion, status_t status,
-    Reporter& reporter)
+void report_translation_failure(BTranslatorRoster& roster, const Input& input, BPositionIO* bits,
+    const Output& output, const Conversion& conversion, status_t status, Reporter& reporter)
 {
     // A failure of the system beneath a stream is the cause, whatever the translator made of it.
     if (output.WriteError() != B_OK) {
@@ -250,8 +249,7 @@ void report_translation_failure(BTranslatorRoster& roster, const Input& input,
         explain_missing_pixels(input, conversion, status, reporter) ||
         explain_own_format(roster, input, conversion, status, reporter))
         return;
-    reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type),
-        status);
+    reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type), status);
 }
 
 bool convert(BTranslatorRoster& roster, const Conversion& conversion,
@@ -283,8 +281,8 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
     std::unique_ptr<BPositionIO> converted;
     BPositionIO* bits = NULL;
     if (conversion.request.sizes.empty()) {
-        status = roster.Translate(input.stream.get(), NULL, &message, output.Stream(),
-            conversion.type);
+        status =
+            roster.Translate(input.stream.get(), NULL, &message, output.Stream(), conversion.type);
     } else {
         status = translate_with_sizes(roster, input, message, conversion, output.Stream(),
             converted, bits);

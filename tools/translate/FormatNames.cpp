@@ -88,15 +88,15 @@ bool row_names(const translation_format& row, const std::string& text, bool exac
 }
 
 // Every row of every loaded translator's tables, inputs and outputs, until found says stop.
-template <typename Visit>
+template<typename Visit>
 uint32 find_in_tables(const BTranslatorRoster& roster, Visit found)
 {
     for (int32 i = 0; i < roster.CountTranslators(); i++) {
         BTranslator* translator = roster.TranslatorAt(i);
         for (int output = 0; output < 2; output++) {
             int32 count = 0;
-            const translation_format* rows = output ? translator->OutputFormats(&count)
-                                                    : translator->InputFormats(&count);
+            const translation_format* rows =
+                output ? translator->OutputFormats(&count) : translator->InputFormats(&count);
             for (int32 j = 0; rows != NULL && j < count; j++) {
                 if (found(rows[j]))
                     return rows[j].type;
@@ -166,9 +166,8 @@ uint32 format_from_path(const BTranslatorRoster& roster, const std::string& path
         return 0;
     uint32 type = find_known(extension, true);
     if (type == 0) {
-        type = find_in_tables(roster, [&](const translation_format& row) {
-            return names_code(row.type, extension, false);
-        });
+        type = find_in_tables(roster,
+            [&](const translation_format& row) { return names_code(row.type, extension, false); });
     }
     return type;
 }

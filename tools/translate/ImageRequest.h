@@ -13,8 +13,8 @@ class BTranslator;
 class BTranslatorRoster;
 
 struct ImageRequest {
-    int32 image = -1;          // --image: the image to read; -1 when not given
-    std::vector<int32> sizes;  // --sizes: the sizes of the images to write
+    int32 image = -1;         // --image: the image to read; -1 when not given
+    std::vector<int32> sizes; // --sizes: the sizes of the images to write
 
     // The extension fields for the translators.
     void AddTo(BMessage& message) const;

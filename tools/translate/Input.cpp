@@ -32,8 +32,8 @@ status_t read_stream(int fd, Input& input, Failure& failure)
         if (got == 0)
             break;
         if ((size_t)got > kStreamInputLimit - total) {
-            failure.Explain("input too large: a pipe or standard input is read up to "
-                STREAM_INPUT_LIMIT_TEXT);
+            failure.Explain(
+                "input too large: a pipe or standard input is read up to " STREAM_INPUT_LIMIT_TEXT);
             return B_FILE_TOO_LARGE;
         }
         ssize_t put = memory->Write(buffer, (size_t)got);
@@ -125,8 +125,8 @@ status_t open_input(const std::string& name, Input& input, Failure& failure)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return status_for_errno(errno);
-    status_t status = fstat(fd, &info) != 0 ? status_for_errno(errno)
-                                            : refuse_kind(info.st_mode, failure);
+    status_t status =
+        fstat(fd, &info) != 0 ? status_for_errno(errno) : refuse_kind(info.st_mode, failure);
     if (status == B_OK && S_ISREG(info.st_mode))
         return use_in_place(fd, true, info, input);
     // A pipe (or a socket) is read to its end.

@@ -94,33 +94,61 @@ const OptionRule kOptionRules[] = {
     {"jobs", 'j', "N", parse_jobs,
         "with -o, how many files are translated at once\n"
         "(default: one per processor)"},
-    {"force", 'f', NULL, [](Options& o, const std::string&) { o.force = true; return std::string(); },
+    {"force", 'f', NULL,
+        [](Options& o, const std::string&) {
+            o.force = true;
+            return std::string();
+        },
         "replaces an OUT that is read-only"},
-    {"quiet", 'q', NULL, [](Options& o, const std::string&) { o.quiet = true; return std::string(); },
+    {"quiet", 'q', NULL,
+        [](Options& o, const std::string&) {
+            o.quiet = true;
+            return std::string();
+        },
         "says nothing but errors"},
     {"verbose", 'v', NULL,
-        [](Options& o, const std::string&) { o.verbose = true; return std::string(); },
+        [](Options& o, const std::string&) {
+            o.verbose = true;
+            return std::string();
+        },
         "tells each file translated"},
-    {"list", 0, NULL, [](Options& o, const std::string&) { o.list = true; return std::string(); },
+    {"list", 0, NULL,
+        [](Options& o, const std::string&) {
+            o.list = true;
+            return std::string();
+        },
         "every loaded translator: name, info text, version\n"
         "(as three numbers and as the raw value), input and\n"
         "output formats"},
     {"identify", 0, NULL,
-        [](Options& o, const std::string&) { o.identify = true; return std::string(); },
+        [](Options& o, const std::string&) {
+            o.identify = true;
+            return std::string();
+        },
         "for each FILE, the translator that recognises it\n"
         "best and what it reports (type, group, quality,\n"
         "capability, name, MIME)"},
     {"addons", 0, "DIR",
-        [](Options& o, const std::string& v) { o.addOnDirs.push_back(v); return std::string(); },
+        [](Options& o, const std::string& v) {
+            o.addOnDirs.push_back(v);
+            return std::string();
+        },
         "an add-on directory or file (repeatable). Without\n"
         "it the colon-separated TRANSLATOR_PATH is used, else\n"
         "the folder translators/ beside the folder of this\n"
         "program (lib/quorven/translators in an installed\n"
         "prefix)."},
-    {"help", 'h', NULL, [](Options& o, const std::string&) { o.help = true; return std::string(); },
+    {"help", 'h', NULL,
+        [](Options& o, const std::string&) {
+            o.help = true;
+            return std::string();
+        },
         "this text"},
     {"version", 0, NULL,
-        [](Options& o, const std::string&) { o.version = true; return std::string(); },
+        [](Options& o, const std::string&) {
+            o.version = true;
+            return std::string();
+        },
         "the version of translate"},
 };
 
@@ -135,7 +163,8 @@ const char kUsageHead[] =
     "they hand out to translate IN into OUT.\n"
     "\n"
     "IN is a file, a pipe, or - for standard input. A pipe or standard input is read\n"
-    "into memory, at most " STREAM_INPUT_LIMIT_TEXT " of it: more is refused as \"input too large\".\n"
+    "into memory, at most " STREAM_INPUT_LIMIT_TEXT
+    " of it: more is refused as \"input too large\".\n"
     "Devices are refused as inputs.\n"
     "\n"
     "A new or regular OUT is written to an unnamed (or else hidden) temporary file in\n"
@@ -214,8 +243,8 @@ std::string parse_option(int argc, char** argv, int& i, Options& options)
     std::string arg = argv[i];
     if (arg.compare(0, 2, "--") == 0) {
         size_t equals = arg.find('=');
-        std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos
-                                                                     : equals - 2);
+        std::string name =
+            arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const OptionRule* rule = find_long(name);
         if (rule == NULL)
             return "unknown option --" + name;

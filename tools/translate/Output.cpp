@@ -22,8 +22,7 @@ namespace {
 
 const int kMaxLinkHops = 40;
 const int kNameAttempts = 100;
-const char kNameCharacters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string directory_of(const std::string& path)
 {
@@ -137,9 +136,8 @@ bool is_standard_output(const struct stat& info)
 // registered for cleanup before it exists, so that no signal can come between; the one
 // placed stays registered in cleanupSlot and is kept in temporary. B_FILE_EXISTS when every
 // name tried was taken, else the status of the errno that place left.
-template <class Place>
-status_t claim_temporary_name(int directory, Place place, std::string& temporary,
-    int& cleanupSlot)
+template<class Place>
+status_t claim_temporary_name(int directory, Place place, std::string& temporary, int& cleanupSlot)
 {
     for (int attempt = 0; attempt < kNameAttempts; attempt++) {
         std::string candidate = temporary_name();

@@ -37,8 +37,7 @@ void Reporter::Error(const std::string& file, const std::string& what, status_t 
     Say("translate: " + file + ": " + what + ": " + status_label(status) + "\n");
 }
 
-void Reporter::Explained(const std::string& file, const std::string& explanation,
-    status_t status)
+void Reporter::Explained(const std::string& file, const std::string& explanation, status_t status)
 {
     Say("translate: " + file + ": " + explanation + " (" + status_label_name(status) + ")\n");
 }

@@ -55,8 +55,8 @@ status_t status_for_errno(int error)
 status_t status_for_create_errno(int error, int directory)
 {
     struct statvfs info;
-    if ((error == ENOSPC || error == EDQUOT) && directory >= 0 &&
-        fstatvfs(directory, &info) == 0 && info.f_files > 0 && info.f_favail == 0)
+    if ((error == ENOSPC || error == EDQUOT) && directory >= 0 && fstatvfs(directory, &info) == 0 &&
+        info.f_files > 0 && info.f_favail == 0)
         return B_NO_FREE_INODES;
     return status_for_errno(error);
 }

@@ -119,9 +119,8 @@ int list_translators(BTranslatorRoster& roster)
             printf("\n");
         printf("%s\n", translator->TranslatorName());
         printf("  info: %s\n", translator->TranslatorInfo());
-        printf("  version: %d.%d.%d (%d, 0x%x)\n", (int)(version >> 8),
-            (int)((version >> 4) & 0xF), (int)(version & 0xF), (int)version,
-            (unsigned)version);
+        printf("  version: %d.%d.%d (%d, 0x%x)\n", (int)(version >> 8), (int)((version >> 4) & 0xF),
+            (int)(version & 0xF), (int)version, (unsigned)version);
         if (path != NULL)
             printf("  add-on: %s\n", path);
         int32 count = 0;
@@ -197,8 +196,8 @@ uint32 output_type(const BTranslatorRoster& roster, const Options& options)
         return B_TRANSLATOR_BITMAP;
     uint32 type = format_from_path(roster, options.files[1]);
     if (type == 0)
-        usage_error("cannot tell the output type from \"" + options.files[1] +
-            "\"; name it with --to");
+        usage_error(
+            "cannot tell the output type from \"" + options.files[1] + "\"; name it with --to");
     return type;
 }
 
@@ -236,8 +235,8 @@ int main(int argc, char** argv)
         return kExitUsage;
     uint32 writer = 0;
     if (!options.request.sizes.empty() && sizes_writer(roster, type, &writer) == NULL) {
-        return usage_error("--sizes: no translator writes " + type_code_text(type) +
-            " at several sizes");
+        return usage_error(
+            "--sizes: no translator writes " + type_code_text(type) + " at several sizes");
     }
     install_signal_cleanup();
     OutputSettings settings = output_settings(options.force);

@@ -24,8 +24,8 @@ const bigtime_t kWindowThreadsTimeout = 10 * 1000000;
 bool is_application_signature(const char* signature)
 {
     static const char kSupertype[] = "application/";
-    return signature != NULL && strncasecmp(signature, kSupertype, sizeof(kSupertype) - 1) == 0
-           && signature[sizeof(kSupertype) - 1] != '\0';
+    return signature != NULL && strncasecmp(signature, kSupertype, sizeof(kSupertype) - 1) == 0 &&
+        signature[sizeof(kSupertype) - 1] != '\0';
 }
 
 } // namespace

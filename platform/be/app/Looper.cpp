@@ -224,8 +224,8 @@ status_t BLooper::PostMessage(BMessage* message)
         if (looperData->closed || looperData->quitting.load())
             return B_ERROR;
         // Requests to quit and to redraw always find room.
-        bool urgent = message->what == B_QUIT_REQUESTED ||
-                      message->what == BPrivate::kMsgUpdateContent;
+        bool urgent =
+            message->what == B_QUIT_REQUESTED || message->what == BPrivate::kMsgUpdateContent;
         if (!urgent && (int32)looperData->queue.size() >= looperData->capacity)
             return B_WOULD_BLOCK;
         looperData->queue.push_back(copy.release());
@@ -256,9 +256,8 @@ BMessage* BLooper::TakeMessage()
 BMessage* BLooper::NextMessage()
 {
     std::unique_lock<std::mutex> guard(looperData->queueMutex);
-    looperData->queueChanged.wait(guard, [this] {
-        return !looperData->queue.empty() || looperData->quitting.load();
-    });
+    looperData->queueChanged.wait(guard,
+        [this] { return !looperData->queue.empty() || looperData->quitting.load(); });
     if (looperData->queue.empty())
         return NULL;
     BMessage* message = looperData->queue.front();

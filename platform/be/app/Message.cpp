@@ -170,11 +170,10 @@ BMessage::Field* BMessage::FindField(const char* name) const
     return NULL;
 }
 
-status_t BMessage::AddData(const char* name, type_code type, const void* value,
-    ssize_t numBytes, bool isFixedSize, int32)
+status_t BMessage::AddData(const char* name, type_code type, const void* value, ssize_t numBytes,
+    bool isFixedSize, int32)
 {
-    if (!valid_name(name) || numBytes < 0 || (value == NULL && numBytes > 0) ||
-        type == B_ANY_TYPE)
+    if (!valid_name(name) || numBytes < 0 || (value == NULL && numBytes > 0) || type == B_ANY_TYPE)
         return B_BAD_VALUE;
     const uint8* bytes = static_cast<const uint8*>(value);
     if (!valid_value(type, bytes, (size_t)numBytes))
@@ -197,8 +196,8 @@ status_t BMessage::AddData(const char* name, type_code type, const void* value,
     return B_OK;
 }
 
-status_t BMessage::LocateValue(const char* name, type_code type, int32 index,
-    const void** value, ssize_t* size) const
+status_t BMessage::LocateValue(const char* name, type_code type, int32 index, const void** value,
+    ssize_t* size) const
 {
     if (name == NULL)
         return B_BAD_VALUE;
@@ -261,24 +260,24 @@ status_t BMessage::ReplaceData(const char* name, type_code type, const void* val
 }
 
 // Typed accessors: each stores the value's bytes under its type code.
-#define BMESSAGE_TYPED_ACCESSORS(Suffix, Type, TypeCode)                                       \
-    status_t BMessage::Add##Suffix(const char* name, Type value)                               \
-    {                                                                                          \
-        return AddData(name, TypeCode, &value, sizeof(value));                                 \
-    }                                                                                          \
-    status_t BMessage::Find##Suffix(const char* name, int32 index, Type* value) const          \
-    {                                                                                          \
-        if (value == NULL)                                                                     \
-            return B_BAD_VALUE;                                                                \
-        const void* bytes;                                                                     \
-        status_t status = LocateValue(name, TypeCode, index, &bytes, NULL);                    \
-        if (status == B_OK)                                                                    \
-            memcpy(value, bytes, sizeof(*value));                                              \
-        return status;                                                                         \
-    }                                                                                          \
-    status_t BMessage::Find##Suffix(const char* name, Type* value) const                       \
-    {                                                                                          \
-        return Find##Suffix(name, 0, value);                                                   \
+#define BMESSAGE_TYPED_ACCESSORS(Suffix, Type, TypeCode)                                           \
+    status_t BMessage::Add##Suffix(const char* name, Type value)                                   \
+    {                                                                                              \
+        return AddData(name, TypeCode, &value, sizeof(value));                                     \
+    }                                                                                              \
+    status_t BMessage::Find##Suffix(const char* name, int32 index, Type* value) const              \
+    {                                                                                              \
+        if (value == NULL)                                                                         \
+            return B_BAD_VALUE;                                                                    \
+        const void* bytes;                                                                         \
+        status_t status = LocateValue(name, TypeCode, index, &bytes, NULL);                        \
+        if (status == B_OK)                                                                        \
+            memcpy(value, bytes, sizeof(*value));                                                  \
+        return status;                                                                             \
+    }                                                                                              \
+    status_t BMessage::Find##Suffix(const char* name, Type* value) const                           \
+    {                                                                                              \
+        return Find##Suffix(name, 0, value);                                                       \
     }
 
 BMESSAGE_TYPED_ACCESSORS(Bool, bool, B_BOOL_TYPE)
@@ -545,7 +544,7 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 namespace {
 
 // Parses the fields of a flattened body into fields; false when anything is malformed.
-template <typename FieldType>
+template<typename FieldType>
 bool parse_fields(FlatReader& reader, uint32 fieldCount, std::vector<FieldType>& fields)
 {
     if (fieldCount > reader.Left() / kMinFieldSize)

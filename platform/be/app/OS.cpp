@@ -23,7 +23,8 @@ status_t snooze(bigtime_t microseconds)
 {
     if (microseconds < 0)
         return B_BAD_VALUE;
-    struct timespec wait = {(time_t)(microseconds / 1000000), (long)(microseconds % 1000000) * 1000};
+    struct timespec wait = {(time_t)(microseconds / 1000000),
+        (long)(microseconds % 1000000) * 1000};
     while (nanosleep(&wait, &wait) != 0) {
         if (errno != EINTR)
             return B_ERROR;

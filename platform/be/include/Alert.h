@@ -9,9 +9,9 @@ class BAlert : public BWindow {
 public:
     // Buttons are laid out from left to right, the last one being the default, which the
     // Enter key presses.
-    BAlert(const char* title, const char* text, const char* button0,
-        const char* button1 = NULL, const char* button2 = NULL,
-        button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+    BAlert(const char* title, const char* text, const char* button0, const char* button1 = NULL,
+        const char* button2 = NULL, button_width width = B_WIDTH_AS_USUAL,
+        alert_type type = B_INFO_ALERT);
     virtual ~BAlert();
 
     // Shows the alert, waits until a button is pressed, removes the alert and returns the

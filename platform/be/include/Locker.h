@@ -18,7 +18,7 @@ public:
     void Unlock();
 
     const char* Name() const;
-    bool IsLocked() const; // held by the calling thread
+    bool IsLocked() const;    // held by the calling thread
     int32 CountLocks() const; // nesting depth, as seen by the holder
 
 private:

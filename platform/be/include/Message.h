@@ -26,8 +26,7 @@ public:
         bool isFixedSize = true, int32 count = 1);
     status_t FindData(const char* name, type_code type, int32 index, const void** data,
         ssize_t* numBytes) const;
-    status_t FindData(const char* name, type_code type, const void** data,
-        ssize_t* numBytes) const;
+    status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
     status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
         ssize_t numBytes);
     status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
@@ -100,8 +99,8 @@ private:
     struct Data;
 
     Field* FindField(const char* name) const;
-    status_t LocateValue(const char* name, type_code type, int32 index,
-        const void** data, ssize_t* size) const;
+    status_t LocateValue(const char* name, type_code type, int32 index, const void** data,
+        ssize_t* size) const;
 
     Data* data;
 };

@@ -10,7 +10,7 @@ namespace BPrivate {
 constexpr uint32_t four_char_code(const char (&code)[5])
 {
     return (uint32_t)(unsigned char)code[0] << 24 | (uint32_t)(unsigned char)code[1] << 16 |
-           (uint32_t)(unsigned char)code[2] << 8 | (uint32_t)(unsigned char)code[3];
+        (uint32_t)(unsigned char)code[2] << 8 | (uint32_t)(unsigned char)code[3];
 }
 } // namespace BPrivate
 

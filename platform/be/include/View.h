@@ -23,8 +23,7 @@ enum {
     _VIEW_BOTTOM_ = 3,
     _VIEW_RIGHT_ = 4,
 };
-#define _rule_(top, left, bottom, right)                                                   \
-    (((top) << 12) | ((left) << 8) | ((bottom) << 4) | (right))
+#define _rule_(top, left, bottom, right) (((top) << 12) | ((left) << 8) | ((bottom) << 4) | (right))
 
 #define B_FOLLOW_NONE 0
 #define B_FOLLOW_ALL_SIDES _rule_(_VIEW_TOP_, _VIEW_LEFT_, _VIEW_BOTTOM_, _VIEW_RIGHT_)

@@ -109,7 +109,7 @@ public:
         font.GetHeight(&height);
         float x = icon.left + floorf((kIconSize - font.StringWidth(mark)) / 2);
         float y = icon.top + floorf((kIconSize - height.ascent - height.descent) / 2) +
-                  ceilf(height.ascent);
+            ceilf(height.ascent);
         SetHighColor(kWhite);
         DrawString(mark, BPoint(x, y));
     }
@@ -118,28 +118,28 @@ private:
     rgb_color IconColor() const
     {
         switch (type) {
-            case B_IDEA_ALERT:
-                return rgb_color{226, 178, 0, 255};
-            case B_WARNING_ALERT:
-                return rgb_color{230, 120, 0, 255};
-            case B_STOP_ALERT:
-                return rgb_color{200, 30, 30, 255};
-            default:
-                return rgb_color{40, 90, 200, 255};
+        case B_IDEA_ALERT:
+            return rgb_color{226, 178, 0, 255};
+        case B_WARNING_ALERT:
+            return rgb_color{230, 120, 0, 255};
+        case B_STOP_ALERT:
+            return rgb_color{200, 30, 30, 255};
+        default:
+            return rgb_color{40, 90, 200, 255};
         }
     }
 
     const char* IconMark() const
     {
         switch (type) {
-            case B_IDEA_ALERT:
-                return "?";
-            case B_WARNING_ALERT:
-                return "!";
-            case B_STOP_ALERT:
-                return "X";
-            default:
-                return "i";
+        case B_IDEA_ALERT:
+            return "?";
+        case B_WARNING_ALERT:
+            return "!";
+        case B_STOP_ALERT:
+            return "X";
+        default:
+            return "i";
         }
     }
 
@@ -173,9 +173,7 @@ public:
     AlertButton(BRect frame, const char* label, int32 index, bool isDefault)
         : BControl(frame, "button", label, NULL, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM,
               B_WILL_DRAW | B_NAVIGABLE),
-          index(index),
-          isDefault(isDefault),
-          pressed(false)
+          index(index), isDefault(isDefault), pressed(false)
     {
     }
 
@@ -192,7 +190,7 @@ public:
         GetFontHeight(&height);
         float x = floorf((bounds.Width() + 1 - StringWidth(Label())) / 2);
         float y = floorf((bounds.Height() + 1 - (height.ascent + height.descent)) / 2) +
-                  ceilf(height.ascent);
+            ceilf(height.ascent);
         SetHighColor(ui_color(B_CONTROL_TEXT_COLOR));
         DrawString(Label(), BPoint(x, y));
     }
@@ -299,8 +297,9 @@ void BAlert::LayOut(button_width width)
     std::vector<float> widths;
     float buttonsWidth = 0;
     for (const std::string& label : labels) {
-        float labelWidth =
-            width == B_WIDTH_FROM_WIDEST ? widest : ceilf(be_plain_font->StringWidth(label.c_str()));
+        float labelWidth = width == B_WIDTH_FROM_WIDEST
+            ? widest
+            : ceilf(be_plain_font->StringWidth(label.c_str()));
         float buttonWidth = labelWidth + kButtonPadding;
         if (width != B_WIDTH_FROM_LABEL)
             buttonWidth = fmaxf(buttonWidth, kButtonMinimumWidth);
@@ -308,7 +307,8 @@ void BAlert::LayOut(button_width width)
         buttonsWidth += buttonWidth + (widths.size() > 1 ? kButtonSpacing : 0);
     }
     float textLeft = alertData->type == B_EMPTY_ALERT ? kMargin : kTextLeftWithIcon;
-    float windowWidth = fmaxf(kMinimumWidth, fmaxf(textLeft, kStripeWidth) + buttonsWidth + kMargin);
+    float windowWidth =
+        fmaxf(kMinimumWidth, fmaxf(textLeft, kStripeWidth) + buttonsWidth + kMargin);
     std::vector<std::string> lines =
         wrap_text(alertData->text.c_str(), windowWidth - textLeft - kMargin);
     float textHeight = lines.size() * line;
@@ -317,15 +317,16 @@ void BAlert::LayOut(button_width width)
     ResizeTo(windowWidth - 1, windowHeight - 1);
 
     BView* background = new AlertBackground(Bounds(), alertData->type);
-    background->AddChild(new AlertText(
-        BRect(textLeft, kMargin, windowWidth - kMargin - 1, kMargin + textHeight - 1), lines));
+    background->AddChild(
+        new AlertText(BRect(textLeft, kMargin, windowWidth - kMargin - 1, kMargin + textHeight - 1),
+            lines));
     // The last button, the default one, stands at the right.
     float right = windowWidth - kMargin - 1;
     for (int32 i = (int32)labels.size() - 1; i >= 0; i--) {
-        BRect frame(right - widths[i] + 1, windowHeight - kMargin - buttonHeight,
-            right, windowHeight - kMargin - 1);
-        background->AddChild(new AlertButton(frame, labels[i].c_str(), i,
-            i == (int32)labels.size() - 1));
+        BRect frame(right - widths[i] + 1, windowHeight - kMargin - buttonHeight, right,
+            windowHeight - kMargin - 1);
+        background->AddChild(
+            new AlertButton(frame, labels[i].c_str(), i, i == (int32)labels.size() - 1));
         right = frame.left - kButtonSpacing - 1;
     }
     AddChild(background);

@@ -233,20 +233,19 @@ void DisplayList::PushClip(BRect rect)
 
 void DisplayList::PopClip()
 {
-    commands.push_back(
-        {DrawCommand::kPopClip, 0, 0, 0, 0, {0, 0, 0, 0}, std::string(), FontKey()});
+    commands.push_back({DrawCommand::kPopClip, 0, 0, 0, 0, {0, 0, 0, 0}, std::string(), FontKey()});
 }
 
 void DisplayList::FillRect(BRect rect, rgb_color color)
 {
-    commands.push_back({DrawCommand::kFillRect, rect.left, rect.top, rect.right, rect.bottom,
-        color, std::string(), FontKey()});
+    commands.push_back({DrawCommand::kFillRect, rect.left, rect.top, rect.right, rect.bottom, color,
+        std::string(), FontKey()});
 }
 
 void DisplayList::StrokeRect(BRect rect, rgb_color color)
 {
-    commands.push_back({DrawCommand::kStrokeRect, rect.left, rect.top, rect.right,
-        rect.bottom, color, std::string(), FontKey()});
+    commands.push_back({DrawCommand::kStrokeRect, rect.left, rect.top, rect.right, rect.bottom,
+        color, std::string(), FontKey()});
 }
 
 void DisplayList::StrokeLine(BPoint from, BPoint to, rgb_color color)
@@ -255,11 +254,10 @@ void DisplayList::StrokeLine(BPoint from, BPoint to, rgb_color color)
         {DrawCommand::kLine, from.x, from.y, to.x, to.y, color, std::string(), FontKey()});
 }
 
-void DisplayList::DrawText(const char* text, BPoint baseline, const BFont& font,
-    rgb_color color)
+void DisplayList::DrawText(const char* text, BPoint baseline, const BFont& font, rgb_color color)
 {
-    commands.push_back({DrawCommand::kText, baseline.x, baseline.y, 0, 0, color,
-        std::string(text), ResolveFont(font)});
+    commands.push_back({DrawCommand::kText, baseline.x, baseline.y, 0, 0, color, std::string(text),
+        ResolveFont(font)});
 }
 
 } // namespace BPrivate

@@ -132,8 +132,7 @@ public:
 
     // Fonts, from any thread: false when no font file can be had for the font.
     virtual bool MeasureHeight(const BFont& font, font_height* height) = 0;
-    virtual bool MeasureWidth(const BFont& font, const char* text, int32 length,
-        float* width) = 0;
+    virtual bool MeasureWidth(const BFont& font, const char* text, int32 length, float* width) = 0;
     virtual bool Resolve(const BFont& font, FontKey* key) = 0;
 
     // The display, from any thread, through the module's own query connection.

@@ -8,11 +8,8 @@
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
     uint32 resizingMode, uint32 flags)
-    : BView(frame, name, resizingMode, flags),
-      label(strdup(label != NULL ? label : "")),
-      value(B_CONTROL_OFF),
-      enabled(true),
-      message(message)
+    : BView(frame, name, resizingMode, flags), label(strdup(label != NULL ? label : "")),
+      value(B_CONTROL_OFF), enabled(true), message(message)
 {
     SetViewColor(B_TRANSPARENT_COLOR);
     SetHighColor(ui_color(B_CONTROL_TEXT_COLOR));

@@ -101,7 +101,7 @@ BFont& BFont::operator=(const BFont& font)
 bool BFont::operator==(const BFont& font) const
 {
     return strcmp(family, font.family) == 0 && strcmp(style, font.style) == 0 &&
-           size == font.size && face == font.face;
+        size == font.size && face == font.face;
 }
 
 status_t BFont::SetFamilyAndStyle(const char* newFamily, const char* newStyle)

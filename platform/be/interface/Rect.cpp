@@ -94,6 +94,5 @@ bool BRect::Intersects(BRect rect) const
 
 bool BRect::operator==(const BRect& other) const
 {
-    return left == other.left && top == other.top && right == other.right &&
-        bottom == other.bottom;
+    return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
 }

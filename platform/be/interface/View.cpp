@@ -20,33 +20,21 @@ bool same_color(rgb_color a, rgb_color b)
 float edge_shift(uint32 rule, float dx, float dy)
 {
     switch (rule) {
-        case _VIEW_RIGHT_:
-            return dx;
-        case _VIEW_BOTTOM_:
-            return dy;
-        default:
-            return 0;
+    case _VIEW_RIGHT_:
+        return dx;
+    case _VIEW_BOTTOM_:
+        return dy;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-    : BHandler(name),
-      frame(frame),
-      resizingMode(resizingMode),
-      flags(flags),
-      parent(NULL),
-      firstChild(NULL),
-      nextSibling(NULL),
-      previousSibling(NULL),
-      window(NULL),
-      viewColor(kWhite),
-      highColor(kBlack),
-      lowColor(kWhite),
-      font(be_plain_font),
-      hideLevel(0),
-      drawingList(NULL)
+    : BHandler(name), frame(frame), resizingMode(resizingMode), flags(flags), parent(NULL),
+      firstChild(NULL), nextSibling(NULL), previousSibling(NULL), window(NULL), viewColor(kWhite),
+      highColor(kBlack), lowColor(kWhite), font(be_plain_font), hideLevel(0), drawingList(NULL)
 {
 }
 

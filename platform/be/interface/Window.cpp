@@ -10,21 +10,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-    uint32 workspace)
-    : BLooper(title),
-      title(strdup(title != NULL ? title : "")),
-      type(type),
-      flags(flags),
-      workspaces(workspace),
-      frame(frame),
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+    : BLooper(title), title(strdup(title != NULL ? title : "")), type(type), flags(flags),
+      workspaces(workspace), frame(frame),
       topView(new BView(BRect(0, 0, frame.Width(), frame.Height()), "top view", B_FOLLOW_ALL,
           B_WILL_DRAW)),
-      shown(false),
-      hideLevel(1),
-      peer(NULL),
-      mouseDownView(NULL),
-      updatePending(false)
+      shown(false), hideLevel(1), peer(NULL), mouseDownView(NULL), updatePending(false)
 {
     topView->AttachTo(this);
     if (be_app != NULL)
@@ -222,26 +213,26 @@ void BWindow::KeyDown(const char*) {}
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
     switch (message->what) {
-        case BPrivate::kMsgUpdateContent:
-            updatePending = false;
-            UpdateContent();
-            return;
-        case B_MOUSE_DOWN:
-        case B_MOUSE_UP:
-            RouteMouse(message);
-            return;
-        case B_WINDOW_RESIZED:
-            FollowToolkitSize(message);
-            return;
-        case B_KEY_DOWN: {
-            const char* bytes = NULL;
-            if (message->FindString("bytes", &bytes) == B_OK)
-                KeyDown(bytes);
-            return;
-        }
-        default:
-            BLooper::DispatchMessage(message, handler);
-            return;
+    case BPrivate::kMsgUpdateContent:
+        updatePending = false;
+        UpdateContent();
+        return;
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+        RouteMouse(message);
+        return;
+    case B_WINDOW_RESIZED:
+        FollowToolkitSize(message);
+        return;
+    case B_KEY_DOWN: {
+        const char* bytes = NULL;
+        if (message->FindString("bytes", &bytes) == B_OK)
+            KeyDown(bytes);
+        return;
+    }
+    default:
+        BLooper::DispatchMessage(message, handler);
+        return;
     }
 }
 
@@ -293,8 +284,7 @@ void BWindow::RouteMouse(BMessage* message)
 {
     const void* data = NULL;
     ssize_t size = 0;
-    if (message->FindData("where", B_POINT_TYPE, &data, &size) != B_OK ||
-        size != sizeof(BPoint))
+    if (message->FindData("where", B_POINT_TYPE, &data, &size) != B_OK || size != sizeof(BPoint))
         return;
     BPoint where = *(const BPoint*)data;
     BPoint local;

@@ -88,7 +88,11 @@ public:
 
     static bool IsElf(const uint8* ident, uint64 fileSize)
     {
-        return fileSize >= 16 && memcmp(ident, "\x7f" "ELF", 4) == 0;
+        return fileSize >= 16 &&
+            memcmp(ident,
+                "\x7f"
+                "ELF",
+                4) == 0;
     }
 
     // Finds the named section. B_ENTRY_NOT_FOUND when the file has none of that name.
@@ -100,7 +104,8 @@ public:
         status_t status = read_exactly(file, 0, header, is64 ? 64 : 52, failure, "the ELF header");
         if (status != B_OK)
             return status;
-        uint64 tableOffset = is64 ? get_u64(header + 40, bigEndian) : get_u32(header + 32, bigEndian);
+        uint64 tableOffset =
+            is64 ? get_u64(header + 40, bigEndian) : get_u32(header + 32, bigEndian);
         entrySize = get_u16(header + (is64 ? 58 : 46), bigEndian);
         uint64 count = get_u16(header + (is64 ? 60 : 48), bigEndian);
         uint64 namesIndex = get_u16(header + (is64 ? 62 : 50), bigEndian);
@@ -166,7 +171,8 @@ private:
         uint64 position = tableOffset + index * entrySize;
         if (position > fileSize || size > fileSize - position)
             return fail(failure, "the ELF section table lies outside the file");
-        status_t status = read_exactly(file, position, bytes, size, failure, "an ELF section header");
+        status_t status =
+            read_exactly(file, position, bytes, size, failure, "an ELF section header");
         if (status != B_OK)
             return status;
         lastName = get_u32(bytes, bigEndian);

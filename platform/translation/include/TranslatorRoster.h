@@ -51,8 +51,8 @@ public:
     // another type): the first link of the chain Translate then takes. B_NO_TRANSLATOR
     // when none answers.
     [[nodiscard]] status_t Identify(BPositionIO* source, BMessage* ioExtension,
-        translator_info* info,
-        uint32 hintType = 0, const char* hintMIME = NULL, uint32 wantType = 0);
+        translator_info* info, uint32 hintType = 0, const char* hintMIME = NULL,
+        uint32 wantType = 0);
 
     // Translates the source (from its position, put back there before every attempt) into
     // wantOutType:

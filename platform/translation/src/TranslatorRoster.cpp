@@ -10,8 +10,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
-#include <new>
 #include <exception>
+#include <new>
 #include <string.h>
 #include <string>
 #include <sys/stat.h>
@@ -169,9 +169,9 @@ struct Translators {
 // and a warning that names its add-on, so that one broken translator cannot end the host;
 // running out of memory is no fault of the translator and goes on to the roster's caller as
 // B_NO_MEMORY.
-template <typename Call>
-status_t call_translator(const Translators& translators, const Entry& entry,
-    const char* operation, Call call)
+template<typename Call>
+status_t call_translator(const Translators& translators, const Entry& entry, const char* operation,
+    Call call)
 {
     try {
         return call();
@@ -181,8 +181,8 @@ status_t call_translator(const Translators& translators, const Entry& entry,
         throw;
     } catch (...) {
         std::string who = entry.addOn >= 0 ? "translator \"" + entry.name + "\" " : "";
-        translators.sink.Warn(entry.source, who + "threw " + exception_text() + " in " +
-                operation, B_ERROR);
+        translators.sink.Warn(entry.source, who + "threw " + exception_text() + " in " + operation,
+            B_ERROR);
         return B_ERROR;
     }
 }
@@ -199,8 +199,7 @@ struct BTranslatorRoster::Private : Translators {
     }
 
     int32 LoadAddOn(const std::string& path);
-    int32 TakeTranslators(make_nth_translator_func make, int32 addOnIndex,
-        const std::string& path);
+    int32 TakeTranslators(make_nth_translator_func make, int32 addOnIndex, const std::string& path);
     bool TakeTranslator(BTranslator* translator, int32 n, int32 addOnIndex,
         const std::string& path);
     const Entry* Find(translator_id id) const
@@ -230,8 +229,8 @@ int32 BTranslatorRoster::Private::LoadAddOn(const std::string& path)
         Warn(path, "cannot be loaded: " + error, B_ERROR);
         return 0;
     }
-    auto make = reinterpret_cast<make_nth_translator_func>(
-        dlsym(handle, B_MAKE_NTH_TRANSLATOR_SYMBOL));
+    auto make =
+        reinterpret_cast<make_nth_translator_func>(dlsym(handle, B_MAKE_NTH_TRANSLATOR_SYMBOL));
     if (make == NULL) {
         Warn(path, "no " B_MAKE_NTH_TRANSLATOR_SYMBOL " in it", B_NAME_NOT_FOUND);
         dlclose(handle);
@@ -251,8 +250,8 @@ int32 BTranslatorRoster::Private::LoadAddOn(const std::string& path)
 // Asks the add-on for translators 0, 1, ... until it has no more, stopping at the first
 // that cannot be trusted; an add-on that throws, or hands out one object twice, is asked
 // no further.
-int32 BTranslatorRoster::Private::TakeTranslators(make_nth_translator_func make,
-    int32 addOnIndex, const std::string& path)
+int32 BTranslatorRoster::Private::TakeTranslators(make_nth_translator_func make, int32 addOnIndex,
+    const std::string& path)
 {
     int32 added = 0;
     for (int32 n = 0; n < kMaxTranslatorsPerAddOn; n++) {
@@ -276,16 +275,15 @@ int32 BTranslatorRoster::Private::TakeTranslators(make_nth_translator_func make,
 }
 
 // Takes in one translator, or warns and lets it go.
-bool BTranslatorRoster::Private::TakeTranslator(BTranslator* translator, int32 n,
-    int32 addOnIndex, const std::string& path)
+bool BTranslatorRoster::Private::TakeTranslator(BTranslator* translator, int32 n, int32 addOnIndex,
+    const std::string& path)
 {
     std::string what = B_MAKE_NTH_TRANSLATOR_SYMBOL "(" + std::to_string(n) + ")";
     for (const Entry& entry : entries) {
         if (entry.translator == translator) {
             // The roster holds one reference to it already; this one is not the roster's
             // to give back.
-            Warn(path, what + " handed out a translator it had handed out before",
-                B_BAD_VALUE);
+            Warn(path, what + " handed out a translator it had handed out before", B_BAD_VALUE);
             return false;
         }
     }
@@ -352,8 +350,9 @@ int32 BTranslatorRoster::AddTranslators(const char* path)
         std::vector<std::string> files;
         status_t status = directory_files(path, files);
         if (status != B_OK) {
-            d->Warn(path, std::string("cannot read the add-on folder: ") +
-                    status_description(status), status);
+            d->Warn(path,
+                std::string("cannot read the add-on folder: ") + status_description(status),
+                status);
             return status;
         }
         int32 added = 0;
@@ -439,8 +438,7 @@ std::vector<Candidate> rank_translators(const Translators& translators, BPositio
         memset(&candidate.info, 0, sizeof(candidate.info));
         source->Seek(start, SEEK_SET);
         status_t status = call_translator(translators, entry, "Identify", [&] {
-            return entry.translator->Identify(source, NULL, ioExtension, &candidate.info,
-                outType);
+            return entry.translator->Identify(source, NULL, ioExtension, &candidate.info, outType);
         });
         if (status != B_OK)
             continue;
@@ -477,10 +475,11 @@ bool writes_from_bits(const Translators& translators, uint32 type)
         int32 inputs = 0, outputs = 0;
         const translation_format* in = NULL;
         const translation_format* out = NULL;
-        if (call_translator(translators, entry, "InputFormats", [&] {
-                in = entry.translator->InputFormats(&inputs);
-                return B_OK;
-            }) != B_OK ||
+        if (call_translator(translators, entry, "InputFormats",
+                [&] {
+                    in = entry.translator->InputFormats(&inputs);
+                    return B_OK;
+                }) != B_OK ||
             call_translator(translators, entry, "OutputFormats", [&] {
                 out = entry.translator->OutputFormats(&outputs);
                 return B_OK;
@@ -499,8 +498,8 @@ status_t translate_one(const Translators& translators, const Candidate& candidat
 {
     source->Seek(start, SEEK_SET);
     return call_translator(translators, *candidate.entry, "Translate", [&] {
-        return candidate.entry->translator->Translate(source, &candidate.info, ioExtension,
-            outType, destination);
+        return candidate.entry->translator->Translate(source, &candidate.info, ioExtension, outType,
+            destination);
     });
 }
 
@@ -562,15 +561,15 @@ private:
 // Translates with each candidate in turn until one succeeds. A candidate that refuses
 // before writing a byte makes way for the next; any other failure ends the attempt. When
 // every candidate refuses, the best one's status is the answer.
-status_t translate_with(const Translators& translators, const Candidate* candidates,
-    size_t count, BPositionIO* source, off_t start, BMessage* ioExtension,
-    BPositionIO* destination, uint32 outType)
+status_t translate_with(const Translators& translators, const Candidate* candidates, size_t count,
+    BPositionIO* source, off_t start, BMessage* ioExtension, BPositionIO* destination,
+    uint32 outType)
 {
     status_t first = B_NO_TRANSLATOR;
     for (size_t i = 0; i < count; i++) {
         WriteWatch watch(destination);
-        status_t status = translate_one(translators, candidates[i], source, start, ioExtension,
-            outType, &watch);
+        status_t status =
+            translate_one(translators, candidates[i], source, start, ioExtension, outType, &watch);
         if (status == B_OK || !is_refusal(status) || watch.Wrote())
             return status;
         if (i == 0)
@@ -634,8 +633,7 @@ status_t BTranslatorRoster::Identify(BPositionIO* source, BMessage* ioExtension,
     if (start < 0)
         return (status_t)start;
     try {
-        std::vector<Candidate> ranked =
-            rank_translators(*d, source, start, ioExtension, wantType);
+        std::vector<Candidate> ranked = rank_translators(*d, source, start, ioExtension, wantType);
         // No translator writes the wanted type from this source: the one that reads it
         // best into a bitmap stream answers, when some translator writes the type from
         // bitmaps.
@@ -658,8 +656,7 @@ status_t BTranslatorRoster::Identify(BPositionIO* source, BMessage* ioExtension,
 }
 
 status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info* info,
-    BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32,
-    const char*)
+    BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32, const char*)
 {
     if (source == NULL || destination == NULL)
         return B_BAD_VALUE;
@@ -695,8 +692,8 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
             writers = ranked.data();
             count = ranked.size();
         }
-        status_t chained = translate_through_bits(*d, writers, count, info == NULL,
-            source, start, ioExtension, destination, wantOutType);
+        status_t chained = translate_through_bits(*d, writers, count, info == NULL, source, start,
+            ioExtension, destination, wantOutType);
         return chained == B_NO_TRANSLATOR ? status : chained;
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;

@@ -8,8 +8,7 @@
 namespace {
 
 const translation_format sFormats[] = {
-    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-be-bitmap",
-        "Be Bitmap image"},
+    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 
 const TranSetting sSettings[] = {
@@ -19,9 +18,8 @@ const TranSetting sSettings[] = {
 class EchoTranslator : public BaseTranslator {
 public:
     EchoTranslator()
-        : BaseTranslator("Echo Images", "Passes bitmap streams through", 100, sFormats, 1,
-              sFormats, 1, "Echo_Settings", sSettings, 1, B_TRANSLATOR_BITMAP,
-              B_TRANSLATOR_BITMAP)
+        : BaseTranslator("Echo Images", "Passes bitmap streams through", 100, sFormats, 1, sFormats,
+              1, "Echo_Settings", sSettings, 1, B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP)
     {
     }
 };

@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     BMallocIO copy;
     status = echo->Translate(&bits, NULL, NULL, B_TRANSLATOR_BITMAP, &copy);
     bool same = status == B_OK && copy.BufferLength() == bits.BufferLength() &&
-                memcmp(copy.Buffer(), bits.Buffer(), bits.BufferLength()) == 0;
+        memcmp(copy.Buffer(), bits.Buffer(), bits.BufferLength()) == 0;
     printf("own translator: %s\n", same ? "copied through" : "changed the stream");
     return same ? 0 : 1;
 }

@@ -75,7 +75,7 @@ private:
     static bool wants_italic(const char* style, uint16 face)
     {
         return (face & B_ITALIC_FACE) != 0 || strcasestr(style, "italic") != NULL ||
-               strcasestr(style, "oblique") != NULL;
+            strcasestr(style, "oblique") != NULL;
     }
 
     static int pixel_size(float size)
@@ -88,13 +88,12 @@ private:
     }
 
     // NULL where fontconfig has no match or FreeType cannot read the file.
-    std::unique_ptr<SizedFace> Open(const char* family, bool bold, bool italic,
-        int pixelSize)
+    std::unique_ptr<SizedFace> Open(const char* family, bool bold, bool italic, int pixelSize)
     {
         if (library == NULL || !FcInit())
             return NULL;
-        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
-            FcPatternCreate(), FcPatternDestroy);
+        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
+            FcPatternDestroy);
         if (!pattern)
             return NULL;
         FcPatternAddString(pattern.get(), FC_FAMILY, (const FcChar8*)family);
@@ -104,8 +103,9 @@ private:
         FcConfigSubstitute(NULL, pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(pattern.get());
         FcResult result;
-        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(
-            FcFontMatch(NULL, pattern.get(), &result), FcPatternDestroy);
+        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(NULL,
+                                                                          pattern.get(), &result),
+            FcPatternDestroy);
         if (!match)
             return NULL;
         FcChar8* file = NULL;
@@ -156,7 +156,7 @@ private:
 };
 
 // Runs use on the face that sets font, under the registry's lock; false when no face does.
-template <class Use>
+template<class Use>
 bool with_face(const BFont& font, Use use)
 {
     FontRegistry& registry = FontRegistry::Get();

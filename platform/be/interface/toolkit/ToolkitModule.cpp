@@ -56,10 +56,7 @@ public:
         return FontFiles::Width(font, text, length, width);
     }
 
-    bool Resolve(const BFont& font, FontKey* key) override
-    {
-        return FontFiles::Resolve(font, key);
-    }
+    bool Resolve(const BFont& font, FontKey* key) override { return FontFiles::Resolve(font, key); }
 
     bool DisplayAvailable() override
     {
@@ -80,10 +77,7 @@ public:
 
     void Awake() override { Fl::awake(); }
 
-    WindowPeer* NewWindowPeer(BLooper* events) override
-    {
-        return new_fltk_window_peer(events);
-    }
+    WindowPeer* NewWindowPeer(BLooper* events) override { return new_fltk_window_peer(events); }
 };
 
 FltkToolkit& the_toolkit()

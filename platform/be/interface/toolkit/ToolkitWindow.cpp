@@ -63,29 +63,29 @@ void replay(const DrawCommand& command)
     int right = ToPixel(command.x1);
     int bottom = ToPixel(command.y1);
     switch (command.kind) {
-        case DrawCommand::kPushClip:
-            fl_push_clip(left, top, right - left + 1, bottom - top + 1);
-            break;
-        case DrawCommand::kPopClip:
-            fl_pop_clip();
-            break;
-        case DrawCommand::kFillRect:
-            set_color(command.color);
-            fl_rectf(left, top, right - left + 1, bottom - top + 1);
-            break;
-        case DrawCommand::kStrokeRect:
-            set_color(command.color);
-            fl_rect(left, top, right - left + 1, bottom - top + 1);
-            break;
-        case DrawCommand::kLine:
-            set_color(command.color);
-            fl_line(left, top, right, bottom);
-            break;
-        case DrawCommand::kText:
-            set_color(command.color);
-            fl_font(toolkit_font(command.font), command.font.size);
-            fl_draw(command.text.c_str(), left, top);
-            break;
+    case DrawCommand::kPushClip:
+        fl_push_clip(left, top, right - left + 1, bottom - top + 1);
+        break;
+    case DrawCommand::kPopClip:
+        fl_pop_clip();
+        break;
+    case DrawCommand::kFillRect:
+        set_color(command.color);
+        fl_rectf(left, top, right - left + 1, bottom - top + 1);
+        break;
+    case DrawCommand::kStrokeRect:
+        set_color(command.color);
+        fl_rect(left, top, right - left + 1, bottom - top + 1);
+        break;
+    case DrawCommand::kLine:
+        set_color(command.color);
+        fl_line(left, top, right, bottom);
+        break;
+    case DrawCommand::kText:
+        set_color(command.color);
+        fl_font(toolkit_font(command.font), command.font.size);
+        fl_draw(command.text.c_str(), left, top);
+        break;
     }
 }
 
@@ -110,22 +110,22 @@ BMessage* key_message()
     BMessage* message = new BMessage(B_KEY_DOWN);
     char bytes[8] = {0};
     switch (Fl::event_key()) {
-        case FL_Escape:
-            bytes[0] = B_ESCAPE;
-            break;
-        case FL_Enter:
-        case FL_KP_Enter:
-            bytes[0] = B_ENTER;
-            break;
-        case FL_Tab:
-            bytes[0] = B_TAB;
-            break;
-        case FL_BackSpace:
-            bytes[0] = B_BACKSPACE;
-            break;
-        default:
-            strncpy(bytes, Fl::event_text(), sizeof(bytes) - 1);
-            break;
+    case FL_Escape:
+        bytes[0] = B_ESCAPE;
+        break;
+    case FL_Enter:
+    case FL_KP_Enter:
+        bytes[0] = B_ENTER;
+        break;
+    case FL_Tab:
+        bytes[0] = B_TAB;
+        break;
+    case FL_BackSpace:
+        bytes[0] = B_BACKSPACE;
+        break;
+    default:
+        strncpy(bytes, Fl::event_text(), sizeof(bytes) - 1);
+        break;
     }
     message->AddString("bytes", bytes);
     message->AddInt32("key", Fl::event_key());
@@ -209,28 +209,28 @@ public:
     int handle(int event) override
     {
         switch (event) {
-            case FL_PUSH:
-                Fl::focus(this);
-                state->target->Post(mouse_message(B_MOUSE_DOWN));
-                return 1;
-            case FL_RELEASE:
-                state->target->Post(mouse_message(B_MOUSE_UP));
-                return 1;
-            case FL_DRAG:
-            case FL_MOVE:
-            case FL_ENTER:
-            case FL_LEAVE:
-            case FL_FOCUS:
-            case FL_UNFOCUS:
-                return 1;
-            case FL_KEYDOWN:
-                state->target->Post(key_message());
-                // Taken here, so the toolkit never turns Escape into a close request.
-                return 1;
-            case FL_KEYUP:
-                return 1;
-            default:
-                return Fl_Double_Window::handle(event);
+        case FL_PUSH:
+            Fl::focus(this);
+            state->target->Post(mouse_message(B_MOUSE_DOWN));
+            return 1;
+        case FL_RELEASE:
+            state->target->Post(mouse_message(B_MOUSE_UP));
+            return 1;
+        case FL_DRAG:
+        case FL_MOVE:
+        case FL_ENTER:
+        case FL_LEAVE:
+        case FL_FOCUS:
+        case FL_UNFOCUS:
+            return 1;
+        case FL_KEYDOWN:
+            state->target->Post(key_message());
+            // Taken here, so the toolkit never turns Escape into a close request.
+            return 1;
+        case FL_KEYUP:
+            return 1;
+        default:
+            return Fl_Double_Window::handle(event);
         }
     }
 
