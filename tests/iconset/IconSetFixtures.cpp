@@ -141,11 +141,11 @@ Bytes set_bitmap_data(const SetBitmap& bitmap)
 
 Bytes rgba_png(uint32 width, uint32 height, const std::vector<uint32>& colors)
 {
-    PngLayout spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitDepth = 8;
-    spec.colorType = 6;
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitDepth = 8;
+    layout.colorType = 6;
     for (uint32 y = 0; y < height; y++) {
         Bytes row;
         for (uint32 x = 0; x < width; x++) {
@@ -155,9 +155,9 @@ Bytes rgba_png(uint32 width, uint32 height, const std::vector<uint32>& colors)
             row.push_back((uint8)color);
             row.push_back((uint8)(color >> 24));
         }
-        spec.rows.push_back(row);
+        layout.rows.push_back(row);
     }
-    return png_file(spec);
+    return png_file(layout);
 }
 
 SetEntry bitmap_entry(const SetBitmap& bitmap)
