@@ -256,6 +256,15 @@ def check_peer_icon(translate, case, path, bmp, work, checks, survey):
     if not path.endswith(".cur"):
         checks.record(case, "the largest image, as Pillow picks it", compare(ours,
                       pillow_largest(path, work)))
+        # What a user gets with every add-on: the one-image translator's first image of the
+        # icons it accepts, the largest image of all others.
+        default = translate.decode(path, out)
+        if read_alone:
+            checks.record(case, "every add-on: the first image, as ImageMagick reads [0]",
+                          compare(default, imagemagick_frame(path, 0, work)))
+        else:
+            checks.record(case, "every add-on: the largest image, as Pillow picks it",
+                          compare(default, pillow_largest(path, work)))
     for index in range(len(entries)):
         try:
             ours = translate.decode(path, out, image=index)
