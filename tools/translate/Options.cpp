@@ -61,8 +61,8 @@ const OptionRule kOptionRules[] = {
             return v.empty() ? std::string("--to needs a format name") : std::string();
         },
         "the output format, in any case: a type code (ico,\n"
-        "'ICO ', bits), a file extension, a MIME type\n"
-        "(image/x-icon, image/x-ico, image/x-be-bitmap) or a\n"
+        "'ICO ', png, bits), a file extension, a MIME type\n"
+        "(image/x-icon, image/png, image/x-be-bitmap) or a\n"
         "format name from the translators' tables. Without\n"
         "it, OUT's extension decides (.bits, .ico, .png), and\n"
         "a run with -o writes bitmap streams (.bits)."},
