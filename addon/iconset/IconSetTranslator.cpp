@@ -34,9 +34,10 @@ static const TranSetting sDefaultSettings[] = {
     {B_TRANSLATOR_EXT_IMAGE_SIZES, kSettingTypeInt32, 0},
 };
 
-// When the caller names an image, this translator's answer ranks above the one-image
-// translator's, which reads only the first image.
-static const float kNamedImageQuality = 0.6f;
+// When the caller names an image, or the file holds several, this translator's answer ranks
+// above the one-image translator's, which reads only the first image: a user gets the
+// largest image of a file of several, or the one named.
+static const float kChosenImageQuality = 0.6f;
 
 IconSetTranslator::IconSetTranslator()
     : BaseTranslator("Windows Icon Sets", "Windows icon set translator",
@@ -130,8 +131,9 @@ status_t IconSetTranslator::DerivedIdentify(BPositionIO* source, const translati
             index = set.PreferredImage();
         info->type = row.type;
         info->group = B_TRANSLATOR_BITMAP;
-        info->quality = named ? kNamedImageQuality : row.quality;
-        info->capability = named ? kNamedImageQuality : row.capability;
+        bool choice = named || set.CountImages() > 1;
+        info->quality = choice ? kChosenImageQuality : row.quality;
+        info->capability = choice ? kChosenImageQuality : row.capability;
         describe(set, index, info->name, sizeof(info->name));
         strcpy(info->MIME, row.MIME);
     }

@@ -39,6 +39,7 @@ protected:
             png_entry(64, 64, std::vector<uint32>(64 * 64, argb(200, 1, 2, 3)))};
         png = set_file(withPng);
         write_file(dir.File("png.ico"), png);
+        write_file(dir.File("one.ico"), set_file({bitmap_entry(patterned_bitmap(32, 32, 4))}));
     }
 
     TempDir dir;
@@ -55,7 +56,9 @@ TEST_F(IconSetCommand, IdentifyShowsTheCount)
         const char* name;
         const char* images;
     } cases[] = {
-        {"plain.ico", "Windows Icon Images", "Windows Icon 4 bit image", "  images 3\n"},
+        {"plain.ico", "Windows Icon Sets", "Windows icon, 3 images, 48 \u00d7 48 32 bit",
+            "  images 3\n"},
+        {"one.ico", "Windows Icon Images", "Windows Icon 4 bit image", "  images 1\n"},
         {"png.ico", "Windows Icon Sets", "Windows icon, 2 images, 64 \u00d7 64 32 bit",
             "  images 2\n"},
     };
@@ -103,8 +106,11 @@ TEST_F(IconSetCommand, ImageTakesThatImage)
 TEST_F(IconSetCommand, WithoutImageEachTranslatorChooses)
 {
     std::string out = dir.File("out.bits");
+    ASSERT_EQ(0, translate({dir.File("one.ico"), out}).exitStatus);
+    EXPECT_EQ(read_set(read_file(dir.File("one.ico")), 0).raw, read_file(out))
+        << "the one-image translator: its one image";
     ASSERT_EQ(0, translate({dir.File("plain.ico"), out}).exitStatus);
-    EXPECT_EQ(16u, read_bits(read_file(out)).width) << "the one-image translator: the first";
+    EXPECT_EQ(read_set(plain, 1).raw, read_file(out)) << "the icon set translator: the largest";
     ASSERT_EQ(0, translate({dir.File("png.ico"), out}).exitStatus);
     EXPECT_EQ(read_set(png, 1).raw, read_file(out)) << "the icon set translator: the largest";
 }
@@ -206,8 +212,8 @@ TEST_F(IconSetCommand, ARunOverManyFilesTakesTheOptions)
     ASSERT_EQ(0, result.exitStatus) << result.err;
     EXPECT_EQ((std::vector<uint32>{16, 48}), sides_of(read_file(dir.File("out/a.ico"))));
     EXPECT_EQ((std::vector<uint32>{16}), sides_of(read_file(dir.File("out/b.ico"))));
-    ProcessResult images = translate(
-        {"--image", "1", "-o", dir.File("out"), dir.File("plain.ico"), dir.File("png.ico")});
+    ProcessResult images = translate({"--image", "1", "--to", "bits", "-o", dir.File("out"),
+        dir.File("plain.ico"), dir.File("png.ico")});
     ASSERT_EQ(0, images.exitStatus) << images.err;
     EXPECT_EQ(read_set(plain, 1).raw, read_file(dir.File("out/plain.bits")));
     EXPECT_EQ(read_set(png, 1).raw, read_file(dir.File("out/png.bits")));

@@ -91,13 +91,17 @@ struct ReadCase {
     int32 image; // the image decoded: -1 the first (one-image translator), else its index
 };
 
-TEST_F(IconSetRoster, IconsGoToTheOneImageTranslatorWhenItTakesThem)
+// An icon of one image goes to the one-image translator where it reads it; an icon of
+// several images to the icon set translator, which decodes the largest.
+TEST_F(IconSetRoster, IconsOfOneImageGoToTheOneImageTranslatorAndOthersGiveTheLargest)
 {
     std::vector<SetEntry> plain = {bitmap_entry(patterned_bitmap(16, 16, 8)),
         bitmap_entry(patterned_bitmap(32, 32, 4)), bitmap_entry(patterned_bitmap(48, 48, 24))};
     std::vector<uint32> colors(256 * 256, argb(255, 1, 2, 3));
     const ReadCase cases[] = {
-        {"bitmap images only", set_file(plain), kOneImage, -1},
+        {"bitmap images only", set_file(plain), kIconSet, 2},
+        {"one bitmap image", set_file({plain[1]}), kOneImage, -1},
+        {"the largest first", set_file({plain[2], plain[0]}), kIconSet, 0},
         {"one 256-pixel bitmap image", set_file({bitmap_entry(patterned_bitmap(256, 256, 32))}),
             kOneImage, -1},
         {"a PNG image after a bitmap one", set_file({plain[0], png_entry(256, 256, colors)}),
@@ -140,13 +144,12 @@ TEST_F(IconSetRoster, ANamedImageGoesToTheIconSetTranslator)
 // it chooses.
 TEST_F(IconSetRoster, TheCountIsReportedWhenTheOneImageTranslatorIsChosen)
 {
-    Bytes file = set_file(
-        {bitmap_entry(patterned_bitmap(16, 16, 8)), bitmap_entry(patterned_bitmap(32, 32, 4))});
+    Bytes file = set_file({bitmap_entry(patterned_bitmap(32, 32, 4))});
     BMessage message;
     EXPECT_EQ(kOneImage, Chosen(file, B_TRANSLATOR_BITMAP, &message));
     int32 count = 0;
     ASSERT_EQ(B_OK, message.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count));
-    EXPECT_EQ(2, count);
+    EXPECT_EQ(1, count);
 }
 
 struct WriteCase {

@@ -123,6 +123,7 @@ struct IdentifyCase {
     uint32 infoType;
     const char* infoName;
     const char* mime;
+    float quality; // and capability: above the one-image translator's 0.5 for several images
 };
 
 TEST_F(IconSetTranslatorTest, IdentifyNamesTheCountAndTheImageDecodingTakes)
@@ -133,21 +134,21 @@ TEST_F(IconSetTranslatorTest, IdentifyNamesTheCountAndTheImageDecodingTakes)
     Bytes single = set_file({bitmap_entry(big)});
     const IdentifyCase cases[] = {
         {"four images", four, B_TRANSLATOR_BITMAP, B_OK, 'ICO ',
-            "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon"},
+            "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon", 0.6f},
         {"asked for icons", four, 'ICO ', B_OK, 'ICO ',
-            "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon"},
+            "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon", 0.6f},
         {"output type 0", four, 0, B_OK, 'ICO ', "Windows icon, 4 images, 48 \u00d7 48 32 bit",
-            "image/x-icon"},
+            "image/x-icon", 0.6f},
         {"a cursor", cursor, B_TRANSLATOR_BITMAP, B_OK, 'CUR ',
-            "Windows cursor, 1 image, 32 \u00d7 32 1 bit", "image/x-win-bitmap"},
+            "Windows cursor, 1 image, 32 \u00d7 32 1 bit", "image/x-win-bitmap", 0.4f},
         {"256 pixels", single, B_TRANSLATOR_BITMAP, B_OK, 'ICO ',
-            "Windows icon, 1 image, 256 \u00d7 256 24 bit", "image/x-icon"},
+            "Windows icon, 1 image, 256 \u00d7 256 24 bit", "image/x-icon", 0.4f},
         {"a bitmap stream", bitmap_stream(4, 4), B_TRANSLATOR_BITMAP, B_OK, B_TRANSLATOR_BITMAP,
-            "Be Bitmap image", "image/x-be-bitmap"},
-        {"another output type", four, 'PNG ', B_NO_TRANSLATOR, 0, "", ""},
-        {"not an icon", Bytes(100, 7), B_TRANSLATOR_BITMAP, B_NO_TRANSLATOR, 0, "", ""},
+            "Be Bitmap image", "image/x-be-bitmap", 0.6f},
+        {"another output type", four, 'PNG ', B_NO_TRANSLATOR, 0, "", "", 0},
+        {"not an icon", Bytes(100, 7), B_TRANSLATOR_BITMAP, B_NO_TRANSLATOR, 0, "", "", 0},
         {"no image that can be read", Bytes(four.begin(), four.begin() + 100), B_TRANSLATOR_BITMAP,
-            B_NO_TRANSLATOR, 0, "", ""},
+            B_NO_TRANSLATOR, 0, "", "", 0},
     };
     for (const IdentifyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +160,8 @@ TEST_F(IconSetTranslatorTest, IdentifyNamesTheCountAndTheImageDecodingTakes)
         EXPECT_EQ(B_TRANSLATOR_BITMAP, info.group);
         EXPECT_STREQ(c.infoName, info.name);
         EXPECT_STREQ(c.mime, info.MIME);
-        EXPECT_FLOAT_EQ(c.infoType == B_TRANSLATOR_BITMAP ? 0.6f : 0.4f, info.quality);
+        EXPECT_FLOAT_EQ(c.quality, info.quality);
+        EXPECT_FLOAT_EQ(c.quality, info.capability);
     }
 }
 

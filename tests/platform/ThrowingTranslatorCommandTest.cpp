@@ -37,12 +37,12 @@ protected:
         mkdir(dir.File("out").c_str(), 0700);
     }
 
-    // translate -o out over the four inputs, on three workers, the misbehaving add-on in the
-    // mode given loaded before the build's add-ons.
+    // translate --to bits -o out over the four inputs, on three workers, the misbehaving
+    // add-on in the mode given loaded before the build's add-ons.
     test::ProcessResult Run(const char* mode)
     {
         std::vector<std::string> argv = {TRANSLATE_COMMAND, "--addons", MISBEHAVING_ADDON,
-            "--addons", ADDON_DIR, "-j", "3", "-o", dir.File("out")};
+            "--addons", ADDON_DIR, "-j", "3", "--to", "bits", "-o", dir.File("out")};
         for (const char* name : {"a.ico", "b.misb", "c.bits", "d.ico"})
             argv.push_back(dir.File(name));
         return test::run_process(argv, "",

@@ -242,7 +242,7 @@ TEST_F(PngCommand, TheColourMapIsTheIconEncodersMap)
     EXPECT_EQ(std::count(fromPng.begin(), fromPng.end(), 0u), 1);
 }
 
-TEST_F(PngCommand, APngToPngOrAnIconToAnIconIsNotMadeOver)
+TEST_F(PngCommand, APngToPngOrAnIconToAnIconIsCopiedUnchanged)
 {
     PngLayout layout;
     layout.width = layout.height = 16;
@@ -256,8 +256,8 @@ TEST_F(PngCommand, APngToPngOrAnIconToAnIconIsNotMadeOver)
         SCOPED_TRACE(name);
         std::string out = std::string("out") + strrchr(name, '.');
         ProcessResult result = translate({File(name), File(out)});
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_TRUE(contains(result.err, "B_NO_TRANSLATOR")) << result.err;
-        EXPECT_FALSE(file_exists(File(out)));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(read_file(File(out)), read_file(File(name)));
     }
 }

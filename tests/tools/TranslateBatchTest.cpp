@@ -80,13 +80,18 @@ TEST_F(TranslateBatch, EachOutputIsNamedAfterItsInput)
     EXPECT_EQ(Outputs().size(), 4u);
 }
 
-TEST_F(TranslateBatch, WithoutATypeIconsBecomeBitmapStreams)
+// Without --to, icons and bitmap streams become PNGs, PNGs icons.
+TEST_F(TranslateBatch, WithoutATypeIconsAndBitmapsBecomePngsAndPngsIcons)
 {
-    ProcessResult result =
-        translate({"-o", out + "/", sample("face-16.ico"), sample("glow-32.ico")});
+    std::string bits = Input("square.bits", bitmap_stream(16, 16));
+    ProcessResult result = translate({"-o", out + "/", sample("face-16.ico"), sample("glow-32.ico"),
+        sample("sun-48.png"), bits});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(Outputs(), (std::vector<std::string>{"face-16.bits", "glow-32.bits"}));
-    EXPECT_EQ(test::read_file(out + "/glow-32.bits"), Alone(sample("glow-32.ico"), "bits"));
+    EXPECT_EQ(Outputs(),
+        (std::vector<std::string>{"face-16.png", "glow-32.png", "square.png", "sun-48.ico"}));
+    EXPECT_EQ(test::read_file(out + "/glow-32.png"), Alone(sample("glow-32.ico"), "png"));
+    EXPECT_EQ(test::read_file(out + "/sun-48.ico"), Alone(sample("sun-48.png"), "ico"));
+    EXPECT_EQ(test::read_file(out + "/square.png"), Alone(bits, "png"));
 }
 
 TEST_F(TranslateBatch, AFailedFileDoesNotStopTheOthers)
@@ -132,18 +137,19 @@ TEST_F(TranslateBatch, TwoInputsForOneOutputNameAreRefused)
 
 TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
 {
-    // Every pair of sides, 1025 pixels being more than any icon writer takes; and icons,
-    // which are not translated into icons.
+    // Every pair of sides, the one-image icon's and the icon set's; icons, which are copied;
+    // and files no translator reads, which fail.
     std::vector<std::string> inputs;
-    const int sides[] = {16, 32, 48, 1025};
-    size_t converts = 0;
+    const int sides[] = {16, 32, 48, 300};
     for (int i = 0; i < 48; i++) {
         int width = sides[i % 4], height = sides[(i / 4) % 4];
         inputs.push_back(Input("in" + std::to_string(i) + ".bits", bitmap_stream(width, height)));
-        converts += width != 1025 && height != 1025;
     }
     inputs.push_back(sample("face-16.ico"));
     inputs.push_back(sample("glow-32.ico"));
+    size_t converts = inputs.size();
+    for (int i = 0; i < 4; i++)
+        inputs.push_back(Input("text" + std::to_string(i) + ".txt", Bytes(100, 'x')));
     std::vector<std::string> args = {"--to", "ico", "-o", out};
     args.insert(args.end(), inputs.begin(), inputs.end());
 
@@ -152,7 +158,7 @@ TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
         a.insert(a.begin(), {"-j", "1"});
         return a;
     }());
-    EXPECT_EQ(one.exitStatus, 1) << "the bitmaps with a side of 1025 and the icons fail";
+    EXPECT_EQ(one.exitStatus, 1) << "the files that are no image fail";
     std::vector<std::string> names = Outputs();
     std::vector<Bytes> expected;
     for (const std::string& name : names)

@@ -198,36 +198,54 @@ TEST(TranslateErrors, ABitmapWhoseDataEndsEarlySaysSoWhereItCannotBeWritten)
     }
 }
 
-TEST(TranslateErrors, AFileIsNotMadeOverIntoItsOwnFormatAndTheLineSaysWhy)
+// A file asked for in its own format is copied as it is; one image of it asked for in its
+// own format is refused, and the line says why.
+TEST(TranslateErrors, AFileOfTheOutputTypeIsCopiedAndOneImageOfItIsNotMadeOver)
 {
     test::TempDir dir;
     std::string bits = dir.File("in.bits");
     test::write_file(bits, bitmap_stream(16, 16));
     std::string icon = dir.File("in.ico");
     std::string png = dir.File("in.png");
+    std::string pngNamedIcon = dir.File("favicon.ico"); // a PNG under an icon's name
     std::string several = dir.File("several.ico"); // two images, which only the icon set reads
     ASSERT_EQ(translate({bits, icon}).exitStatus, 0);
     ASSERT_EQ(translate({bits, png}).exitStatus, 0);
+    ASSERT_EQ(translate({"--to", "png", bits, pngNamedIcon}).exitStatus, 0);
     ASSERT_EQ(translate({"--sizes", "8,16", bits, several}).exitStatus, 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string in, out;
+    } copies[] = {
+        {"an icon", {"-v", icon, dir.File("out.ico")}, icon, dir.File("out.ico")},
+        {"an icon of several images", {"-v", several, dir.File("copy.ico")}, several,
+            dir.File("copy.ico")},
+        {"a PNG", {"-v", png, dir.File("out.png")}, png, dir.File("out.png")},
+        {"a PNG named .ico", {"-v", pngNamedIcon, dir.File("favicon.png")}, pngNamedIcon,
+            dir.File("favicon.png")},
+        {"named by --to", {"-v", "--to", "image/png", png, dir.File("out")}, png, dir.File("out")},
+    };
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result = translate(c.args);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(test::read_file(c.out), test::read_file(c.in));
+        std::string type = c.out.substr(c.out.size() - 4) == ".ico" ? "'ICO '" : "'PNG '";
+        EXPECT_EQ(result.err,
+            "translate: " + c.in + " -> " + c.out + ": copied unchanged, it is " + type +
+                " already\n");
+    }
     const std::string why = " and is not made over into its own format: nothing would be "
                             "gained and images could be lost (B_NO_TRANSLATOR)\n";
-    const ErrorCase cases[] = {
-        {"an icon", {icon, dir.File("out.ico")},
-            "translate: " + icon + ": is 'ICO ' already" + why},
-        {"a PNG", {png, dir.File("out.png")}, "translate: " + png + ": is 'PNG ' already" + why},
-        {"an icon of several images, one of them asked for",
-            {"--image", "1", several, dir.File("out.ico")},
-            "translate: " + several + ": is 'ICO ' already" + why},
-        {"named by --to", {"--to", "image/png", png, dir.File("out")},
-            "translate: " + png + ": is 'PNG ' already" + why},
-    };
-    for (const ErrorCase& c : cases) {
-        expect_error(c, translate(c.args));
-        EXPECT_EQ(folder_entries(dir.Path()),
-            (std::vector<std::string>{"in.bits", "in.ico", "in.png", "several.ico"}));
-    }
+    const ErrorCase refused = {"an icon of several images, one of them asked for",
+        {"--image", "1", several, dir.File("one.ico")},
+        "translate: " + several + ": is 'ICO ' already" + why};
+    expect_error(refused, translate(refused.args));
+    EXPECT_FALSE(test::file_exists(dir.File("one.ico")));
     // A bitmap stream is passed through as it is.
     EXPECT_EQ(translate({bits, dir.File("out.bits")}).exitStatus, 0);
+    EXPECT_EQ(test::read_file(dir.File("out.bits")), test::read_file(bits));
 }
 
 TEST(TranslateErrors, IdentifyOfAnImageTheFileLacksFailsAsTheTranslationDoes)
@@ -294,7 +312,7 @@ TEST(TranslateErrors, SizesForAFormatThatNoWriterMakesAtSizesIsAUsageError)
         {{"--sizes", "16", bits, dir.File("out.bits")}, "'bits'"},
         {{"--sizes", "16", bits, dir.File("out.png")}, "'PNG '"},
         {{"--sizes", "16", "--to", "bits", "-o", folder, icon}, "'bits'"},
-        {{"--sizes", "16", "-o", folder, icon}, "'bits'"},
+        {{"--sizes", "16", "--to", "png", "-o", folder, icon}, "'PNG '"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -5,17 +5,21 @@
 
 #include "Conversion.h"
 #include "FormatNames.h"
+#include "Input.h"
 #include "Options.h"
 #include "Reporter.h"
 #include "Status.h"
 
 #include <Errors.h>
+#include <Translator.h>
+#include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
 #include <atomic>
 #include <errno.h>
 #include <map>
 #include <sched.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -36,16 +40,17 @@ struct Job {
     std::string clash; // the earlier input that the output name already belongs to
 };
 
-std::vector<Job> plan_jobs(const std::vector<std::string>& inputs, const std::string& directory,
-    uint32 type, const ImageRequest& request)
+std::vector<Job> plan_jobs(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
+    const std::string& directory, uint32 type, const ImageRequest& request)
 {
-    std::string extension = extension_for_format(type);
     std::string folder = directory.back() == '/' ? directory : directory + "/";
     std::map<std::string, std::string> owners;
     std::vector<Job> jobs;
     for (const std::string& in : inputs) {
+        uint32 outType = type != 0 ? type : default_output_type(roster, in);
+        std::string extension = extension_for_format(outType);
         Job job;
-        job.conversion = Conversion{in, folder + output_name_for(in, extension), type, request};
+        job.conversion = Conversion{in, folder + output_name_for(in, extension), outType, request};
         auto owner = owners.emplace(job.conversion.out, in);
         if (!owner.second)
             job.clash = owner.first->second;
@@ -105,6 +110,34 @@ private:
 
 } // namespace
 
+uint32 default_output_type(BTranslatorRoster& roster, const std::string& in)
+{
+    const uint32 kIconType = 'ICO ', kPNGType = 'PNG ';
+    // Only a file is looked into beforehand: a pipe read now would be gone for the run.
+    struct stat info;
+    uint32 inType = 0;
+    Input input;
+    Failure failure;
+    if (stat(in.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        open_input(in, input, failure) == B_OK) {
+        translator_info found;
+        memset(&found, 0, sizeof(found));
+        if (roster.Identify(input.stream.get(), NULL, &found) == B_OK)
+            inType = found.type;
+    }
+    uint32 wanted = inType == kPNGType ? kIconType : kPNGType;
+    // Whether some loaded translator writes that type at all, by its tables.
+    for (int32 i = 0; i < roster.CountTranslators(); i++) {
+        int32 count = 0;
+        const translation_format* formats = roster.TranslatorAt(i)->OutputFormats(&count);
+        for (int32 f = 0; formats != NULL && f < count; f++) {
+            if (formats[f].type == wanted)
+                return wanted;
+        }
+    }
+    return B_TRANSLATOR_BITMAP;
+}
+
 std::string output_name_for(const std::string& in, const std::string& extension)
 {
     std::string leaf = in;
@@ -135,7 +168,7 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         reporter.Error(directory, "cannot write into", B_NOT_A_DIRECTORY);
         return kExitFailed;
     }
-    std::vector<Job> planned = plan_jobs(inputs, directory, type, request);
+    std::vector<Job> planned = plan_jobs(roster, inputs, directory, type, request);
     int workers = jobs > 0 ? jobs : processor_count();
     if (workers > kMaxJobs)
         workers = kMaxJobs;

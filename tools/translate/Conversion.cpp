@@ -55,58 +55,24 @@ bool is_icon_edge(float side)
     return side == 16 || side == 32 || side == 48;
 }
 
-// The largest side of a bitmap that an icon of several sizes is made from.
-const float kMaxIconSetSide = 1024;
-
-// For a bitmap stream that every icon writer refused for its size, the line that says which
-// sizes an icon takes: 16, 32 or 48 pixels a side for the one-image icon translator, up to
-// 1024 when a translator that writes several sizes is loaded. False when the refusal had
-// another cause.
+// For a bitmap stream that the one-image icon translator refused for its size, when no
+// translator that writes icons of several sizes is loaded, the line that says which sizes
+// an icon takes. False when the refusal had another cause. (A translator that writes
+// several sizes says itself why it refused.)
 bool explain_icon_size(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
     status_t status, Reporter& reporter)
 {
     TranslatorBitmap header;
-    if (conversion.type != kIconType || status != B_BAD_VALUE ||
+    if (conversion.type != kIconType || status != B_BAD_VALUE || roster.WritesAtSizes(kIconType) ||
         !bitmap_header_of(roster, input.stream.get(), header))
         return false;
     float width = icon_edge(header.bounds.left, header.bounds.right);
     float height = icon_edge(header.bounds.top, header.bounds.bottom);
-    uint32 id;
+    if (is_icon_edge(width) && is_icon_edge(height))
+        return false;
     char text[200];
-    if (sizes_writer(roster, kIconType, &id) != NULL) {
-        if (width <= kMaxIconSetSide && height <= kMaxIconSetSide)
-            return false;
-        snprintf(text, sizeof(text),
-            "icons are made from bitmaps of at most %g pixels a side, this bitmap is %g x %g",
-            kMaxIconSetSide, width, height);
-    } else {
-        if (is_icon_edge(width) && is_icon_edge(height))
-            return false;
-        snprintf(text, sizeof(text), "icons are 16, 32 or 48 pixels a side, this bitmap is %g x %g",
-            width, height);
-    }
-    reporter.Explained(conversion.in, text, status);
-    return true;
-}
-
-// For a bitmap refused with --sizes whose every size is larger than it, the line that says
-// so. False when the refusal had another cause.
-bool explain_sizes(BPositionIO* bits, const Conversion& conversion, status_t status,
-    Reporter& reporter)
-{
-    TranslatorBitmap header;
-    if (conversion.request.sizes.empty() || status != B_BAD_VALUE || bits == NULL ||
-        !read_bits_header(bits, header))
-        return false;
-    float width = icon_edge(header.bounds.left, header.bounds.right);
-    float height = icon_edge(header.bounds.top, header.bounds.bottom);
-    const std::vector<int32>& sizes = conversion.request.sizes;
-    if (width > kMaxIconSetSide || height > kMaxIconSetSide ||
-        *std::min_element(sizes.begin(), sizes.end()) <= std::max(width, height))
-        return false;
-    char text[160];
-    snprintf(text, sizeof(text), "every size of --sizes is larger than this %g x %g bitmap", width,
-        height);
+    snprintf(text, sizeof(text), "icons are 16, 32 or 48 pixels a side, this bitmap is %g x %g",
+        width, height);
     reporter.Explained(conversion.in, text, status);
     return true;
 }
@@ -131,39 +97,6 @@ int32 image_count(BTranslatorRoster& roster, const Input& input, const Conversio
     if (identify_input(roster, input, conversion, message, info) != B_OK)
         return 0;
     return reported_image_count(message);
-}
-
-// With --sizes: the input as a bitmap stream (itself when it is one, else translated into
-// memory), then written by the translator that reads the sizes field. bits is set to the
-// bitmap stream that the writer was given.
-status_t translate_with_sizes(BTranslatorRoster& roster, const Input& input, BMessage& message,
-    const Conversion& conversion, BPositionIO* output, std::unique_ptr<BPositionIO>& converted,
-    BPositionIO*& bits)
-{
-    uint32 id = 0;
-    BTranslator* writer = sizes_writer(roster, conversion.type, &id);
-    if (writer == NULL)
-        return B_NO_TRANSLATOR;
-    TranslatorBitmap header;
-    bits = input.stream.get();
-    if (!read_bits_header(bits, header)) {
-        converted.reset(new BMallocIO());
-        status_t status = roster.Translate(input.stream.get(), NULL, &message, converted.get(),
-            B_TRANSLATOR_BITMAP);
-        if (status != B_OK)
-            return status;
-        bits = converted.get();
-    }
-    bits->Seek(0, SEEK_SET);
-    translator_info info;
-    memset(&info, 0, sizeof(info));
-    status_t status = writer->Identify(bits, NULL, &message, &info, conversion.type);
-    if (status != B_OK)
-        return status;
-    info.translator = id;
-    bits->Seek(0, SEEK_SET);
-    // The writer itself, not the roster, which would hand a refused bitmap to the others.
-    return writer->Translate(bits, &info, &message, conversion.type, output);
 }
 
 // For an input that is a bitmap stream whose pixel data ends before its header says, how
@@ -232,8 +165,18 @@ bool explain_own_format(BTranslatorRoster& roster, const Input& input, const Con
     return true;
 }
 
-void report_translation_failure(BTranslatorRoster& roster, const Input& input, BPositionIO* bits,
-    const Output& output, const Conversion& conversion, status_t status, Reporter& reporter)
+// The words a translator gave for its failure, or an empty text.
+std::string failure_text(const BMessage& message)
+{
+    const char* text = NULL;
+    if (message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &text) != B_OK || text == NULL)
+        return std::string();
+    return text;
+}
+
+void report_translation_failure(BTranslatorRoster& roster, const Input& input,
+    const BMessage& message, const Output& output, const Conversion& conversion, status_t status,
+    Reporter& reporter)
 {
     // A failure of the system beneath a stream is the cause, whatever the translator made of it.
     if (output.WriteError() != B_OK) {
@@ -244,12 +187,45 @@ void report_translation_failure(BTranslatorRoster& roster, const Input& input, B
         reporter.Error(conversion.in, "cannot read", input.ReadError());
         return;
     }
-    if (explain_sizes(bits, conversion, status, reporter) ||
-        explain_icon_size(roster, input, conversion, status, reporter) ||
+    std::string reason = failure_text(message);
+    if (!reason.empty()) {
+        reporter.Explained(conversion.in, reason, status);
+        return;
+    }
+    if (explain_icon_size(roster, input, conversion, status, reporter) ||
         explain_missing_pixels(input, conversion, status, reporter) ||
         explain_own_format(roster, input, conversion, status, reporter))
         return;
     reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type), status);
+}
+
+// An input that is of the output type already, asked for as a whole (no image chosen, no
+// sizes), is copied as it is: the user asked for a file of that type and this is one.
+bool is_own_format(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
+{
+    if (conversion.request.image >= 0 || !conversion.request.sizes.empty() ||
+        conversion.type == B_TRANSLATOR_BITMAP)
+        return false;
+    return input_type(roster, input, conversion) == conversion.type;
+}
+
+// Copies the whole input to the output, from the input's start.
+status_t copy_stream(BPositionIO& input, BPositionIO& output)
+{
+    char buffer[64 * 1024];
+    for (off_t at = 0;;) {
+        ssize_t got = input.ReadAt(at, buffer, sizeof(buffer));
+        if (got < 0)
+            return (status_t)got;
+        if (got == 0)
+            return B_OK;
+        ssize_t written = output.Write(buffer, (size_t)got);
+        if (written < 0)
+            return (status_t)written;
+        if (written != got)
+            return B_IO_ERROR;
+        at += got;
+    }
 }
 
 bool convert(BTranslatorRoster& roster, const Conversion& conversion,
@@ -278,17 +254,14 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
     }
     BMessage message;
     conversion.request.AddTo(message);
-    std::unique_ptr<BPositionIO> converted;
-    BPositionIO* bits = NULL;
-    if (conversion.request.sizes.empty()) {
+    bool copied = is_own_format(roster, input, conversion);
+    if (copied)
+        status = copy_stream(*input.stream, *output.Stream());
+    else
         status =
             roster.Translate(input.stream.get(), NULL, &message, output.Stream(), conversion.type);
-    } else {
-        status = translate_with_sizes(roster, input, message, conversion, output.Stream(),
-            converted, bits);
-    }
     if (status != B_OK) {
-        report_translation_failure(roster, input, bits, output, conversion, status, reporter);
+        report_translation_failure(roster, input, message, output, conversion, status, reporter);
         return false;
     }
     status = output.Commit(failure);
@@ -297,7 +270,10 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
         return false;
     }
     warn_of_missing_pixels(input, conversion, reporter);
-    reporter.Converted(conversion.in, conversion.out);
+    if (copied)
+        reporter.Copied(conversion.in, conversion.out, type_code_text(conversion.type));
+    else
+        reporter.Converted(conversion.in, conversion.out);
     return true;
 }
 

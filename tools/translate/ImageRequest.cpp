@@ -1,26 +1,11 @@
-// The extension fields of --image and --sizes, and which translators read them.
+// The extension fields of --image and --sizes.
 
 #include "ImageRequest.h"
 
 #include <Message.h>
-#include <Translator.h>
-#include <TranslatorFormats.h>
-#include <TranslatorRoster.h>
+#include <TranslationDefs.h>
 
 #include <stdlib.h>
-
-namespace {
-
-bool lists_type(const translation_format* formats, int32 count, uint32 type)
-{
-    for (int32 i = 0; formats != NULL && i < count; i++) {
-        if (formats[i].type == type)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void ImageRequest::AddTo(BMessage& message) const
 {
@@ -65,31 +50,4 @@ bool parse_sizes(const std::string& text, std::vector<int32>& sizes)
         start = end + 1;
     }
     return !sizes.empty();
-}
-
-bool reads_field(BTranslator* translator, const char* field)
-{
-    BMessage configuration;
-    type_code type;
-    return translator->GetConfigurationMessage(&configuration) == B_OK &&
-        configuration.GetInfo(field, &type) == B_OK;
-}
-
-BTranslator* sizes_writer(const BTranslatorRoster& roster, uint32 type, uint32* id)
-{
-    // A bitmap stream holds one image; writing one from a bitmap stream passes it through.
-    if (type == B_TRANSLATOR_BITMAP)
-        return NULL;
-    for (int32 i = 0; i < roster.CountTranslators(); i++) {
-        BTranslator* translator = roster.TranslatorAt(i);
-        int32 inputs = 0, outputs = 0;
-        const translation_format* in = translator->InputFormats(&inputs);
-        const translation_format* out = translator->OutputFormats(&outputs);
-        if (lists_type(in, inputs, B_TRANSLATOR_BITMAP) && lists_type(out, outputs, type) &&
-            reads_field(translator, B_TRANSLATOR_EXT_IMAGE_SIZES)) {
-            *id = roster.TranslatorIDAt(i);
-            return translator;
-        }
-    }
-    return NULL;
 }

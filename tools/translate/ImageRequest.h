@@ -1,5 +1,5 @@
 // What --image and --sizes ask of the translators, as the extension fields of files of
-// several images, and the translators that read those fields.
+// several images.
 #ifndef TRANSLATE_IMAGE_REQUEST_H
 #define TRANSLATE_IMAGE_REQUEST_H
 
@@ -9,8 +9,6 @@
 #include <vector>
 
 class BMessage;
-class BTranslator;
-class BTranslatorRoster;
 
 struct ImageRequest {
     int32 image = -1;         // --image: the image to read; -1 when not given
@@ -32,13 +30,5 @@ std::string lacking_image_text(const ImageRequest& request, int32 count);
 // Reads "16,32,48,256" into sizes; false for anything but sizes of 1 to 256 separated by
 // commas.
 bool parse_sizes(const std::string& text, std::vector<int32>& sizes);
-
-// True when the translator names field among its settings: it reads that field of the
-// extension message.
-bool reads_field(BTranslator* translator, const char* field);
-
-// The first translator of the roster that reads the sizes field and, by its tables, writes
-// type from bitmap streams; NULL when none does, and always for the bitmap stream itself.
-BTranslator* sizes_writer(const BTranslatorRoster& roster, uint32 type, uint32* id);
 
 #endif

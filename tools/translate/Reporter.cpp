@@ -62,6 +62,12 @@ void Reporter::Converted(const std::string& in, const std::string& out)
         Say("translate: " + in + " -> " + out + "\n");
 }
 
+void Reporter::Copied(const std::string& in, const std::string& out, const std::string& type)
+{
+    if (verbosity == Verbosity::kVerbose)
+        Say("translate: " + in + " -> " + out + ": copied unchanged, it is " + type + " already\n");
+}
+
 void Reporter::StartProgress(size_t files)
 {
     std::lock_guard<std::mutex> guard(lock);

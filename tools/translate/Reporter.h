@@ -32,6 +32,8 @@ public:
     void Failed(const std::string& file, const Failure& failure, status_t status);
     void Warning(const std::string& file, const std::string& what);
     void Converted(const std::string& in, const std::string& out);
+    // With -v: "translate: IN -> OUT: copied unchanged, it is 'PNG ' already".
+    void Copied(const std::string& in, const std::string& out, const std::string& type);
 
     // A progress line on a terminal, over the given number of files.
     void StartProgress(size_t total);

@@ -183,6 +183,10 @@ int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& fi
     return result;
 }
 
+// In a run with -o and no --to, each input's type decides its output's.
+const uint32 kTypeByInput = 0xFFFFFFFF;
+const uint32 kIconType = 'ICO ';
+
 // The output type: --to, else OUT's extension; 0 after a usage error.
 uint32 output_type(const BTranslatorRoster& roster, const Options& options)
 {
@@ -192,8 +196,9 @@ uint32 output_type(const BTranslatorRoster& roster, const Options& options)
             usage_error("unknown output type \"" + options.toType + "\"");
         return type;
     }
+    // A run with -o: each file its own default, or an icon when sizes are asked for.
     if (!options.outputDir.empty())
-        return B_TRANSLATOR_BITMAP;
+        return options.request.sizes.empty() ? kTypeByInput : kIconType;
     uint32 type = format_from_path(roster, options.files[1]);
     if (type == 0)
         usage_error(
@@ -233,15 +238,15 @@ int main(int argc, char** argv)
     uint32 type = output_type(roster, options);
     if (type == 0)
         return kExitUsage;
-    uint32 writer = 0;
-    if (!options.request.sizes.empty() && sizes_writer(roster, type, &writer) == NULL) {
+    if (!options.request.sizes.empty() && !roster.WritesAtSizes(type)) {
         return usage_error(
             "--sizes: no translator writes " + type_code_text(type) + " at several sizes");
     }
     install_signal_cleanup();
     OutputSettings settings = output_settings(options.force);
     if (!options.outputDir.empty()) {
-        return run_batch(roster, options.files, options.outputDir, type, options.request,
+        return run_batch(roster, options.files, options.outputDir,
+            type == kTypeByInput ? 0 : type, options.request,
             options.jobs, settings, reporter);
     }
     Conversion conversion{options.files[0], options.files[1], type, options.request};

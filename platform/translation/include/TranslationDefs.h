@@ -43,5 +43,9 @@ extern const char B_TRANSLATOR_EXT_BITMAP_COLOR_SPACE[];
 extern const char B_TRANSLATOR_EXT_IMAGE_INDEX[];
 extern const char B_TRANSLATOR_EXT_IMAGE_COUNT[];
 extern const char B_TRANSLATOR_EXT_IMAGE_SIZES[];
+// Why a translation failed, in words (a string field): a translator adds it to the extension
+// message beside its failing status, "damaged icon: image 2 ends 1,204 bytes past the end of
+// the file", and the roster hands back the text of the translator whose status it returns.
+extern const char B_TRANSLATOR_EXT_FAILURE_TEXT[];
 
 #endif

@@ -70,9 +70,21 @@ public:
     //    reader finds to be of wantOutType already is not made over through a bitmap.
     // When everything refused, the status is the refusal of the best translator of the
     // last step reached (B_NO_TRANSLATOR when no translator took part).
+    // A request whose ioExtension carries B_TRANSLATOR_EXT_IMAGE_SIZES (and a wantOutType
+    // other than 'bits') goes to the translators that write wantOutType at sizes alone (see
+    // WritesAtSizes), given the source as a bitmap stream: itself when it is one, else its
+    // translation by the reader of info or the best reader. B_NO_TRANSLATOR when none does.
+    // The B_TRANSLATOR_EXT_FAILURE_TEXT field of ioExtension is cleared before each attempt:
+    // after a failure it holds the text (if any) of the translator whose status is returned.
     [[nodiscard]] status_t Translate(BPositionIO* source, const translator_info* info,
         BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32 hintType = 0,
         const char* hintMIME = NULL);
+
+    // True when some translator writes type from bitmap streams at the sizes that the
+    // B_TRANSLATOR_EXT_IMAGE_SIZES field asks for: its tables list 'bits' among its inputs
+    // and type among its outputs, and its configuration message names the field. Never for
+    // 'bits' itself, which holds one image.
+    bool WritesAtSizes(uint32 type) const;
 
     [[nodiscard]] status_t MakeConfigurationView(translator_id id, BMessage* ioExtension,
         BView** outView, BRect* outExtent);

@@ -10,3 +10,4 @@ const char B_TRANSLATOR_EXT_BITMAP_COLOR_SPACE[] = "bitmap/color-space";
 const char B_TRANSLATOR_EXT_IMAGE_INDEX[] = "/image-index";
 const char B_TRANSLATOR_EXT_IMAGE_COUNT[] = "/image-count";
 const char B_TRANSLATOR_EXT_IMAGE_SIZES[] = "/image-sizes";
+const char B_TRANSLATOR_EXT_FAILURE_TEXT[] = "/failure-text";

@@ -6,6 +6,9 @@
 
 #include "AddOnFile.h"
 
+#include <Message.h>
+
+#include <algorithm>
 #include <cxxabi.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -429,10 +432,13 @@ struct Candidate {
 // Every translator that recognises the stream (read from start) for outType, best first:
 // the highest quality x capability, the earlier translator on a tie.
 std::vector<Candidate> rank_translators(const Translators& translators, BPositionIO* source,
-    off_t start, BMessage* ioExtension, uint32 outType)
+    off_t start, BMessage* ioExtension, uint32 outType,
+    const std::vector<const Entry*>* among = NULL)
 {
     std::vector<Candidate> found;
     for (const Entry& entry : translators.entries) {
+        if (among != NULL && std::find(among->begin(), among->end(), &entry) == among->end())
+            continue;
         Candidate candidate;
         candidate.entry = &entry;
         memset(&candidate.info, 0, sizeof(candidate.info));
@@ -468,28 +474,99 @@ bool lists_format(const translation_format* formats, int32 count, uint32 type)
     return false;
 }
 
+// True when the entry's tables say that it reads bitmap streams and writes type.
+bool entry_writes_from_bits(const Translators& translators, const Entry& entry, uint32 type)
+{
+    int32 inputs = 0, outputs = 0;
+    const translation_format* in = NULL;
+    const translation_format* out = NULL;
+    if (call_translator(translators, entry, "InputFormats",
+            [&] {
+                in = entry.translator->InputFormats(&inputs);
+                return B_OK;
+            }) != B_OK ||
+        call_translator(translators, entry, "OutputFormats", [&] {
+            out = entry.translator->OutputFormats(&outputs);
+            return B_OK;
+        }) != B_OK)
+        return false;
+    return lists_format(in, inputs, B_TRANSLATOR_BITMAP) && lists_format(out, outputs, type);
+}
+
 // True when some translator's tables say that it reads bitmap streams and writes type.
 bool writes_from_bits(const Translators& translators, uint32 type)
 {
     for (const Entry& entry : translators.entries) {
-        int32 inputs = 0, outputs = 0;
-        const translation_format* in = NULL;
-        const translation_format* out = NULL;
-        if (call_translator(translators, entry, "InputFormats",
-                [&] {
-                    in = entry.translator->InputFormats(&inputs);
-                    return B_OK;
-                }) != B_OK ||
-            call_translator(translators, entry, "OutputFormats", [&] {
-                out = entry.translator->OutputFormats(&outputs);
-                return B_OK;
-            }) != B_OK)
-            continue;
-        if (lists_format(in, inputs, B_TRANSLATOR_BITMAP) && lists_format(out, outputs, type))
+        if (entry_writes_from_bits(translators, entry, type))
             return true;
     }
     return false;
 }
+
+// True when the translator's configuration message names field: it reads that field of
+// the extension message.
+bool reads_field(const Translators& translators, const Entry& entry, const char* field)
+{
+    BMessage configuration;
+    type_code type;
+    return call_translator(translators, entry, "GetConfigurationMessage",
+               [&] { return entry.translator->GetConfigurationMessage(&configuration); }) ==
+        B_OK &&
+        configuration.GetInfo(field, &type) == B_OK;
+}
+
+// The translators that write type from bitmap streams at the sizes the extension field asks
+// for, in the roster's order. None for the bitmap stream itself, which holds one image.
+std::vector<const Entry*> sizes_writers(const Translators& translators, uint32 type)
+{
+    std::vector<const Entry*> writers;
+    if (type == B_TRANSLATOR_BITMAP || type == B_TRANSLATOR_ANY_TYPE)
+        return writers;
+    for (const Entry& entry : translators.entries) {
+        if (entry_writes_from_bits(translators, entry, type) &&
+            reads_field(translators, entry, B_TRANSLATOR_EXT_IMAGE_SIZES))
+            writers.push_back(&entry);
+    }
+    return writers;
+}
+
+bool asks_sizes(const BMessage* ioExtension)
+{
+    type_code type;
+    return ioExtension != NULL &&
+        ioExtension->GetInfo(B_TRANSLATOR_EXT_IMAGE_SIZES, &type) == B_OK;
+}
+
+// The failure text of the extension message: cleared before each attempt, so that what
+// the caller gets back is the text of the attempt whose status it gets.
+class FailureText {
+public:
+    explicit FailureText(BMessage* message) : message(message) {}
+
+    void Clear() const
+    {
+        if (message != NULL)
+            (void)message->RemoveName(B_TRANSLATOR_EXT_FAILURE_TEXT);
+    }
+    // The text there is now, to be put back later.
+    std::string Take() const
+    {
+        const char* text = NULL;
+        if (message == NULL ||
+            message->FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &text) != B_OK || text == NULL)
+            return std::string();
+        return text;
+    }
+    void Put(const std::string& text) const
+    {
+        Clear();
+        if (message != NULL && !text.empty())
+            (void)message->AddString(B_TRANSLATOR_EXT_FAILURE_TEXT, text.c_str());
+    }
+
+private:
+    BMessage* message;
+};
 
 // One candidate's translation of the source (from start) into outType.
 status_t translate_one(const Translators& translators, const Candidate& candidate,
@@ -560,21 +637,63 @@ private:
 
 // Translates with each candidate in turn until one succeeds. A candidate that refuses
 // before writing a byte makes way for the next; any other failure ends the attempt. When
-// every candidate refuses, the best one's status is the answer.
+// every candidate refuses, the best one's status (and failure text) is the answer.
 status_t translate_with(const Translators& translators, const Candidate* candidates, size_t count,
     BPositionIO* source, off_t start, BMessage* ioExtension, BPositionIO* destination,
     uint32 outType)
 {
+    FailureText failure(ioExtension);
     status_t first = B_NO_TRANSLATOR;
+    std::string firstText;
     for (size_t i = 0; i < count; i++) {
         WriteWatch watch(destination);
+        failure.Clear();
         status_t status =
             translate_one(translators, candidates[i], source, start, ioExtension, outType, &watch);
         if (status == B_OK || !is_refusal(status) || watch.Wrote())
             return status;
-        if (i == 0)
+        if (i == 0) {
             first = status;
+            firstText = failure.Take();
+        }
     }
+    failure.Put(firstText);
+    return first;
+}
+
+// The source as a bitmap stream in memory, made by the first reader that does not refuse.
+// B_OK with bits filled, or the first refusal (B_NO_TRANSLATOR when there is no reader),
+// or the failure that ended the attempt, each with its failure text.
+status_t read_into_bits(const Translators& translators, const Candidate* readers, size_t count,
+    BPositionIO* source, off_t start, BMessage* ioExtension, uint32 outType, bool remake,
+    BMallocIO& bits)
+{
+    FailureText failure(ioExtension);
+    status_t first = B_NO_TRANSLATOR;
+    std::string firstText;
+    bool refused = false;
+    for (size_t i = 0; i < count; i++) {
+        const Candidate& reader = readers[i];
+        // A source already of the wanted type is not made over through a bitmap, which
+        // would keep only what one bitmap holds (one image of an icon, say), unless the
+        // caller asks for it to be remade (at sizes of its choice).
+        if ((reader.info.type == outType && !remake) || reader.info.type == B_TRANSLATOR_BITMAP)
+            continue;
+        failure.Clear();
+        // What a reader that failed left behind is not the next one's.
+        (void)bits.SetSize(0);
+        bits.Seek(0, SEEK_SET);
+        status_t status = translate_one(translators, reader, source, start, ioExtension,
+            B_TRANSLATOR_BITMAP, &bits);
+        if (status == B_OK || !is_refusal(status))
+            return status;
+        if (!refused) {
+            first = status;
+            firstText = failure.Take();
+        }
+        refused = true;
+    }
+    failure.Put(firstText);
     return first;
 }
 
@@ -588,38 +707,72 @@ status_t translate_through_bits(const Translators& translators, const Candidate*
     size_t count, bool writersTried, BPositionIO* source, off_t start, BMessage* ioExtension,
     BPositionIO* destination, uint32 outType)
 {
-    status_t first = B_NO_TRANSLATOR;
-    bool refused = false;
     for (size_t i = 0; i < count; i++) {
-        const Candidate& reader = readers[i];
-        // A source already of the wanted type is not made over through a bitmap, which
-        // would keep only what one bitmap holds (one image of an icon, say).
-        if (reader.info.type == outType)
+        if (readers[i].info.type == outType)
             continue;
-        if (reader.info.type == B_TRANSLATOR_BITMAP) {
-            if (writersTried)
-                continue;
-            std::vector<Candidate> writers =
-                rank_translators(translators, source, start, ioExtension, outType);
-            return translate_with(translators, writers.data(), writers.size(), source, start,
-                ioExtension, destination, outType);
-        }
-        BMallocIO bits;
-        status_t status = translate_one(translators, reader, source, start, ioExtension,
-            B_TRANSLATOR_BITMAP, &bits);
-        if (status == B_OK) {
-            std::vector<Candidate> writers =
-                rank_translators(translators, &bits, 0, ioExtension, outType);
-            return translate_with(translators, writers.data(), writers.size(), &bits, 0,
-                ioExtension, destination, outType);
-        }
-        if (!is_refusal(status))
-            return status;
-        if (!refused)
-            first = status;
-        refused = true;
+        if (readers[i].info.type != B_TRANSLATOR_BITMAP)
+            break;
+        if (writersTried)
+            continue;
+        std::vector<Candidate> writers =
+            rank_translators(translators, source, start, ioExtension, outType);
+        return translate_with(translators, writers.data(), writers.size(), source, start,
+            ioExtension, destination, outType);
     }
-    return first;
+    BMallocIO bits;
+    status_t status = read_into_bits(translators, readers, count, source, start, ioExtension,
+        outType, false, bits);
+    if (status != B_OK)
+        return status;
+    std::vector<Candidate> writers = rank_translators(translators, &bits, 0, ioExtension, outType);
+    return translate_with(translators, writers.data(), writers.size(), &bits, 0, ioExtension,
+        destination, outType);
+}
+
+// A request for sizes goes to the translators that write them alone, each given the source
+// as a bitmap stream: the source itself when it is one, else its translation by the best
+// reader (also of a source of outType: an icon remade at other sizes). B_NO_TRANSLATOR, with a failure text, when no translator writes outType at sizes.
+status_t translate_at_sizes(const Translators& translators, const translator_info* info, BPositionIO* source, off_t start, BMessage* ioExtension,
+    BPositionIO* destination, uint32 outType)
+{
+    FailureText failure(ioExtension);
+    std::vector<const Entry*> writers = sizes_writers(translators, outType);
+    if (writers.empty()) {
+        char code[7] = {'\'', (char)(outType >> 24), (char)(outType >> 16), (char)(outType >> 8),
+            (char)outType, '\'', '\0'};
+        failure.Put(std::string("no translator writes ") + code + " at several sizes");
+        return B_NO_TRANSLATOR;
+    }
+    std::vector<Candidate> readers;
+    if (info != NULL) {
+        Candidate chosen;
+        chosen.entry = NULL;
+        for (const Entry& entry : translators.entries) {
+            if (entry.id == info->translator)
+                chosen.entry = &entry;
+        }
+        if (chosen.entry == NULL)
+            return B_NO_TRANSLATOR;
+        chosen.info = *info;
+        readers.push_back(chosen);
+    } else {
+        readers = rank_translators(translators, source, start, ioExtension, B_TRANSLATOR_BITMAP);
+    }
+    BPositionIO* bits = source;
+    off_t bitsStart = start;
+    BMallocIO converted;
+    if (readers.empty() || readers[0].info.type != B_TRANSLATOR_BITMAP) {
+        status_t status = read_into_bits(translators, readers.data(), readers.size(), source,
+            start, ioExtension, outType, true, converted);
+        if (status != B_OK)
+            return status;
+        bits = &converted;
+        bitsStart = 0;
+    }
+    std::vector<Candidate> ranked =
+        rank_translators(translators, bits, bitsStart, ioExtension, outType, &writers);
+    return translate_with(translators, ranked.data(), ranked.size(), bits, bitsStart, ioExtension,
+        destination, outType);
 }
 
 } // namespace
@@ -681,11 +834,17 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
             writers = ranked.data();
             count = ranked.size();
         }
+        FailureText(ioExtension).Clear();
+        if (asks_sizes(ioExtension) && !is_bits(wantOutType)) {
+            return translate_at_sizes(*d, info, source, start, ioExtension,
+                destination, wantOutType);
+        }
         status_t status = translate_with(*d, writers, count, source, start, ioExtension,
             destination, wantOutType);
         if (status == B_OK || !is_refusal(status) || is_bits(wantOutType) ||
             !writes_from_bits(*d, wantOutType))
             return status;
+        std::string refusal = FailureText(ioExtension).Take();
         // Nobody wrote the wanted type from this source: through the bitmap stream.
         if (info == NULL) {
             ranked = rank_translators(*d, source, start, ioExtension, B_TRANSLATOR_BITMAP);
@@ -694,9 +853,21 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
         }
         status_t chained = translate_through_bits(*d, writers, count, info == NULL, source, start,
             ioExtension, destination, wantOutType);
-        return chained == B_NO_TRANSLATOR ? status : chained;
+        if (chained != B_NO_TRANSLATOR)
+            return chained;
+        FailureText(ioExtension).Put(refusal);
+        return status;
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
+    }
+}
+
+bool BTranslatorRoster::WritesAtSizes(uint32 type) const
+{
+    try {
+        return !sizes_writers(*d, type).empty();
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
