@@ -3,8 +3,11 @@
 // bitmap streams into 'wrt ' streams. The test sets how each translator answers its next
 // translations (chain_modes) and reads which translators were asked, in order, and where
 // each found its source (chain_log, chain_positions); chain_scores, where not 0, replace
-// the quality and capability each translator reports.
+// the quality and capability each translator reports. A translator that fails says so in
+// the extension message's failure text ("high writer: mode 2"); the low writer also writes
+// at the sizes the extension message asks for.
 #include <ByteOrder.h>
+#include <Message.h>
 #include <Translator.h>
 #include <TranslatorAddOn.h>
 #include <TranslatorFormats.h>
@@ -127,8 +130,29 @@ public:
         return B_OK;
     }
 
-    status_t Translate(BPositionIO* source, const translator_info*, BMessage*, uint32 outType,
-        BPositionIO* destination) override
+    // The low writer names the sizes field among its settings: it reads it.
+    status_t GetConfigurationMessage(BMessage* message) override
+    {
+        if (index == 3)
+            (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, 0);
+        return B_OK;
+    }
+
+    status_t Translate(BPositionIO* source, const translator_info* info, BMessage* message,
+        uint32 outType, BPositionIO* destination) override
+    {
+        status_t status = TranslateInMode(source, info, outType, destination);
+        if (status != B_OK && message != NULL) {
+            char text[64];
+            snprintf(text, sizeof(text), "%s: mode %d", kNames[index], chain_modes[index]);
+            (void)message->AddString(B_TRANSLATOR_EXT_FAILURE_TEXT, text);
+        }
+        return status;
+    }
+
+private:
+    status_t TranslateInMode(BPositionIO* source, const translator_info*, uint32 outType,
+        BPositionIO* destination)
     {
         if (chain_log_length < 64) {
             chain_positions[chain_log_length] = source->Position();
@@ -147,7 +171,6 @@ public:
         return IsReader() ? WriteBitmap(source, destination) : WriteOutput(source, destination);
     }
 
-private:
     bool IsReader() const { return index < 2; }
 
     // A 1 x 1 B_RGBA32 bitmap: the reader's number, then the three bytes after "RDR".

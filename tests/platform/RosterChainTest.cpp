@@ -2,6 +2,7 @@
 // refusal before any byte is written, and the chain through the bitmap stream in memory.
 #include <ByteOrder.h>
 #include <DataIO.h>
+#include <Message.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
@@ -82,12 +83,12 @@ protected:
     // Translates data (standing at position 2 of its stream) to type; every translator
     // must have found the source where the roster put it.
     status_t Translate(const std::string& data, uint32 type, BMallocIO& out,
-        const translator_info* info = NULL)
+        const translator_info* info = NULL, BMessage* message = NULL)
     {
         std::string bytes = padded(data);
         BMemoryIO source(bytes.data(), bytes.size());
         source.Seek(2, SEEK_SET);
-        return roster.Translate(&source, info, NULL, &out, type);
+        return roster.Translate(&source, info, message, &out, type);
     }
 
     translator_id IdOf(int index) const { return roster.TranslatorIDAt(index); }
@@ -323,4 +324,99 @@ TEST_F(RosterChain, TheEarlierTranslatorWinsATieAndTheOtherIsNext)
     EXPECT_EQ(Translate(bits, kWriterType, better), B_OK);
     EXPECT_EQ(bytes_of(better), "L" + bits);
     EXPECT_EQ(addOn.Log(), "3");
+}
+
+std::string failure_text(const BMessage& message)
+{
+    const char* text = NULL;
+    return message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &text) == B_OK ? text : "";
+}
+
+struct FailureCase {
+    const char* name;
+    std::string source;
+    int modes[4];
+    status_t status;
+    const char* text; // what the message holds afterwards
+};
+
+// The failure text that comes back is the one of the translator whose status comes back;
+// a stale text of the caller's is gone.
+TEST_F(RosterChain, TheFailureTextIsTheOneOfTheStatusReturned)
+{
+    const std::string bits = bitmap_stream("pxl!");
+    const FailureCase cases[] = {
+        {"success leaves none", bits, {kOK, kOK, kOK, kOK}, B_OK, ""},
+        {"a failure that ends it", bits, {kOK, kOK, kBadData, kOK}, B_BAD_DATA,
+            "high writer: mode 4"},
+        {"the next writer succeeds", bits, {kOK, kOK, kBadValue, kOK}, B_OK, ""},
+        {"the next writer fails", bits, {kOK, kOK, kBadValue, kBadData}, B_BAD_DATA,
+            "low writer: mode 4"},
+        {"all writers refuse: the best one's", bits, {kOK, kOK, kBadValue, kNoTranslator},
+            B_BAD_VALUE, "high writer: mode 2"},
+        {"a reader that fails", "RDRabc", {kBadData, kOK, kOK, kOK}, B_BAD_DATA,
+            "first reader: mode 4"},
+        {"all readers refuse: the best one's", "RDRabc", {kBadValue, kNoTranslator, kOK, kOK},
+            B_BAD_VALUE, "first reader: mode 2"},
+        {"the chain's writers refuse", "RDRabc", {kOK, kOK, kBadValue, kNoTranslator},
+            B_BAD_VALUE, "high writer: mode 2"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        addOn.Reset({c.modes[0], c.modes[1], c.modes[2], c.modes[3]});
+        BMessage message;
+        message.AddString(B_TRANSLATOR_EXT_FAILURE_TEXT, "stale");
+        BMallocIO out;
+        EXPECT_EQ(Translate(c.source, kWriterType, out, NULL, &message), c.status);
+        EXPECT_EQ(failure_text(message), c.text);
+        type_code type;
+        int32 count = 0;
+        if (c.text[0] != '\0') {
+            ASSERT_EQ(message.GetInfo(B_TRANSLATOR_EXT_FAILURE_TEXT, &type, &count), B_OK);
+            EXPECT_EQ(count, 1);
+        }
+    }
+}
+
+struct SizesCase {
+    const char* name;
+    std::string source;
+    uint32 type;
+    status_t status;
+    std::string output;
+    const char* log;
+};
+
+// A request for sizes goes to the writers of sizes alone (the low writer here, although the
+// high one ranks above it), given a bitmap stream; an 'rdr ' stream asked for as 'rdr ' at
+// sizes is remade through the bitmap.
+TEST_F(RosterChain, ARequestForSizesGoesToTheWritersOfSizes)
+{
+    const std::string bits = bitmap_stream("pxl!");
+    const SizesCase cases[] = {
+        {"a bitmap stream", bits, kWriterType, B_OK, "L" + bits, "3"},
+        {"through the bitmap", "RDRabc", kWriterType, B_OK, "L" + bitmap_stream("1abc"), "03"},
+        {"a source of the type remade", "RDRabc", 'rdr ', B_OK, "L" + bitmap_stream("1abc"), "03"},
+        {"a type nobody writes at sizes", bits, 'zzz ', B_NO_TRANSLATOR, "", ""},
+    };
+    for (const SizesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        addOn.Reset({kOK, kOK, kOK, kOK});
+        BMessage message;
+        message.AddInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, 16);
+        BMallocIO out;
+        EXPECT_EQ(Translate(c.source, c.type, out, NULL, &message), c.status);
+        EXPECT_EQ(bytes_of(out), c.output);
+        EXPECT_EQ(addOn.Log(), c.log);
+    }
+    BMessage message;
+    message.AddInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, 16);
+    BMallocIO out;
+    ASSERT_EQ(Translate(bits, 'zzz ', out, NULL, &message), B_NO_TRANSLATOR);
+    EXPECT_EQ(failure_text(message), "no translator writes 'zzz ' at several sizes");
+
+    EXPECT_TRUE(roster.WritesAtSizes(kWriterType));
+    EXPECT_TRUE(roster.WritesAtSizes('rdr '));
+    EXPECT_FALSE(roster.WritesAtSizes('zzz '));
+    EXPECT_FALSE(roster.WritesAtSizes(B_TRANSLATOR_BITMAP)) << "a bitmap stream holds one image";
 }
