@@ -65,7 +65,8 @@ const OptionRule kOptionRules[] = {
         "(image/x-icon, image/png, image/x-be-bitmap) or a\n"
         "format name from the translators' tables. Without\n"
         "it, OUT's extension decides (.bits, .ico, .png), and\n"
-        "a run with -o writes bitmap streams (.bits)."},
+        "a run with -o makes icons, cursors and bitmap\n"
+        "streams PNGs and PNGs icons (with --sizes, icons)."},
     {"output-dir", 'o', "DIR",
         [](Options& o, const std::string& v) {
             o.outputDir = v;
@@ -77,20 +78,20 @@ const OptionRule kOptionRules[] = {
     {"image", 0, "N", parse_image,
         "from a file of several images (an icon or a\n"
         "cursor), image N, counted from 0 in the file's\n"
-        "order; without it the translator chooses (the\n"
-        "largest, or an icon's first where the one-image\n"
-        "icon translator reads it). With --identify,\n"
+        "order; without it the largest (by area, then\n"
+        "depth, the first of equals). With --identify,\n"
         "describes image N. An N the file lacks is an\n"
         "error (B_BAD_INDEX)."},
     {"sizes", 0, "LIST", parse_image_sizes,
         "the sizes of the images of an icon written from a\n"
-        "bitmap, as 16,32,48,256 (1 to 256 pixels a side;\n"
-        "those larger than the bitmap are left out). Without\n"
-        "it a bitmap of 16, 32 or 48 pixels gets one image\n"
-        "and any other bitmap up to 1024 pixels the sizes\n"
-        "16, 32, 48 and 256. For an output format that no\n"
-        "translator writes at several sizes (a bitmap\n"
-        "stream, a PNG) it is a usage error."},
+        "bitmap, a PNG or an icon, as 16,32,48,256 (1 to 256\n"
+        "pixels a side; those larger than the bitmap are left\n"
+        "out). Without it a bitmap of 16, 32 or 48 pixels a\n"
+        "side gets one image, any other its own size (fitted\n"
+        "into 256 when larger) and the sizes 16, 24, 32, 48,\n"
+        "64 and 128 below it, largest first. For an output\n"
+        "format that no translator writes at several sizes\n"
+        "(a bitmap stream, a PNG) it is a usage error."},
     {"jobs", 'j', "N", parse_jobs,
         "with -o, how many files are translated at once\n"
         "(default: one per processor)"},
@@ -175,8 +176,9 @@ const char kUsageHead[] =
     "standard output; an OUT that exists and is not a regular file (/dev/null,\n"
     "/dev/stdout, a pipe, a device) is written directly.\n"
     "\n"
-    "A file is not made over into its own format (an icon into an icon, a PNG into a\n"
-    "PNG): nothing would be gained and images could be lost.\n"
+    "A file that is of the output format already (an icon asked for as an icon, a PNG\n"
+    "named .ico asked for as a PNG) is copied unchanged, and -v says so; with --sizes\n"
+    "an icon is remade at those sizes from its largest image.\n"
     "\n"
     "Options:\n";
 
