@@ -8,10 +8,11 @@ RUN_PACKAGES=(
     libpng-dev libspng-dev libpixman-1-dev
 )
 
-# What the tests add: test frameworks, the peers used as oracles, a display server.
+# What the tests add: test frameworks, the peers used as oracles (gdk-pixbuf through
+# python3-gi), a display server.
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    imagemagick icoutils python3-pil time strace clang
+    imagemagick icoutils python3-pil python3-gi gir1.2-gdkpixbuf-2.0 time strace clang
     xvfb libxtst-dev
 )
 

@@ -90,40 +90,28 @@ READERS = {
 # Comparisons -------------------------------------------------------------------------
 
 def compare_decoding(ours, peer, keep_alpha):
-    """Our decoded pixels against a peer's reading of the same icon."""
-    (width, height, pixels), ((peer_width, peer_height), peer_pixels) = ours, peer
-    if (width, height) != (peer_width, peer_height):
-        return ["size %dx%d, peer %dx%d" % (width, height, peer_width, peer_height)]
-    problems = []
-    for i, ((blue, green, red, alpha), (pr, pg, pb, pa)) in enumerate(zip(pixels, peer_pixels)):
-        if pa == 0:
-            expected = MAGIC
-        else:
-            expected = (pb, pg, pr, pa if keep_alpha else 255)
-        if (blue, green, red, alpha) != expected:
-            problems.append("pixel %d,%d is %s, peer shows %s" % (
-                i % width, i // width, (blue, green, red, alpha), (pb, pg, pr, pa)))
-    return problems
+    """Our decoded pixels against a peer's reading of the same icon, both as blue, green,
+    red, alpha (a pixel the peer shows fully transparent as the magic colour)."""
+    (width, height, pixels), (peer_size, peer_pixels) = ours, peer
+    expected = [MAGIC if pa == 0 else (pb, pg, pr, pa if keep_alpha else 255)
+                for pr, pg, pb, pa in peer_pixels]
+    return peers.differences((width, height), pixels, peer_size, expected,
+                             names=("ours", "the peer's (blue, green, red, alpha)"))
 
 
 def compare_encoding(source, peer, tolerance, keep_alpha):
     """A peer's reading of our icon against the source pixels (red, green, blue, alpha,
     alpha 0 marking transparent)."""
-    (width, height, pixels), ((peer_width, peer_height), peer_pixels) = source, peer
-    if (width, height) != (peer_width, peer_height):
-        return ["size %dx%d, peer %dx%d" % (width, height, peer_width, peer_height)]
-    problems = []
-    for i, (want, got) in enumerate(zip(pixels, peer_pixels)):
+    (width, height, pixels), (peer_size, peer_pixels) = source, peer
+
+    def same(want, got):
         if want[3] == 0:
-            good = got[3] == 0
-        else:
-            alpha = want[3] if keep_alpha else 255
-            good = got[3] == alpha and all(abs(a - b) <= tolerance
-                                           for a, b in zip(want[:3], got[:3]))
-        if not good:
-            problems.append("pixel %d,%d: source %s, peer shows %s" % (
-                i % width, i // width, want, got))
-    return problems
+            return got[3] == 0
+        alpha = want[3] if keep_alpha else 255
+        return got[3] == alpha and all(abs(a - b) <= tolerance for a, b in zip(want[:3], got[:3]))
+
+    return peers.differences((width, height), pixels, peer_size, peer_pixels, same,
+                             names=("the source's", "the peer's"))
 
 
 # Peer-written icons decoded by the translator ---------------------------------------

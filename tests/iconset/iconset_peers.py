@@ -2,17 +2,24 @@
 """Other icon readers and writers as judges of the icon set translator.
 
 ImageMagick's convert, icoutils' icotool and Pillow write icons as current programs do:
-ImageMagick's icon:auto-resize (bitmap images, the 256-pixel one as PNG), Pillow's default
-(every image PNG) and its bitmap_format="bmp", icotool's -r (a PNG stored raw beside bitmap
-images), cursors, and bitmap headers of 108 and 124 bytes with bit-field masks (from
-ImageMagick's BMP writer). For each icon the translator's decoding must equal the image
-Pillow picks (its largest) pixel for pixel, alpha included, and --image N must equal
-ImageMagick's x.ico[N]. In the other direction the translator writes icons of several sizes:
-icotool -l must list the sizes asked for, and Pillow and ImageMagick must read each image as
-the translator itself does.
+ImageMagick's icon:auto-resize with and without a list of sizes and its one image of a
+PNG, Pillow's default (every image PNG) and its bitmap_format="bmp", icotool's -c and -r (a
+PNG stored raw beside bitmap images), a favicon of 8-bit images followed by 32-bit ones of the
+same sizes, cursors, and bitmap headers of 108 and 124 bytes with bit-field masks (from
+ImageMagick's BMP writer). Which image is the largest is judged from each file's bytes: every
+entry's own header (a PNG's IHDR, a bitmap header) gives its size and depth, and the largest
+by area, then depth, the first of equals, is the one decoding must give — with the icon set
+translator alone and with every add-on loaded, into a bitmap stream and into a PNG — equal
+pixel for pixel, alpha included, to ImageMagick's reading of that entry, x.ico[N]. The
+peers' own choices of "the largest" vary by version (ImageMagick's auto-resize now writes a
+512-pixel PNG listed as 256) and judge nothing. --image N must equal ImageMagick's x.ico[N].
+
+In the other direction the translator writes icons of several sizes: icotool -l must list the
+sizes expected, largest first; Pillow and ImageMagick must read each image as the translator
+itself does, and each icon must decode to its largest image as ImageMagick reads it.
 
 Pixels that a reader shows fully transparent are the magic transparent colour in the
-translator's bitmap streams.
+translator's bitmap streams, and transparent in its PNGs whatever their colour.
 
 The survey at the end tells, for every icon made here, whether the one-image translator
 alone reads it and whether it is read with every add-on loaded.
@@ -58,16 +65,18 @@ def picture(width, height, seed, alpha=True):
     return image
 
 
+def few_colours(image, colors):
+    """The picture in at most `colors` colours, each pixel opaque or fully transparent: what
+    an 8-bit image holds."""
+    rgb = image.convert("RGB").quantize(colors).convert("RGB")
+    alpha = image.getchannel("A").point(lambda a: 255 if a >= 128 else 0)
+    return Image.merge("RGBA", rgb.split() + (alpha,))
+
+
 # Readers -------------------------------------------------------------------------------
 
 def rgba_of(image):
     return image.size, list(image.convert("RGBA").getdata())
-
-
-def pillow_largest(path, work):
-    with Image.open(path) as image:
-        image.load()
-        return rgba_of(image)
 
 
 def pillow_at(path, size):
@@ -84,37 +93,30 @@ def imagemagick_frame(path, index, work):
         return rgba_of(image)
 
 
-def directory(path):
-    """Each entry of an icon's directory: (width, height, bits_per_pixel, size, offset)."""
-    with open(path, "rb") as icon:
-        data = icon.read()
-    count = struct.unpack("<H", data[4:6])[0]
-    entries = []
-    for i in range(count):
-        width, height, _, _, _, bpp, size, offset = struct.unpack(
-            "<BBBBHHII", data[6 + 16 * i:22 + 16 * i])
-        entries.append((width or 256, height or 256, bpp, size, offset))
-    return entries
+def png_as_bits(path):
+    """A PNG the translator wrote, as its bitmap stream would hold it: (width, height,
+    blue-green-red-alpha pixels), a fully transparent pixel the magic colour."""
+    with Image.open(path) as image:
+        (width, height), pixels = rgba_of(image)
+    return width, height, [MAGIC if a == 0 else (b, g, r, a) for r, g, b, a in pixels]
 
 
 def compare(ours, peer, bits=(8, 8, 8, 8)):
-    """Our bitmap stream's pixels against a peer's reading (red, green, blue, alpha). With
-    bits, only each channel's top bits (red, green, blue, alpha) count: readers widen
-    channels of fewer than eight bits each their own way."""
-    (width, height, pixels), ((peer_width, peer_height), peer_pixels) = ours, peer
-    if (width, height) != (peer_width, peer_height):
-        return ["size %dx%d, the peer's %dx%d" % (width, height, peer_width, peer_height)]
+    """Our bitmap stream's pixels against a peer's reading (red, green, blue, alpha), both
+    shown as blue, green, red, alpha. With bits, only each channel's top bits (red, green,
+    blue, alpha) count: readers widen channels of fewer than eight bits each their own way."""
+    (width, height, pixels), (peer_size, peer_pixels) = ours, peer
     keep = [0xFF & ~((1 << (8 - n)) - 1) for n in (bits[2], bits[1], bits[0], bits[3])]
-    problems = []
-    for i, (got, (red, green, blue, alpha)) in enumerate(zip(pixels, peer_pixels)):
-        expected = MAGIC if alpha == 0 else (blue, green, red, alpha)
-        if alpha != 0:
-            got = tuple(c & k for c, k in zip(got, keep))
-            expected = tuple(c & k for c, k in zip(expected, keep))
-        if got != expected:
-            problems.append("pixel %d,%d is %s, the peer shows %s" % (
-                i % width, i // width, got, (blue, green, red, alpha)))
-    return problems
+    expected = [MAGIC if alpha == 0 else (blue, green, red, alpha)
+                for red, green, blue, alpha in peer_pixels]
+
+    def same(got, want):
+        if want[3] == 0 or got == want:
+            return got == want
+        return all(g & k == w & k for g, w, k in zip(got, want, keep))
+
+    return peers.differences((width, height), pixels, peer_size, expected, same,
+                             names=("ours", "the peer's"))
 
 
 class Translate:
@@ -129,11 +131,12 @@ class Translate:
                               capture_output=True, text=True)
 
     def decode(self, path, out, addons=None, image=None):
+        """The translator's decoding into out, a .bits or .png file, as a bitmap stream."""
         args = ([] if image is None else ["--image", str(image)]) + [path, out]
         done = self(args, addons)
         if done.returncode != 0:
             raise RuntimeError(done.stderr.strip())
-        return read_bits(out)
+        return png_as_bits(out) if out.endswith(".png") else read_bits(out)
 
 
 # Icons the peers write ------------------------------------------------------------------
@@ -174,6 +177,11 @@ def peer_icons(work):
         return path
 
     big = source("256", 256, 256, 1)
+    # A favicon of 8-bit images (from pictures of their own) followed by 32-bit ones.
+    eight_bit = {}
+    for side in (16, 32, 48):
+        eight_bit[side] = os.path.join(work, "src-%d-8bit.png" % side)
+        few_colours(picture(side, side, 30 + side), 200).save(eight_bit[side])
     opaque = source("256-opaque", 256, 256, 2, alpha=False)
     wide = source("300x200", 300, 200, 3)
     small = {side: source(str(side), side, side, 10 + side) for side in (16, 32, 48, 64)}
@@ -184,8 +192,11 @@ def peer_icons(work):
         make(path)
         icons.append((case, path, bmp))
 
+    # ImageMagick 6.9.11-60+deb12u17 writes 11 images, the first a 512-pixel PNG that the
+    # directory lists as 256 pixels.
     add("ImageMagick icon:auto-resize", "im-auto.ico",
         lambda p: run([CONVERT, big, "-define", "icon:auto-resize", p]))
+    add("ImageMagick, one PNG made an icon", "im-one.ico", lambda p: run([CONVERT, big, p]))
     add("ImageMagick icon:auto-resize=256,48,32,16", "im-auto-4.ico",
         lambda p: run([CONVERT, big, "-define", "icon:auto-resize=256,48,32,16", p]))
     add("ImageMagick icon:auto-resize of a 300 x 200 picture", "im-auto-wide.ico",
@@ -200,6 +211,11 @@ def peer_icons(work):
         lambda p: Image.open(big).save(p, bitmap_format="bmp"))
     add("Pillow bitmap_format=bmp, opaque", "pil-bmp-rgb.ico",
         lambda p: Image.open(opaque).save(p, bitmap_format="bmp", sizes=[(16, 16), (256, 256)]))
+    add("icotool -c of 16, 32 and 48 pixels", "it-3.ico",
+        lambda p: run([ICOTOOL, "-c", "-o", p, small[16], small[32], small[48]]))
+    add("favicon: 48, 32, 16 at 8 bits, then at 32", "favicon.ico",
+        lambda p: run([ICOTOOL, "-c", "-o", p, "-b", "8", eight_bit[48], eight_bit[32],
+                       eight_bit[16], "-b", "32", small[48], small[32], small[16]]))
     add("icotool -r", "it-raw.ico",
         lambda p: run([ICOTOOL, "-c", "-o", p, small[16], small[32], small[48], "-r", big]))
     add("icotool, one 256-pixel bitmap", "it-256.ico", lambda p: run([ICOTOOL, "-c", "-o", p, big]))
@@ -226,9 +242,39 @@ def peer_icons(work):
     return icons
 
 
+def judged(checks, labels, problems_of):
+    """Records the check named by labels with the problems that problems_of() gives; one that
+    raises (a translation that failed, a peer that could not read) fails with what it said."""
+    try:
+        problems = problems_of()
+    except Exception as error:  # noqa: BLE001  a failed check, and the next one runs
+        checks.record_error(labels, error)
+        return
+    checks.record(*labels, problems)
+
+
+def check_largest(translate, case, path, reference, work, checks):
+    """The decoding of an icon with the icon set translator alone and with every add-on,
+    into a bitmap stream and into a PNG, against reference(N), the peer's reading of entry
+    N, the largest by the entries' own headers."""
+    entries = peers.read_icon_entries(path)
+    largest = peers.largest_entry(entries)
+    print("%s: %d %s; by their own headers the largest is %s" % (
+        case, len(entries), "entry" if len(entries) == 1 else "entries",
+        peers.describe_entry(largest)))
+    name = "entry %d (%dx%d %s)" % (largest.index, largest.width, largest.height, largest.kind)
+    bits, png = os.path.join(work, "largest.bits"), os.path.join(work, "largest.png")
+    for what, decode in [
+            ("icon set translator: ", lambda: translate.decode(path, bits, translate.icon_set)),
+            ("every add-on: ", lambda: translate.decode(path, bits)),
+            ("every add-on, to PNG: ", lambda: translate.decode(path, png))]:
+        judged(checks, (case, what + name),
+               lambda: compare(decode(), *reference(largest.index)))
+
+
 def check_peer_icon(translate, case, path, bmp, work, checks, survey):
     out = os.path.join(work, "decoded.bits")
-    entries = directory(path)
+    entries = peers.read_icon_entries(path)
     identified = translate(["--identify", path])
     problems = []
     if identified.returncode != 0:
@@ -242,37 +288,18 @@ def check_peer_icon(translate, case, path, bmp, work, checks, survey):
     read_now = translate([path, out]).returncode == 0
     survey.append((case, read_alone, read_now))
 
-    try:
-        ours = translate.decode(path, out, translate.icon_set)
-    except RuntimeError as error:
-        checks.record(case, "decoded", [str(error)])
-        return
     if bmp is not None:
-        # ImageMagick's reading of the BMP the icon was made of; it reads no 16-bit icons.
-        checks.record(case, "ImageMagick's reading of the BMP", compare(ours,
-                      imagemagick_frame(bmp[0], 0, work), bmp[1]))
+        # ImageMagick reads no 16-bit icons: its reading of the BMP the icon was made of
+        # judges the icon's one image.
+        check_largest(translate, case, path, lambda index: (imagemagick_frame(bmp[0], 0, work),
+                                                            bmp[1]), work, checks)
         return
-    # Pillow's cursor reader drops transparency; ImageMagick judges each cursor image below.
-    if not path.endswith(".cur"):
-        checks.record(case, "the largest image, as Pillow picks it", compare(ours,
-                      pillow_largest(path, work)))
-        # What a user gets with every add-on: the one-image translator's first image of the
-        # icons it accepts, the largest image of all others.
-        default = translate.decode(path, out)
-        if read_alone:
-            checks.record(case, "every add-on: the first image, as ImageMagick reads [0]",
-                          compare(default, imagemagick_frame(path, 0, work)))
-        else:
-            checks.record(case, "every add-on: the largest image, as Pillow picks it",
-                          compare(default, pillow_largest(path, work)))
+    check_largest(translate, case, path, lambda index: (imagemagick_frame(path, index, work),),
+                  work, checks)
     for index in range(len(entries)):
-        try:
-            ours = translate.decode(path, out, image=index)
-        except RuntimeError as error:
-            checks.record(case, "--image %d" % index, [str(error)])
-            continue
-        checks.record(case, "--image %d against ImageMagick's [%d]" % (index, index),
-                      compare(ours, imagemagick_frame(path, index, work)))
+        judged(checks, (case, "--image %d against ImageMagick's [%d]" % (index, index)),
+               lambda: compare(translate.decode(path, out, image=index),
+                               imagemagick_frame(path, index, work)))
 
 
 # Icons the translator writes -----------------------------------------------------------
@@ -287,8 +314,11 @@ def icotool_sizes(path):
 
 
 def our_icons(translate, work):
-    """(case, path, the sizes that must be listed)."""
+    """(case, path or the error of its translation, the sizes icotool must list): the
+    source's own size first (a source over 256 pixels fitted to 256), then the smaller of
+    128, 64, 48, 32, 24 and 16 square, or of the sizes asked for."""
     cases = []
+    below = [(128, 128), (64, 64), (48, 48), (32, 32), (24, 24), (16, 16)]
 
     def add(case, name, source, sizes, option=None):
         png = os.path.join(work, "ours-src-%s.png" % name)
@@ -296,36 +326,42 @@ def our_icons(translate, work):
         icon = os.path.join(work, "ours-%s.ico" % name)
         args = ([] if option is None else ["--sizes", option]) + [png, icon]
         done = translate(args)
-        if done.returncode != 0:
-            raise RuntimeError("%s: %s" % (case, done.stderr.strip()))
-        cases.append((case, icon, sizes))
+        cases.append((case, icon if done.returncode == 0 else
+                      RuntimeError("translate %s: %s" % (" ".join(args), done.stderr.strip())),
+                      sizes))
 
-    add("256-pixel picture, default sizes", "256", picture(256, 256, 21),
-        [(16, 16), (32, 32), (48, 48), (256, 256)])
+    add("256-pixel picture, default sizes", "256", picture(256, 256, 21), [(256, 256)] + below)
     add("1000-pixel picture, default sizes", "1000", picture(1000, 1000, 22),
-        [(16, 16), (32, 32), (48, 48), (256, 256)])
+        [(256, 256)] + below)
     add("opaque 100-pixel picture, default sizes", "100-opaque", picture(100, 100, 23, False),
-        [(16, 16), (32, 32), (48, 48)])
+        [(100, 100)] + below[1:])
     add("300-pixel picture, --sizes 16,24,64,128", "300", picture(300, 300, 24),
-        [(16, 16), (24, 24), (64, 64), (128, 128)], "16,24,64,128")
+        [(128, 128), (64, 64), (24, 24), (16, 16)], "16,24,64,128")
     add("200 x 100 picture, --sizes 32,200", "200x100", picture(200, 100, 25),
-        [(32, 16), (200, 100)], "32,200")
-    add("32-pixel picture, --sizes 16,32", "32", picture(32, 32, 26), [(16, 16), (32, 32)],
+        [(200, 100), (32, 32)], "32,200")
+    add("32-pixel picture, --sizes 16,32", "32", picture(32, 32, 26), [(32, 32), (16, 16)],
         "16,32")
     add("10-pixel picture, default sizes", "10", picture(10, 10, 27), [(10, 10)])
     return cases
 
 
 def check_our_icon(translate, case, path, sizes, work, checks):
-    listed = icotool_sizes(path)
-    checks.record(case, "icotool -l", [] if listed == sizes else
-                  ["icotool lists %s, not %s" % (listed, sizes)])
+    if isinstance(path, Exception):
+        checks.record_error((case, "translate"), path)
+        return
+    judged(checks, (case, "icotool -l"), lambda: [] if icotool_sizes(path) == sizes else
+           ["icotool lists %s, not %s" % (icotool_sizes(path), sizes)])
     out = os.path.join(work, "ours.bits")
-    for index, size in enumerate(sizes):
-        ours = translate.decode(path, out, image=index)
-        checks.record(case, "%dx%d read by Pillow" % size, compare(ours, pillow_at(path, size)))
-        checks.record(case, "%dx%d read by ImageMagick" % size,
-                      compare(ours, imagemagick_frame(path, index, work)))
+    for entry in peers.read_icon_entries(path):
+        size = (entry.width, entry.height)
+        judged(checks, (case, "[%d] %dx%d read by Pillow" % (entry.index, *size)),
+               lambda: compare(translate.decode(path, out, image=entry.index),
+                               pillow_at(path, size)))
+        judged(checks, (case, "[%d] %dx%d read by ImageMagick" % (entry.index, *size)),
+               lambda: compare(translate.decode(path, out, image=entry.index),
+                               imagemagick_frame(path, entry.index, work)))
+    check_largest(translate, case, path, lambda index: (imagemagick_frame(path, index, work),),
+                  work, checks)
 
 
 def main():
@@ -334,9 +370,10 @@ def main():
     options = parser.parse_args()
     if peers.peers_missing([ICOTOOL]):
         return 1
+    peers.start()
 
     translate = Translate(options.translate, options.addons)
-    checks = peers.Report()
+    checks = peers.Report("%-52s %-52s %s")
     survey = []
     with peers.work_folder(options.keep, "iconset-peers-") as work:
         for case, path, bmp in peer_icons(work):
@@ -344,7 +381,6 @@ def main():
         for case, path, sizes in our_icons(translate, work):
             check_our_icon(translate, case, path, sizes, work, checks)
 
-    checks.print_rows("%-52s %-44s %s")
     print()
     for case, alone, now in survey:
         print("%-52s one-image translator: %-8s all add-ons: %s" % (

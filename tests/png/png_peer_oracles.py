@@ -69,17 +69,10 @@ def imagemagick_rgba(path):
     return (int(size[0]), int(size[1])), pixels
 
 
-def differences(ours, theirs, limit=5):
+def differences(ours, theirs):
+    """What differs between our pixels and a peer's, each (size, red-green-blue-alpha)."""
     (size, pixels), (their_size, their_pixels) = ours, theirs
-    if size != their_size:
-        return ["size %s, peer %s" % (size, their_size)]
-    problems = []
-    for i, (a, b) in enumerate(zip(pixels, their_pixels)):
-        if a != b:
-            problems.append("pixel %d,%d is %s, peer shows %s" % (i % size[0], i // size[0],
-                                                                  a, b))
-    return problems[:limit] + (["... %d more" % (len(problems) - limit)]
-                               if len(problems) > limit else [])
+    return peers.differences(size, pixels, their_size, their_pixels)
 
 
 # Peer-written PNGs decoded by the translator ----------------------------------------

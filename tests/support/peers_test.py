@@ -51,13 +51,40 @@ class ReportTest(unittest.TestCase):
         report.record("a", "b", [])
         self.assertEqual(quietly(report.summary), (0, "1 passed, 0 failed\n"))
         report.record("a", "c", ["wrong"])
-        self.assertEqual(quietly(report.summary), (1, "1 passed, 1 failed\n"))
+        self.assertEqual(quietly(report.summary),
+                         (1, "\nfailed checks:\n  a, c: wrong\n1 passed, 1 failed\n"))
 
-    def test_rows_print_in_the_format_given_then_the_problems(self):
+    def test_each_check_prints_as_it_is_recorded_with_its_problems_under_it(self):
+        report = peers.Report("%-6s|%-6s|%s")
+        _, printed = quietly(report.record, "case", "check", ["bad %d" % i for i in range(6)])
+        self.assertEqual(printed, "case  |check |FAILED\n" + "".join(
+            "    bad %d\n" % i for i in range(5)) + "    ... 1 more\n")
+        _, printed = quietly(report.record, "case", "other", [])
+        self.assertEqual(printed, "case  |other |ok\n")
+        # A row of other labels than the format's is printed all the same.
+        _, printed = quietly(report.record, "a", "b", "c", [])
+        self.assertEqual(printed, "a b c ok\n")
+
+    def test_the_summary_repeats_each_failure_with_its_first_problem(self):
         report = peers.Report()
-        report.record("case", "check", ["bad"])
-        _, printed = quietly(report.print_rows, "%-6s|%-6s|%s")
-        self.assertEqual(printed, "case  |check |FAILED\ncase, check: bad\n")
+        report.record("peer icon", "16px", "read by Pillow", ["pixel 0,0 wrong", "more"])
+        report.record("ours", "icotool -l", [])
+        report.record("ours", "sizes", ["lists 16"])
+        _, printed = quietly(report.summary)
+        self.assertEqual(printed, "\nfailed checks:\n"
+                                  "  peer icon 16px, read by Pillow: pixel 0,0 wrong\n"
+                                  "  ours, sizes: lists 16\n"
+                                  "1 passed, 2 failed\n")
+
+    def test_a_check_that_raised_says_what_and_where(self):
+        report = peers.Report()
+        try:
+            raise RuntimeError("translate: x.ico: bad data")
+        except RuntimeError as error:
+            report.record_error(("case", "decoded"), error)
+        self.assertEqual(report.rows, [("case", "decoded", "FAILED")])
+        self.assertRegex(report.messages[0], r"^case, decoded: raised RuntimeError: translate: "
+                                             r"x.ico: bad data at peers_test.py:\d+$")
 
 
 class BitmapStreamTest(unittest.TestCase):
@@ -93,6 +120,133 @@ class ColorMapTest(unittest.TestCase):
         self.assertEqual(peers.cmap8_color(255), peers.MAGIC)
 
 
+def icon_file(entries):
+    """An icon file of (listed width, listed height, listed bits, data) entries, each entry's
+    data behind the directory in order."""
+    header = struct.pack("<HHH", 0,  # reserved
+                         1,  # an icon (2 for a cursor)
+                         len(entries))  # count
+    directory, images = b"", b""
+    for width, height, bits, data in entries:
+        directory += struct.pack("<BBBBHHII", width, height,  # 0 stands for 256
+                                 0,  # colour count
+                                 0,  # reserved
+                                 1,  # planes
+                                 bits,  # bit count
+                                 len(data),  # data size
+                                 6 + 16 * len(entries) + len(images))  # offset
+        images += data
+    return header + directory + images
+
+
+def png_start(width, height, bit_depth, color_type):
+    """A PNG's signature and IHDR chunk, all that is read of it."""
+    return (peers.PNG_SIGNATURE + struct.pack(">I", 13) + b"IHDR" +
+            struct.pack(">IIBBBBB", width, height, bit_depth, color_type,
+                        0,  # compression
+                        0,  # filter
+                        0)  # interlace
+            + b"\0\0\0\0")  # CRC, not checked
+
+
+def bitmap_header(width, height, bits, size=40):
+    return struct.pack("<IiiHHIIiiII", size,  # header size
+                       width, height,  # the height counts the mask rows in most icons
+                       1,  # planes
+                       bits,  # bits per pixel
+                       0, 0, 0, 0, 0, 0)  # compression, image size, resolution, colours
+
+
+class IconEntriesTest(unittest.TestCase):
+    def test_each_entry_is_sized_by_its_own_header(self):
+        data = icon_file([
+            (0, 0, 32, png_start(512, 512, 8, 6)),  # listed as 256, holds 512
+            (48, 48, 8, bitmap_header(48, 96, 8)),  # the mask rows in the height
+            (48, 48, 32, bitmap_header(48, 48, 32, 124)),  # a writer that leaves them out
+            (0, 0, 32, bitmap_header(256, -512, 24)),  # top-down rows
+            (16, 16, 4, png_start(16, 16, 16, 4)),  # grey and alpha at 16 bits
+            (32, 32, 32, b"no image here, neither PNG nor bitmap"),
+        ])
+        self.assertEqual([tuple(e[:6]) for e in peers.icon_entries(data)], [
+            (0, "PNG", 512, 512, 32, 6),
+            (1, "bitmap", 48, 48, 8, None),
+            (2, "bitmap", 48, 48, 32, None),
+            (3, "bitmap", 256, 256, 24, None),
+            (4, "PNG", 16, 16, 32, 4),
+            (5, "unknown", 0, 0, 0, None)])
+        entry = peers.icon_entries(data)[0]
+        self.assertEqual((entry.listed_width, entry.listed_height, entry.listed_bits,
+                          entry.offset, entry.size), (256, 256, 32, 102, 33))
+
+    def test_a_file_that_is_no_icon_or_whose_directory_ends_early_is_refused(self):
+        for data in (b"\0\0\3\0\0\0",  # type 3
+                     icon_file([(16, 16, 32, bitmap_header(16, 32, 32))])[:15]):
+            self.assertRaises(ValueError, peers.icon_entries, data)
+
+    def test_the_largest_goes_by_area_then_depth_then_directory_order(self):
+        for sizes, largest in [
+                ([(16, 16, 32), (48, 48, 8), (48, 48, 32), (32, 32, 32)], 2),
+                ([(48, 48, 32), (48, 48, 32), (16, 16, 32)], 0),
+                ([(100, 50, 8), (70, 70, 32)], 0),  # area, not the longer side
+                ([(16, 16, 32), (512, 512, 32), (256, 256, 32)], 1),
+        ]:
+            entries = [peers.IconEntry(i, "bitmap", w, h, d, None, w, h, d, 0, 0)
+                       for i, (w, h, d) in enumerate(sizes)]
+            self.assertEqual(peers.largest_entry(entries).index, largest, sizes)
+
+    def test_the_directory_is_held_to_each_entry_header(self):
+        data = icon_file([(0, 0, 32, png_start(256, 256, 8, 6)),
+                          (0, 0, 32, png_start(512, 512, 8, 6)),
+                          (48, 48, 32, bitmap_header(48, 96, 8))])
+        self.assertEqual([peers.listing_problems(e) for e in peers.icon_entries(data)], [
+            [],
+            ["the directory lists entry 1 as 256 x 256 at 32 bits, its PNG header says 512 x "
+             "512 at 32 bits"],
+            ["the directory lists entry 2 as 48 x 48 at 32 bits, its bitmap header says 48 x 48 "
+             "at 8 bits"]])
+        self.assertEqual(peers.describe_entry(peers.icon_entries(data)[1]),
+                         "entry 1: 512 x 512 at 32 bits, PNG (listed as 256 x 256 at 32 bits)")
+
+
+class DifferencesTest(unittest.TestCase):
+    def test_sizes_then_the_first_pixel_and_the_count(self):
+        near = lambda a, b: abs(a[0] - b[0]) <= 1  # noqa: E731
+        for ours, theirs, same, problems in [
+                (((2, 2), [(1,), (2,), (3,), (4,)]), ((2, 2), [(1,), (2,), (3,), (4,)]), None,
+                 []),
+                (((2, 2), [(1,)] * 4), ((4, 1), [(1,)] * 4), None,
+                 ["sizes differ: ours 2x2, the peer's 4x1"]),
+                (((2, 2), [(1,), (2,), (3,), (4,)]), ((2, 2), [(1,), (5,), (3,), (0,)]), None,
+                 ["pixel 1,0: ours (2,), the peer's (5,); 2 of 4 pixels differ"]),
+                (((2, 2), [(1,), (2,), (3,), (4,)]), ((2, 2), [(2,), (5,), (3,), (3,)]), near,
+                 ["pixel 1,0: ours (2,), the peer's (5,); 1 of 4 pixels differ"]),
+        ]:
+            self.assertEqual(peers.differences(ours[0], ours[1], theirs[0], theirs[1], same),
+                             problems)
+        self.assertEqual(peers.differences((1, 1), [(0,)], (1, 1), [(9,)],
+                                           names=("the source's", "Pillow's")),
+                         ["pixel 0,0: the source's (0,), Pillow's (9,); 1 of 1 pixels differ"])
+
+
+class VersionsTest(unittest.TestCase):
+    def test_a_command_gives_its_first_line_or_why_it_gave_none(self):
+        self.assertEqual(peers.first_line(["sh", "-c", "echo one; echo two"]), "one")
+        self.assertEqual(peers.first_line(["sh", "-c", "echo only-stderr >&2"]), "only-stderr")
+        self.assertEqual(peers.first_line(["sh", "-c", "exit 3"]), "sh printed nothing (exit 3)")
+        self.assertRegex(peers.first_line(["/no/such/peer"]), r"^cannot run /no/such/peer: ")
+
+    def test_each_package_has_its_version_or_is_said_missing(self):
+        self.assertRegex(peers.debian_versions(["dpkg", "no-such-package-here"]),
+                         r"^dpkg \d[^ ,]*, no-such-package-here not installed$")
+
+    def test_every_peer_is_listed_gdk_pixbuf_when_asked(self):
+        names = [peer for peer, _ in peers.peer_versions()]
+        self.assertEqual(names, ["ImageMagick", "icotool", "Pillow", "Python", "Debian packages"])
+        names = [peer for peer, _ in peers.peer_versions(gdk_pixbuf=True)]
+        self.assertEqual(names, ["ImageMagick", "icotool", "Pillow", "gdk-pixbuf", "Python",
+                                 "Debian packages"])
+
+
 class RunTest(unittest.TestCase):
     def test_a_missing_peer_is_named(self):
         with mock.patch.object(peers, "CONVERT", "/bin/sh"):
@@ -111,12 +265,16 @@ class RunTest(unittest.TestCase):
                 self.assertEqual(work, kept)
             self.assertTrue(os.path.isdir(kept))
 
-    def test_a_run_calls_every_check_in_one_folder_and_reports(self):
+    def test_a_run_prints_the_versions_then_every_check_even_past_one_that_raised(self):
         calls = []
 
         def passing(translate, work, report):
             calls.append((translate, work))
             report.record("one", "passes", [])
+
+        def raising(translate, work, report):
+            calls.append((translate, work))
+            raise OSError("no such file")
 
         def failing(translate, work, report):
             calls.append((translate, work))
@@ -124,14 +282,22 @@ class RunTest(unittest.TestCase):
 
         argv = ["oracle", "--translate", "TRANSLATE"]
         with mock.patch.object(sys, "argv", argv), \
-                mock.patch.object(peers, "peers_missing", return_value=False):
+                mock.patch.object(peers, "peers_missing", return_value=False), \
+                mock.patch.object(peers, "peer_versions", return_value=[("Pillow", "9.4.0")]):
             status, printed = quietly(peers.run_checks, "An oracle.\n", "keep", [],
-                                      "peers-test-", [passing, failing], "%s %s %s")
+                                      "peers-test-", [passing, raising, failing], "%s %s %s")
         self.assertEqual(status, 1)
-        self.assertEqual(printed, "one passes ok\ntwo fails FAILED\ntwo, fails: no\n"
-                                  "1 passed, 1 failed\n")
-        self.assertEqual([translate for translate, _ in calls], ["TRANSLATE", "TRANSLATE"])
-        self.assertEqual(calls[0][1], calls[1][1])
+        self.assertRegex(printed, r"^Pillow:           9.4.0\n\n"
+                                  r"one passes ok\n"
+                                  r"raising stopped FAILED\n"
+                                  r"    raised OSError: no such file at peers_test.py:\d+\n"
+                                  r"two fails FAILED\n    no\n\n"
+                                  r"failed checks:\n"
+                                  r"  raising, stopped: raised OSError: .*\n"
+                                  r"  two, fails: no\n"
+                                  r"1 passed, 2 failed\n$")
+        self.assertEqual([translate for translate, _ in calls], ["TRANSLATE"] * 3)
+        self.assertEqual(len(set(work for _, work in calls)), 1)
         self.assertFalse(os.path.exists(calls[0][1]))
 
 
