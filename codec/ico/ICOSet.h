@@ -86,26 +86,38 @@ private:
 [[nodiscard]] status_t convert_set_image_to_bits(BPositionIO& source, const IconSet& set,
     int32 index, BPositionIO& target);
 
-// The sides an icon is written at by default, of which those larger than the bitmap are
-// left out.
-const uint16 kDefaultIconSizes[] = {16, 32, 48, 256};
-const int32 kDefaultIconSizeCount = 4;
-// The largest side a bitmap may have to be written as an icon, and the largest image side.
-const int32 kMaxIconSetSource = 1024;
+// The sides an icon is written at by default below the own-size image, of which those not
+// smaller than that image's longer side are left out.
+const uint16 kDefaultIconSizes[] = {128, 64, 48, 32, 24, 16};
+const int32 kDefaultIconSizeCount = 6;
+// The largest bitmap that is written as an icon: the PNG codec's limits, pixels a side and
+// bytes of 4-byte pixels.
+const uint32 kMaxIconSetSourceSide = 16384;
+const uint64 kMaxIconSetSourceBytes = (uint64)256 << 20;
+// The largest image side.
 const uint16 kMaxIconSide = 256;
-// Images up to this side are written as bitmaps, larger ones as PNG.
-const uint16 kMaxBitmapSide = 48;
+// Images whose longer side is up to this are written as bitmaps, larger ones (256) as PNG.
+const uint16 kMaxBitmapSide = 255;
 
 // Writes the bitmap whose host-order header has been read from source (which stands at its
-// first pixel byte) as an icon with one image per size in sizes (count of them, each 1 to
-// 256, in any order; repeats count once), smallest first, each image's longer side the
-// size and the bitmap's shape kept. With no sizes (count 0) the default sizes are taken.
-// Sizes larger than the bitmap's longer side are left out; when none of the default sizes
-// remains the bitmap is written at its own size, and when none of the sizes asked for
-// remains the bitmap is refused. Images are downscaled with pixman's separable convolution
-// filters (box filters: each pixel the average of the source pixels under it); up to
-// kMaxBitmapSide as bitmaps at the depth the one-image encoder's rules give, larger ones
-// as PNG. Every refusal comes before the first byte is written.
+// first pixel byte) as an icon, the largest image first in the directory and the data, as
+// readers that take the first entry want it. The bitmap may have up to
+// kMaxIconSetSourceSide pixels a side and kMaxIconSetSourceBytes of 4-byte pixels, checked
+// before anything is read or allocated.
+//
+// The own-size image is the bitmap's pixels as they are when neither side is above 256,
+// else the bitmap downscaled to fit 256 with its shape kept. Every other image is square,
+// size x size: the bitmap downscaled to fit size (shape kept, the other side rounded, at
+// least 1) and centred on a transparent square, so that no image is a sliver. With no sizes
+// (count 0), the own-size image and each of kDefaultIconSizes smaller than its longer side;
+// else one image per size in sizes (count of them, each 1 to 256, in any order; repeats
+// count once), a size equal to the own-size image's longer side giving that image, larger
+// ones left out, and B_BAD_VALUE when none remains. Downscaling uses pixman's separable
+// convolution with box filters (each pixel the average of the source pixels under it), in
+// premultiplied alpha; a bitmap without an alpha channel of its own gives images that are
+// opaque (alpha from 128 up) or transparent. Images below 256 pixels are bitmaps at the
+// depth the one-image encoder's rules give; images of 256 are 8-bit RGBA PNGs. Every
+// refusal comes before the first byte is written.
 [[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
     const uint16* sizes, int32 count, BPositionIO& target);
 

@@ -92,13 +92,13 @@ TEST_F(TranslateBatch, WithoutATypeIconsBecomeBitmapStreams)
 TEST_F(TranslateBatch, AFailedFileDoesNotStopTheOthers)
 {
     std::string first = Input("first.bits", bitmap_stream(16, 16));
-    std::string odd = Input("odd.bits", bitmap_stream(1025, 16)); // wider than icons take
+    std::string odd = Input("odd.bits", bitmap_stream(16385, 16)); // wider than icons take
     std::string missing = dir.File("missing.bits");
     std::string last = Input("last.bits", bitmap_stream(32, 32));
     const std::vector<std::string> errors = {
         "translate: " + odd +
             ": icons are made from bitmaps of at most 1024 pixels a side, "
-            "this bitmap is 1025 x 16 (B_BAD_VALUE)",
+            "this bitmap is 16385 x 16 (B_BAD_VALUE)",
         "translate: " + missing + ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)",
     };
     for (const char* jobs : {"1", "4"}) {
@@ -132,15 +132,13 @@ TEST_F(TranslateBatch, TwoInputsForOneOutputNameAreRefused)
 
 TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
 {
-    // Every pair of sides, 1025 pixels being more than any icon writer takes; and icons,
+    // Every pair of sides, those of 1025 pixels made into icons of several sizes; and icons,
     // which are not translated into icons.
     std::vector<std::string> inputs;
     const int sides[] = {16, 32, 48, 1025};
-    size_t converts = 0;
     for (int i = 0; i < 48; i++) {
         int width = sides[i % 4], height = sides[(i / 4) % 4];
         inputs.push_back(Input("in" + std::to_string(i) + ".bits", bitmap_stream(width, height)));
-        converts += width != 1025 && height != 1025;
     }
     inputs.push_back(sample("face-16.ico"));
     inputs.push_back(sample("glow-32.ico"));
@@ -152,12 +150,12 @@ TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
         a.insert(a.begin(), {"-j", "1"});
         return a;
     }());
-    EXPECT_EQ(one.exitStatus, 1) << "the bitmaps with a side of 1025 and the icons fail";
+    EXPECT_EQ(one.exitStatus, 1) << "the icons fail";
     std::vector<std::string> names = Outputs();
     std::vector<Bytes> expected;
     for (const std::string& name : names)
         expected.push_back(test::read_file(out + "/" + name));
-    ASSERT_EQ(names.size(), converts);
+    ASSERT_EQ(names.size(), 48u) << "every bitmap converts";
 
     for (const char* jobs : {"8", ""}) {
         SCOPED_TRACE(jobs);
