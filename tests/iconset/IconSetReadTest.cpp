@@ -353,8 +353,12 @@ TEST(IconSetBitmaps, BitFieldMasks)
             {argb(255, 17, 34, 51), argb(136, 255, 255, 255), argb(17, 0, 0, 0)}},
         {"1-5-5-5 with alpha fields", 16, 40, 6, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0xFC00, 0x03E0},
             {argb(255, 255, 0, 0), kMagic}},
+        // Behind a 40-byte header the fourth byte is alpha (0 the magic colour).
         {"red in the low byte", 32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
-            {0x00332211, 0xFF000080}, {argb(255, 0x11, 0x22, 0x33), argb(255, 0x80, 0, 0)}},
+            {0x00332211, 0xFF000080}, {kMagic, argb(255, 0x80, 0, 0)}},
+        // A larger header stores its alpha mask, here none.
+        {"no alpha mask in a 108-byte header", 32, 108, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+            {0x80102030, 0x00405060}, {argb(255, 0x10, 0x20, 0x30), argb(255, 0x40, 0x50, 0x60)}},
         {"BGRA through a 124-byte header", 32, 124, 3,
             {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {0x80102030, 0x00405060, 0xFF000000},
             {argb(128, 0x10, 0x20, 0x30), kMagic, argb(255, 0, 0, 0)}},
@@ -378,6 +382,72 @@ TEST(IconSetBitmaps, BitFieldMasks)
         ASSERT_EQ(B_OK, result.decodeStatus);
         EXPECT_EQ(c.colors, result.bitmap.colors);
         EXPECT_EQ(expected_colors(bitmap), result.bitmap.colors);
+    }
+}
+
+namespace {
+
+// A 32-bit image under compression 3 behind a 40-byte header, written out byte by byte:
+// header, the three colour masks, XOR rows and AND mask rows of a 2 x 1 image.
+Bytes forty_byte_bit_fields(const uint32 masks[3], const uint32 pixels[2], uint8 andBits)
+{
+    Bytes data;
+    append_u32le(data, 40);        // header_size
+    append_u32le(data, 2);         // width
+    append_u32le(data, 2);         // height: one colour row and one mask row
+    append_u16le(data, 1);         // planes
+    append_u16le(data, 32);        // bits_per_pixel
+    append_u32le(data, 3);         // compression: bit fields
+    append_u32le(data, 0);         // image_size
+    append_u32le(data, 0);         // x_pixels_per_meter
+    append_u32le(data, 0);         // y_pixels_per_meter
+    append_u32le(data, 0);         // colors_used
+    append_u32le(data, 0);         // colors_important
+    append_u32le(data, masks[0]);  // red mask
+    append_u32le(data, masks[1]);  // green mask
+    append_u32le(data, masks[2]);  // blue mask
+    append_u32le(data, pixels[0]); // XOR row: pixel 0
+    append_u32le(data, pixels[1]); //          pixel 1
+    data.push_back(andBits);       // AND row: pixel 0 in the top bit, pixel 1 below it
+    data.insert(data.end(), 3, 0); //          padding to 4 bytes
+    return data;
+}
+
+} // namespace
+
+struct FourthByteCase {
+    const char* name;
+    uint32 masks[3]; // red, green, blue
+    uint32 pixels[2];
+    uint8 andBits;
+    std::vector<uint32> colors;
+};
+
+// Windows and Pillow take the fourth byte of such an image as alpha when no colour mask
+// uses it; alpha 0 throughout leaves transparency to the AND mask, as for uncompressed
+// 32-bit images.
+TEST(IconSetBitmaps, TheFourthByteOfFortyByteBitFieldsIsAlpha)
+{
+    const FourthByteCase cases[] = {
+        {"alpha decides, the mask ignored", {0x00FF0000, 0x0000FF00, 0x000000FF},
+            {0x80102030, 0x00405060}, 0x80, {argb(128, 0x10, 0x20, 0x30), kMagic}},
+        {"alpha 0 throughout: the mask decides", {0x00FF0000, 0x0000FF00, 0x000000FF},
+            {0x00102030, 0x00405060}, 0x80, {kMagic, argb(255, 0x40, 0x50, 0x60)}},
+        {"red in the fourth byte: no alpha", {0xFF000000, 0x00FF0000, 0x0000FF00},
+            {0x10203000, 0x405060FF}, 0x40, {argb(255, 0x10, 0x20, 0x30), kMagic}},
+        {"10-10-10 reaching into the fourth byte: no alpha", {0x3FF00000, 0x000FFC00, 0x000003FF},
+            {0xFFFFFFFF, 0x00000000}, 0x00, {argb(255, 255, 255, 255), argb(255, 0, 0, 0)}},
+    };
+    for (const FourthByteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetEntry entry;
+        entry.data = forty_byte_bit_fields(c.masks, c.pixels, c.andBits);
+        entry.width = 2;
+        entry.height = 1;
+        SetResult result = read_set(set_file({entry}));
+        ASSERT_EQ(B_OK, result.readStatus);
+        ASSERT_EQ(B_OK, result.decodeStatus);
+        EXPECT_EQ(c.colors, result.bitmap.colors);
     }
 }
 
