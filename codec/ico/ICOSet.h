@@ -6,9 +6,9 @@
 // Statuses, on every entry point:
 //   B_OK             success
 //   B_NO_TRANSLATOR  the stream does not start with an icon or cursor header
-//   B_BAD_DATA       an icon or cursor of which no image can be read, or an image whose
-//                    data turns out to be damaged while it is decoded; a write that the
-//                    target takes only in part while decoding
+//   B_BAD_DATA       an icon or cursor of which no image can be read (IconSet::Problem says
+//                    why), or an image whose data turns out to be damaged while it is
+//                    decoded; a write that the target takes only in part while decoding
 //   B_BAD_INDEX      an image index beyond the readable images
 //   B_BAD_VALUE      a bitmap that cannot be written as an icon: size, colour space, row
 //                    bytes, or sizes asked for that are out of range or larger than it
@@ -23,6 +23,7 @@
 #include <TranslatorFormats.h>
 
 #include <memory>
+#include <string>
 
 #include "ICO.h"
 
@@ -58,11 +59,30 @@ struct SetImagesFree {
 // data, or does not begin with a header the codec can read are left out.
 class IconSet {
 public:
-    IconSet() : start(0), fileType(0), imageCount(0) {}
+    IconSet() : start(0), fileType(0), imageCount(0), cutImageCount(0), damaged(false) {}
 
     // Reads the header, the directory and each image's own header from the stream's
-    // position, which is taken as the start of the file; reads no pixels.
+    // position, which is taken as the start of the file; reads no pixels. Also finds what
+    // is wrong with a damaged file, for IsDamaged, Problem and CutImageCount.
     [[nodiscard]] status_t Read(BPositionIO& stream);
+
+    // True when the stream holds an icon or cursor that has been damaged: its header sound
+    // (reserved 0, type 1 or 2, at least one entry), its whole directory inside the file and
+    // every entry plausible (data beginning at or behind the directory's end, of 33 bytes to
+    // 256 MiB), yet the data of some image ends past the end of the file, or no image can
+    // be read. Read gives B_BAD_DATA for such a file when no image is left, and B_OK with
+    // the readable ones otherwise.
+    bool IsDamaged() const { return damaged; }
+    // What Read found wrong, in one line of words, images counted from 0 in the directory:
+    // why it gave B_BAD_DATA ("damaged icon: image 0 ends 1,128 bytes past the end of the
+    // file (and 3 more images are cut)", "no image of the cursor can be read: image 0 holds
+    // 20 bytes, fewer than the 33 of the smallest image", "the icon's directory of 4
+    // images ends 1 byte past the end of the file"), or after B_OK the images left out
+    // because the file ends inside their data. "" when nothing was wrong, and for a stream
+    // that is no icon or cursor.
+    const char* Problem() const { return problem.c_str(); }
+    // The directory entries left out because their data ends past the end of the file.
+    int32 CutImageCount() const { return cutImageCount; }
 
     // Where the file starts in the stream: image offsets count from here.
     off_t Start() const { return start; }
@@ -73,10 +93,16 @@ public:
     int32 PreferredImage() const;
 
 private:
+    [[nodiscard]] status_t ReadEntries(BPositionIO& stream, const uint8* directory,
+        uint16 entryCount, uint64 fileSize);
+
     std::unique_ptr<SetImage, SetImagesFree> images;
     off_t start;
     uint16 fileType;
     int32 imageCount;
+    int32 cutImageCount;
+    bool damaged;
+    std::string problem;
 };
 
 // Writes image index of a set that Read has filled from the same stream to target as a

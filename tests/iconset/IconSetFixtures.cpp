@@ -282,6 +282,9 @@ SetResult read_set(const Bytes& file, int32 index)
     BMemoryIO source(file.data(), file.size());
     ICO::IconSet set;
     result.readStatus = set.Read(source);
+    result.damaged = set.IsDamaged();
+    result.problem = set.Problem();
+    result.cut = set.CutImageCount();
     if (result.readStatus != B_OK)
         return result;
     result.count = set.CountImages();
