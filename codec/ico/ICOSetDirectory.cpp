@@ -39,6 +39,7 @@ bool is_png(const uint8* data, size_t size)
     return size >= sizeof(kPNGSignature) && memcmp(data, kPNGSignature, sizeof(kPNGSignature)) == 0;
 }
 
+// Whether the data begins with the size of a bitmap header the reader knows.
 bool is_bitmap_header_size(const uint8* data, size_t size)
 {
     if (size < 4)
