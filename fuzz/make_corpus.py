@@ -305,7 +305,7 @@ def icon_set(entries, kind=1):
 
 
 def bitmap_seed(width, height, space, pixels):
-    """A seed for the bitmap mode: 0xFD, width - 1, height - 1 (sides up to 96), the colour
+    """A seed for the bitmap mode: 0xFD, width - 1, height - 1 (sides up to 256), the colour
     space selector (0 B_RGBA32, 1 B_RGB32, 2 B_RGB16, 3 B_CMAP8, 4 B_GRAY8, 5 B_GRAY1), then
     pixels."""
     return bytes([0xFD, width - 1, height - 1, space]) + pixels

@@ -6,9 +6,9 @@
 // Statuses, on every entry point:
 //   B_OK             success
 //   B_NO_TRANSLATOR  the stream does not start with an icon or cursor header
-//   B_BAD_DATA       an icon or cursor of which no image can be read, or an image whose
-//                    data turns out to be damaged while it is decoded; a write that the
-//                    target takes only in part while decoding
+//   B_BAD_DATA       an icon or cursor of which no image can be read (IconSet::Problem says
+//                    why), or an image whose data turns out to be damaged while it is
+//                    decoded; a write that the target takes only in part while decoding
 //   B_BAD_INDEX      an image index beyond the readable images
 //   B_BAD_VALUE      a bitmap that cannot be written as an icon: size, colour space, row
 //                    bytes, or sizes asked for that are out of range or larger than it
@@ -23,6 +23,7 @@
 #include <TranslatorFormats.h>
 
 #include <memory>
+#include <string>
 
 #include "ICO.h"
 
@@ -58,11 +59,30 @@ struct SetImagesFree {
 // data, or does not begin with a header the codec can read are left out.
 class IconSet {
 public:
-    IconSet() : start(0), fileType(0), imageCount(0) {}
+    IconSet() : start(0), fileType(0), imageCount(0), cutImageCount(0), damaged(false) {}
 
     // Reads the header, the directory and each image's own header from the stream's
-    // position, which is taken as the start of the file; reads no pixels.
+    // position, which is taken as the start of the file; reads no pixels. Also finds what
+    // is wrong with a damaged file, for IsDamaged, Problem and CutImageCount.
     [[nodiscard]] status_t Read(BPositionIO& stream);
+
+    // True when the stream holds an icon or cursor that has been damaged: its header sound
+    // (reserved 0, type 1 or 2, at least one entry), its whole directory inside the file and
+    // every entry plausible (data beginning at or behind the directory's end, of 33 bytes to
+    // 256 MiB), yet the data of some image ends past the end of the file, or no image can
+    // be read. Read gives B_BAD_DATA for such a file when no image is left, and B_OK with
+    // the readable ones otherwise.
+    bool IsDamaged() const { return damaged; }
+    // What Read found wrong, in one line of words, images counted from 0 in the directory:
+    // why it gave B_BAD_DATA ("damaged icon: image 0 ends 1,128 bytes past the end of the
+    // file (and 3 more images are cut)", "no image of the cursor can be read: image 0 holds
+    // 20 bytes, fewer than the 33 of the smallest image", "the icon's directory of 4
+    // images ends 1 byte past the end of the file"), or after B_OK the images left out
+    // because the file ends inside their data. "" when nothing was wrong, and for a stream
+    // that is no icon or cursor.
+    const char* Problem() const { return problem.c_str(); }
+    // The directory entries left out because their data ends past the end of the file.
+    int32 CutImageCount() const { return cutImageCount; }
 
     // Where the file starts in the stream: image offsets count from here.
     off_t Start() const { return start; }
@@ -73,10 +93,16 @@ public:
     int32 PreferredImage() const;
 
 private:
+    [[nodiscard]] status_t ReadEntries(BPositionIO& stream, const uint8* directory,
+        uint16 entryCount, uint64 fileSize);
+
     std::unique_ptr<SetImage, SetImagesFree> images;
     off_t start;
     uint16 fileType;
     int32 imageCount;
+    int32 cutImageCount;
+    bool damaged;
+    std::string problem;
 };
 
 // Writes image index of a set that Read has filled from the same stream to target as a
@@ -86,26 +112,38 @@ private:
 [[nodiscard]] status_t convert_set_image_to_bits(BPositionIO& source, const IconSet& set,
     int32 index, BPositionIO& target);
 
-// The sides an icon is written at by default, of which those larger than the bitmap are
-// left out.
-const uint16 kDefaultIconSizes[] = {16, 32, 48, 256};
-const int32 kDefaultIconSizeCount = 4;
-// The largest side a bitmap may have to be written as an icon, and the largest image side.
-const int32 kMaxIconSetSource = 1024;
+// The sides an icon is written at by default below the own-size image, of which those not
+// smaller than that image's longer side are left out.
+const uint16 kDefaultIconSizes[] = {128, 64, 48, 32, 24, 16};
+const int32 kDefaultIconSizeCount = 6;
+// The largest bitmap that is written as an icon: the PNG codec's limits, pixels a side and
+// bytes of 4-byte pixels.
+const uint32 kMaxIconSetSourceSide = 16384;
+const uint64 kMaxIconSetSourceBytes = (uint64)256 << 20;
+// The largest image side.
 const uint16 kMaxIconSide = 256;
-// Images up to this side are written as bitmaps, larger ones as PNG.
-const uint16 kMaxBitmapSide = 48;
+// Images whose longer side is up to this are written as bitmaps, larger ones (256) as PNG.
+const uint16 kMaxBitmapSide = 255;
 
 // Writes the bitmap whose host-order header has been read from source (which stands at its
-// first pixel byte) as an icon with one image per size in sizes (count of them, each 1 to
-// 256, in any order; repeats count once), smallest first, each image's longer side the
-// size and the bitmap's shape kept. With no sizes (count 0) the default sizes are taken.
-// Sizes larger than the bitmap's longer side are left out; when none of the default sizes
-// remains the bitmap is written at its own size, and when none of the sizes asked for
-// remains the bitmap is refused. Images are downscaled with pixman's separable convolution
-// filters (box filters: each pixel the average of the source pixels under it); up to
-// kMaxBitmapSide as bitmaps at the depth the one-image encoder's rules give, larger ones
-// as PNG. Every refusal comes before the first byte is written.
+// first pixel byte) as an icon, the largest image first in the directory and the data, as
+// readers that take the first entry want it. The bitmap may have up to
+// kMaxIconSetSourceSide pixels a side and kMaxIconSetSourceBytes of 4-byte pixels, checked
+// before anything is read or allocated.
+//
+// The own-size image is the bitmap's pixels as they are when neither side is above 256,
+// else the bitmap downscaled to fit 256 with its shape kept. Every other image is square,
+// size x size: the bitmap downscaled to fit size (shape kept, the other side rounded, at
+// least 1) and centred on a transparent square, so that no image is a sliver. With no sizes
+// (count 0), the own-size image and each of kDefaultIconSizes smaller than its longer side;
+// else one image per size in sizes (count of them, each 1 to 256, in any order; repeats
+// count once), a size equal to the own-size image's longer side giving that image, larger
+// ones left out, and B_BAD_VALUE when none remains. Downscaling uses pixman's separable
+// convolution with box filters (each pixel the average of the source pixels under it), in
+// premultiplied alpha; a bitmap without an alpha channel of its own gives images that are
+// opaque (alpha from 128 up) or transparent. Images below 256 pixels are bitmaps at the
+// depth the one-image encoder's rules give; images of 256 are 8-bit RGBA PNGs. Every
+// refusal comes before the first byte is written.
 [[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
     const uint16* sizes, int32 count, BPositionIO& target);
 

@@ -72,6 +72,17 @@ bool read_masks(const uint8* data, size_t available, const ico_bitmap_header& he
     return true;
 }
 
+// A 32-bit image under compression 3 behind a 40-byte header stores three colour masks and
+// no alpha mask; Windows and Pillow take its fourth byte as alpha when no colour mask uses
+// it, and so does the reader (alpha 0 throughout then leaves it to the AND mask).
+void take_fourth_byte_as_alpha(const ico_bitmap_header& header, ico_bitmap_masks& masks)
+{
+    const uint32 fourthByte = 0xFF000000;
+    if (header.header_size == kBitmapHeaderSize && header.compression == kCompressionBitFields &&
+        header.bits_per_pixel == 32 && ((masks.red | masks.green | masks.blue) & fourthByte) == 0)
+        masks.alpha = fourthByte;
+}
+
 // The layout's compression and masks; false for a compression the reader does not take.
 bool read_compression(const uint8* data, size_t available, const ico_bitmap_header& header,
     BitmapLayout& layout)
@@ -88,6 +99,7 @@ bool read_compression(const uint8* data, size_t available, const ico_bitmap_head
         !read_masks(data, available, header, layout.masks) ||
         !masks_are_usable(layout.masks, header.bits_per_pixel))
         return false;
+    take_fourth_byte_as_alpha(header, layout.masks);
     layout.bitFields = true;
     // Behind a 40-byte header the masks come before the pixels.
     if (header.header_size == kBitmapHeaderSize)

@@ -1,7 +1,9 @@
-// Writing one bitmap as an icon of several sizes: the bitmap's colours are read once, each
-// size is downscaled from them (or taken as they are at the bitmap's own size) and written
-// into memory, as a bitmap image up to kMaxBitmapSide at the depth the one-image encoder's
-// rules choose, or as a PNG above it; then header, directory and images go to the target.
+// Writing one bitmap as an icon of several sizes, largest first: the bitmap's colours are
+// read once; the own-size image takes them as they are (or downscaled to fit 256 pixels),
+// every smaller image is downscaled to fit its size and centred on a transparent square.
+// Each is written into memory, as a bitmap image below 256 pixels at the depth the
+// one-image encoder's rules choose, or as an 8-bit RGBA PNG at 256; then header, directory
+// and images go to the target.
 #include "ICOSet.h"
 
 #include <string.h>
@@ -20,6 +22,22 @@ namespace ICO {
 namespace {
 
 const int32 kMaxImages = kMaxIconSide;
+static_assert(kMaxIconSetSourceSide == PNG::kMaxSide &&
+        kMaxIconSetSourceBytes == PNG::kMaxPixelBytes,
+    "the writer takes bitmaps up to the PNG codec's limits");
+// pixman weighs each source pixel by the product of its two axes' weights rounded to 16.16
+// bits, so a downscaling step that shrinks the area more than 256 times (16 times a side)
+// may turn a flat colour a level off, and opaque pixels 254 (at 256 x 256 times every
+// weight is 0, and the image black). A step that would shrink more starts from a reduction
+// of the bitmap instead: a quarter of it a side, or of the reduction before, made when first
+// needed and kept for the smaller images. Each image then comes from a picture 4 to 16 times
+// its size a side (or the bitmap itself), reaching less than a third of a pixel further than
+// a box straight from the bitmap, and the largest bitmaps are downscaled in full once or
+// twice rather than once for every size.
+const uint64 kMaxStepArea = 256;
+const uint32 kReductionStep = 4;
+// Room for the bitmap and its reductions from 16384 pixels down to 1.
+const int32 kMaxReductions = 8;
 
 // One image of the icon as it will be written.
 struct Frame {
@@ -31,9 +49,10 @@ struct Frame {
 };
 
 // The colours of every source pixel, top row first: each row read where it lies, and
-// turned into colour words by the one-image encoder's rules for its colour space.
+// turned into colour words by the one-image encoder's rules for its colour space;
+// premultiplied when asked, while the row is at hand.
 [[nodiscard]] status_t read_source(BPositionIO& source, const TranslatorBitmap& header, int32 width,
-    int32 height, uint32* colors)
+    int32 height, bool premultiply, uint32* colors)
 {
     off_t start = source.Position();
     if (start < 0)
@@ -50,45 +69,67 @@ struct Frame {
             return (status_t)got;
         if ((uint64)got != rowBytes)
             return B_BAD_DATA;
+        uint32* line = colors + (size_t)y * width;
         // Partial alpha is looked for in each frame; the row's answer is not needed here.
-        (void)source_row_colors(pixels, 0, width, colors + (size_t)y * width);
+        (void)source_row_colors(pixels, 0, width, line);
+        if (premultiply)
+            premultiply_colors(line, (uint64)width);
     }
     return B_OK;
 }
 
-// The sizes to write, smallest first, none twice and none above longer. B_BAD_VALUE for a
-// size out of range, or when none of the sizes asked for fits.
-[[nodiscard]] status_t choose_sizes(const uint16* asked, int32 count, int32 longer, uint16* sizes,
-    int32& chosen)
+// What the writer makes of one bitmap: the own-size image's size and the sizes of the
+// images, largest first.
+struct Plan {
+    uint32 width; // the bitmap's
+    uint32 height;
+    uint32 ownWidth; // the own-size image's: the bitmap's, or fitted to kMaxIconSide
+    uint32 ownHeight;
+    uint16 ownSide; // its longer side
+    uint16 sizes[kMaxImages];
+    int32 count;
+};
+
+bool larger(uint16 a, uint16 b)
 {
-    bool defaults = count == 0;
-    if (defaults) {
-        asked = kDefaultIconSizes;
-        count = kDefaultIconSizeCount;
+    return a > b;
+}
+
+// The sizes to write, largest first, none twice and none above the own-size image's longer
+// side. B_BAD_VALUE for a size out of range, or when none of the sizes asked for fits.
+[[nodiscard]] status_t choose_sizes(const uint16* asked, int32 count, Plan& plan)
+{
+    plan.count = 0;
+    if (count == 0) {
+        plan.sizes[plan.count++] = plan.ownSide;
+        for (int32 i = 0; i < kDefaultIconSizeCount; i++) {
+            if (kDefaultIconSizes[i] < plan.ownSide)
+                plan.sizes[plan.count++] = kDefaultIconSizes[i];
+        }
+        return B_OK;
     }
-    chosen = 0;
+    uint16* sizes = plan.sizes;
     for (int32 i = 0; i < count && i < kMaxImages; i++) {
         if (asked[i] < 1 || asked[i] > kMaxIconSide)
             return B_BAD_VALUE;
-        if (asked[i] <= longer && std::find(sizes, sizes + chosen, asked[i]) == sizes + chosen)
-            sizes[chosen++] = asked[i];
+        if (asked[i] <= plan.ownSide &&
+            std::find(sizes, sizes + plan.count, asked[i]) == sizes + plan.count)
+            sizes[plan.count++] = asked[i];
     }
-    if (chosen == 0 && !defaults)
+    if (plan.count == 0)
         return B_BAD_VALUE;
-    if (chosen == 0)
-        sizes[chosen++] = (uint16)longer;
-    std::sort(sizes, sizes + chosen);
+    std::sort(sizes, sizes + plan.count, larger);
     return B_OK;
 }
 
-// One side of the frame whose longer side is size, rounded, at least 1.
-uint32 scaled_side(int32 side, int32 longer, uint16 size)
+// One side of the image that fits size, the bitmap's shape kept: rounded, at least 1.
+uint32 scaled_side(uint32 side, uint32 longer, uint32 size)
 {
     uint32 scaled = (uint32)(((uint64)side * size * 2 + (uint64)longer) / (2 * (uint64)longer));
     return scaled < 1 ? 1 : scaled;
 }
 
-// A downscaled frame of a bitmap without an alpha channel of its own stays opaque or
+// A downscaled image of a bitmap without an alpha channel of its own stays opaque or
 // transparent: alpha from 128 up is opaque, below it transparent.
 void threshold_alpha(uint32* colors, uint64 count)
 {
@@ -184,36 +225,162 @@ uint16 choose_depth(const uint32* colors, uint32 width, uint32 height, uint16 st
     frame.depth = 32;
     frame.colorCount = 0;
     return PNG::encode_rgba32_pixels(reinterpret_cast<const uint8*>(colors), frame.width,
-        frame.height, frame.width * 4, frame.data);
+        frame.height, frame.width * 4, frame.data, PNG::kEncodeRGBA);
 }
 
-// Frame of the given size from the source colours: taken as they are at the source's own
-// size, else downscaled.
-[[nodiscard]] status_t make_frame(const uint32* colors, int32 width, int32 height,
-    uint16 startDepth, uint16 size, Frame& frame)
+// The frame of width x height colours: a bitmap image below kMaxIconSide, else a PNG.
+[[nodiscard]] status_t encode_frame(const uint32* colors, uint32 width, uint32 height,
+    uint16 startDepth, Frame& frame)
 {
-    int32 longer = std::max(width, height);
-    frame.width = scaled_side(width, longer, size);
-    frame.height = scaled_side(height, longer, size);
-    const uint32* pixels = colors;
-    HeapBuffer scaled;
-    if (size != longer) {
-        uint64 count = (uint64)frame.width * frame.height;
-        scaled = allocate_buffer(count * 4);
-        if (!scaled)
-            return B_NO_MEMORY;
-        uint32* words = reinterpret_cast<uint32*>(scaled.get());
-        status_t status = downscale_colors(colors, (uint32)width, (uint32)height, words,
-            frame.width, frame.height);
+    frame.width = width;
+    frame.height = height;
+    if (std::max(width, height) > kMaxBitmapSide)
+        return write_png_frame(colors, frame);
+    return write_bitmap_frame(colors, startDepth, frame);
+}
+
+// Downscaled premultiplied colours, count of them, as the frame's colours: straight alpha,
+// and opaque or transparent for a bitmap without an alpha channel of its own.
+void finish_downscaled(uint32* colors, uint64 count, uint16 startDepth)
+{
+    unpremultiply_colors(colors, count);
+    if (startDepth != 32)
+        threshold_alpha(colors, count);
+}
+
+// One image of the bitmap's picture, premultiplied: the bitmap or a reduction of it.
+struct Picture {
+    const uint32* colors;
+    uint32 width;
+    uint32 height;
+};
+
+// The bitmap and its reductions by quarters, made as the images need them.
+class Reductions {
+public:
+    Reductions(const uint32* bitmap, const Plan& plan) : plan(plan), count(1)
+    {
+        pictures[0] = {bitmap, plan.width, plan.height};
+    }
+
+    // The picture to downscale a width x height image from: the last made, reduced further
+    // while one step from it would shrink the area more than kMaxStepArea times.
+    [[nodiscard]] status_t For(uint32 width, uint32 height, const Picture*& picture)
+    {
+        uint32 longer = std::max(plan.width, plan.height);
+        while (count < kMaxReductions) {
+            const Picture& last = pictures[count - 1];
+            if ((uint64)last.width * last.height <= kMaxStepArea * width * height)
+                break;
+            uint32 side = (std::max(last.width, last.height) + kReductionStep - 1) / kReductionStep;
+            Picture& next = pictures[count];
+            next.width = scaled_side(plan.width, longer, side);
+            next.height = scaled_side(plan.height, longer, side);
+            owned[count] = allocate_buffer((uint64)next.width * next.height * 4);
+            if (!owned[count])
+                return B_NO_MEMORY;
+            uint32* colors = reinterpret_cast<uint32*>(owned[count].get());
+            status_t status = downscale_premultiplied(last.colors, last.width, last.height, colors,
+                next.width, next.height, next.width);
+            if (status != B_OK)
+                return status;
+            next.colors = colors;
+            count++;
+        }
+        picture = &pictures[count - 1];
+        return B_OK;
+    }
+
+private:
+    const Plan& plan;
+    Picture pictures[kMaxReductions];
+    HeapBuffer owned[kMaxReductions];
+    int32 count;
+};
+
+// The frame of the own-size image of a bitmap larger than kMaxIconSide.
+[[nodiscard]] status_t own_size_frame(Reductions& reductions, const Plan& plan, uint16 startDepth,
+    Frame& frame)
+{
+    const Picture* from;
+    status_t status = reductions.For(plan.ownWidth, plan.ownHeight, from);
+    if (status != B_OK)
+        return status;
+    uint64 count = (uint64)plan.ownWidth * plan.ownHeight;
+    HeapBuffer buffer = allocate_buffer(count * 4);
+    if (!buffer)
+        return B_NO_MEMORY;
+    uint32* colors = reinterpret_cast<uint32*>(buffer.get());
+    status = downscale_premultiplied(from->colors, from->width, from->height, colors, plan.ownWidth,
+        plan.ownHeight, plan.ownWidth);
+    if (status != B_OK)
+        return status;
+    finish_downscaled(colors, count, startDepth);
+    return encode_frame(colors, plan.ownWidth, plan.ownHeight, startDepth, frame);
+}
+
+// The frame of a size below the own-size image's: the bitmap downscaled to fit size and
+// centred on a transparent size x size square.
+[[nodiscard]] status_t square_frame(Reductions& reductions, const Plan& plan, uint16 size,
+    uint16 startDepth, Frame& frame)
+{
+    uint32 longer = std::max(plan.width, plan.height);
+    uint32 width = scaled_side(plan.width, longer, size);
+    uint32 height = scaled_side(plan.height, longer, size);
+    const Picture* from;
+    status_t status = reductions.For(width, height, from);
+    if (status != B_OK)
+        return status;
+    uint64 count = (uint64)size * size;
+    HeapBuffer canvas = allocate_buffer(count * 4);
+    if (!canvas)
+        return B_NO_MEMORY;
+    uint32* colors = reinterpret_cast<uint32*>(canvas.get());
+    memset(colors, 0, (size_t)count * 4);
+    uint32* placed = colors + (size_t)(size - height) / 2 * size + (size - width) / 2;
+    status = downscale_premultiplied(from->colors, from->width, from->height, placed, width, height,
+        size);
+    if (status != B_OK)
+        return status;
+    finish_downscaled(colors, count, startDepth);
+    return encode_frame(colors, size, size, startDepth, frame);
+}
+
+// Whether the own-size image is the bitmap's pixels as they are.
+bool own_size_as_is(const Plan& plan)
+{
+    return plan.ownWidth == plan.width && plan.ownHeight == plan.height;
+}
+
+// Every frame of the plan, largest first, from the bitmap's colours: as they are when the
+// own-size image takes them so (and then premultiplied here, in place), else premultiplied.
+[[nodiscard]] status_t make_frames(uint32* colors, const Plan& plan, uint16 startDepth,
+    Frame* frames)
+{
+    int32 next = 0;
+    if (own_size_as_is(plan)) {
+        if (plan.sizes[0] == plan.ownSide) {
+            status_t status = encode_frame(colors, plan.width, plan.height, startDepth, frames[0]);
+            if (status != B_OK)
+                return status;
+            next = 1;
+        }
+        if (next < plan.count)
+            premultiply_colors(colors, (uint64)plan.width * plan.height);
+    }
+    Reductions reductions(colors, plan);
+    if (next == 0 && plan.sizes[0] == plan.ownSide) {
+        status_t status = own_size_frame(reductions, plan, startDepth, frames[0]);
         if (status != B_OK)
             return status;
-        if (startDepth != 32)
-            threshold_alpha(words, count);
-        pixels = words;
+        next = 1;
     }
-    if (std::max(frame.width, frame.height) > kMaxBitmapSide)
-        return write_png_frame(pixels, frame);
-    return write_bitmap_frame(pixels, startDepth, frame);
+    for (int32 i = next; i < plan.count; i++) {
+        status_t status = square_frame(reductions, plan, plan.sizes[i], startDepth, frames[i]);
+        if (status != B_OK)
+            return status;
+    }
+    return B_OK;
 }
 
 // The depth a frame starts from: the source's own alpha channel gives 32, 16-bit colour 16,
@@ -265,14 +432,29 @@ uint16 frame_start_depth(color_space space)
     return status;
 }
 
-// B_OK when the header describes a bitmap the set encoder can write.
+// B_OK when the header describes a bitmap the set encoder can write: within the PNG codec's
+// limits, in a colour space it reads, with rows that hold the width.
 [[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
 {
-    if (width < 1 || height < 1 || width > kMaxIconSetSource || height > kMaxIconSetSource ||
+    if (width < 1 || height < 1 || (uint32)width > kMaxIconSetSourceSide ||
+        (uint32)height > kMaxIconSetSourceSide ||
+        (uint64)width * height * 4 > kMaxIconSetSourceBytes ||
         starting_depth(header.colorSpace) == 0 ||
         header.rowBytes < source_row_bytes(header.colorSpace, width))
         return B_BAD_VALUE;
     return B_OK;
+}
+
+// The plan's sizes, the own-size image fitted to kMaxIconSide with the shape kept.
+void size_plan(int32 width, int32 height, Plan& plan)
+{
+    plan.width = (uint32)width;
+    plan.height = (uint32)height;
+    uint32 longer = std::max(plan.width, plan.height);
+    uint32 own = std::min<uint32>(longer, kMaxIconSide);
+    plan.ownWidth = scaled_side(plan.width, longer, own);
+    plan.ownHeight = scaled_side(plan.height, longer, own);
+    plan.ownSide = (uint16)own;
 }
 
 } // namespace
@@ -285,9 +467,9 @@ uint16 frame_start_depth(color_space space)
     status_t status = check_source(header, width, height);
     if (status != B_OK)
         return status;
-    uint16 chosen[kMaxImages];
-    int32 frameCount = 0;
-    status = choose_sizes(sizes, count, std::max(width, height), chosen, frameCount);
+    Plan plan;
+    size_plan(width, height, plan);
+    status = choose_sizes(sizes, count, plan);
     if (status != B_OK)
         return status;
 
@@ -295,20 +477,17 @@ uint16 frame_start_depth(color_space space)
     if (!colors)
         return B_NO_MEMORY;
     uint32* words = reinterpret_cast<uint32*>(colors.get());
-    status = read_source(source, header, width, height, words);
+    status = read_source(source, header, width, height, !own_size_as_is(plan), words);
     if (status != B_OK)
         return status;
 
-    uint16 startDepth = frame_start_depth(header.colorSpace);
-    std::unique_ptr<Frame[]> frames(new (std::nothrow) Frame[frameCount]);
+    std::unique_ptr<Frame[]> frames(new (std::nothrow) Frame[plan.count]);
     if (!frames)
         return B_NO_MEMORY;
-    for (int32 i = 0; i < frameCount; i++) {
-        status = make_frame(words, width, height, startDepth, chosen[i], frames[i]);
-        if (status != B_OK)
-            return status;
-    }
-    return write_icon(frames.get(), frameCount, target);
+    status = make_frames(words, plan, frame_start_depth(header.colorSpace), frames.get());
+    if (status != B_OK)
+        return status;
+    return write_icon(frames.get(), plan.count, target);
 }
 
 } // namespace ICO

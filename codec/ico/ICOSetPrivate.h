@@ -62,11 +62,18 @@ struct BitmapLayout {
 [[nodiscard]] status_t write_bitmap_image(const uint8* data, const BitmapLayout& layout,
     BPositionIO& target);
 
-// Downscales width x height colour words (alpha not premultiplied) to frameWidth x
-// frameHeight words in out, with pixman's separable convolution filters in premultiplied
-// alpha and the edges padded. B_NO_MEMORY when the heap or pixman refuse.
-[[nodiscard]] status_t downscale_colors(const uint32* colors, uint32 width, uint32 height,
-    uint32* out, uint32 frameWidth, uint32 frameHeight);
+// Colour words (0xAARRGGBB) to premultiplied alpha and back, in place. Downscaling works in
+// premultiplied alpha so that transparent pixels lend no colour; the way back gives alpha 0
+// the colour 0.
+void premultiply_colors(uint32* colors, uint64 count);
+void unpremultiply_colors(uint32* colors, uint64 count);
+
+// Downscales width x height premultiplied colour words, rows width words apart, into the
+// outWidth x outHeight words at out, rows outStride words apart, with pixman's separable
+// convolution (box filters: each pixel the average of the source pixels under it) and the
+// edges padded; out stays premultiplied. B_NO_MEMORY when pixman refuses.
+[[nodiscard]] status_t downscale_premultiplied(const uint32* colors, uint32 width, uint32 height,
+    uint32* out, uint32 outWidth, uint32 outHeight, uint32 outStride);
 
 // Every read of the set's units reads on after a read that moves part.
 using Bits::read_at_fully;

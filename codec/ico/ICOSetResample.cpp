@@ -26,33 +26,6 @@ struct ParamsFree {
     void operator()(pixman_fixed_t* params) const { free(params); }
 };
 
-// c * a / 255, rounded, for each colour channel; the word stays 0xAARRGGBB.
-uint32 premultiplied(uint32 color)
-{
-    uint32 alpha = color >> 24;
-    uint32 result = alpha << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-        uint32 channel = (color >> shift & 0xFF) * alpha + 128;
-        result |= ((channel + (channel >> 8)) >> 8) << shift;
-    }
-    return result;
-}
-
-// The colour of a premultiplied word; a channel that rounding took above its alpha becomes
-// full.
-uint32 straight(uint32 color)
-{
-    uint32 alpha = color >> 24;
-    if (alpha == 0)
-        return 0;
-    uint32 result = alpha << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-        uint32 channel = ((color >> shift & 0xFF) * 255 + alpha / 2) / alpha;
-        result |= (channel > 255 ? 255 : channel) << shift;
-    }
-    return result;
-}
-
 pixman_fixed_t ratio(uint32 from, uint32 to)
 {
     return pixman_double_to_fixed((double)from / (double)to);
@@ -60,23 +33,51 @@ pixman_fixed_t ratio(uint32 from, uint32 to)
 
 } // namespace
 
-[[nodiscard]] status_t downscale_colors(const uint32* colors, uint32 width, uint32 height,
-    uint32* out, uint32 frameWidth, uint32 frameHeight)
+WIDE_LOOP void premultiply_colors(uint32* colors, uint64 count)
 {
-    uint64 count = (uint64)width * height;
-    HeapBuffer source = allocate_buffer(count * 4);
-    if (!source)
-        return B_NO_MEMORY;
-    uint32* words = reinterpret_cast<uint32*>(source.get());
-    for (uint64 i = 0; i < count; i++)
-        words[i] = premultiplied(colors[i]);
+    // c * a / 255, rounded, as (t + (t >> 8)) >> 8 with t = c * a + 128: red and blue side
+    // by side in 16-bit lanes that cannot carry into each other, green alone. No branch, so
+    // the loop vectorises.
+    for (uint64 i = 0; i < count; i++) {
+        uint32 color = colors[i];
+        uint32 alpha = color >> 24;
+        uint32 redBlue = (color & 0x00FF00FF) * alpha + 0x00800080;
+        redBlue = (redBlue + (redBlue >> 8 & 0x00FF00FF)) >> 8 & 0x00FF00FF;
+        uint32 green = (color >> 8 & 0xFF) * alpha + 0x80;
+        green = (green + (green >> 8)) >> 8;
+        colors[i] = alpha << 24 | green << 8 | redBlue;
+    }
+}
 
-    PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)width, (int)height, words,
-        (int)(width * 4)));
-    PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)frameWidth, (int)frameHeight, out,
-        (int)(frameWidth * 4)));
-    pixman_fixed_t scaleX = ratio(width, frameWidth);
-    pixman_fixed_t scaleY = ratio(height, frameHeight);
+void unpremultiply_colors(uint32* colors, uint64 count)
+{
+    for (uint64 i = 0; i < count; i++) {
+        uint32 color = colors[i];
+        uint32 alpha = color >> 24;
+        if (alpha == 0 || alpha == 255) {
+            colors[i] = alpha == 0 ? 0 : color;
+            continue;
+        }
+        uint32 result = alpha << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+            // A channel that rounding took above its alpha becomes full.
+            uint32 channel = ((color >> shift & 0xFF) * 255 + alpha / 2) / alpha;
+            result |= (channel > 255 ? 255 : channel) << shift;
+        }
+        colors[i] = result;
+    }
+}
+
+[[nodiscard]] status_t downscale_premultiplied(const uint32* colors, uint32 width, uint32 height,
+    uint32* out, uint32 outWidth, uint32 outHeight, uint32 outStride)
+{
+    // pixman only reads the source image.
+    PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)width, (int)height,
+        const_cast<uint32*>(colors), (int)(width * 4)));
+    PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)outWidth, (int)outHeight, out,
+        (int)(outStride * 4)));
+    pixman_fixed_t scaleX = ratio(width, outWidth);
+    pixman_fixed_t scaleY = ratio(height, outHeight);
     int paramCount = 0;
     std::unique_ptr<pixman_fixed_t, ParamsFree> params(
         pixman_filter_create_separable_convolution(&paramCount, scaleX, scaleY, PIXMAN_KERNEL_BOX,
@@ -92,11 +93,7 @@ pixman_fixed_t ratio(uint32 from, uint32 to)
         return B_NO_MEMORY;
     pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
     pixman_image_composite32(PIXMAN_OP_SRC, from.get(), NULL, to.get(), 0, 0, 0, 0, 0, 0,
-        (int32_t)frameWidth, (int32_t)frameHeight);
-
-    uint64 frameCount = (uint64)frameWidth * frameHeight;
-    for (uint64 i = 0; i < frameCount; i++)
-        out[i] = straight(out[i]);
+        (int32_t)outWidth, (int32_t)outHeight);
     return B_OK;
 }
 

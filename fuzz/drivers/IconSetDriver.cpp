@@ -115,7 +115,7 @@ void decode_every_image(const Bytes& input, int32 count, const FaultPlan& plan)
 }
 
 // Written as an icon: with the default sizes and with two asked for, every image of the
-// icon decodes, none larger than the bitmap.
+// icon decodes, no side of one beyond the bitmap's longer side.
 void write_and_read_back(const Bytes& bits, uint32 width, uint32 height, const FaultPlan& plan)
 {
     BMessage asked;
@@ -135,7 +135,8 @@ void write_and_read_back(const Bytes& bits, uint32 width, uint32 height, const F
             Outcome decoded = translate_to(icon.output, B_TRANSLATOR_BITMAP, &which, FaultPlan());
             uint32 w = 0, h = 0;
             check_bits(decoded, &w, &h);
-            if (decoded.status != B_OK || w > width || h > height)
+            uint32 longer = width > height ? width : height;
+            if (decoded.status != B_OK || w > longer || h > longer)
                 abort();
         }
     }
@@ -147,9 +148,9 @@ void drive_iconset(const uint8_t* data, size_t size)
 {
     FaultPlan plan = take_fault_plan(data, size);
     if (size >= 4 && data[0] == 0xFD) {
-        // Sides up to 96 pixels: PNG images above 48 are exercised, and each input stays
-        // fast enough for the fuzzer to try many.
-        uint32 width = 1 + data[1] % 96, height = 1 + data[2] % 96;
+        // Sides up to 256 pixels: the PNG image of 256 is exercised as well as bitmap
+        // images of every size below it.
+        uint32 width = 1 + (uint32)data[1], height = 1 + (uint32)data[2];
         Bytes bits = bitmap_stream(width, height, data[3], data + 4, size - 4);
         write_and_read_back(bits, width, height, plan);
         return;

@@ -148,11 +148,11 @@ TEST_F(IconSetCommand, SizesAndTheDefaults)
         std::vector<uint32> sides;
     } cases[] = {
         {"p32.png", {}, {32}},
-        {"p100.png", {}, {16, 32, 48}},
-        {"p300.png", {}, {16, 32, 48, 256}},
-        {"p32.png", {"--sizes", "16,32"}, {16, 32}},
+        {"p100.png", {}, {100, 64, 48, 32, 24, 16}},
+        {"p300.png", {}, {256, 128, 64, 48, 32, 24, 16}},
+        {"p32.png", {"--sizes", "16,32"}, {32, 16}},
         {"p32.png", {"--sizes", "32"}, {32}},
-        {"p300.png", {"--sizes", "256,24,128,16,16"}, {16, 24, 128, 256}},
+        {"p300.png", {"--sizes", "256,24,128,16,16"}, {256, 128, 24, 16}},
         {"p100.png", {"--sizes=20,200"}, {20}},
     };
     for (const auto& c : cases) {
@@ -210,7 +210,7 @@ TEST_F(IconSetCommand, ARunOverManyFilesTakesTheOptions)
     ProcessResult result = translate({"--sizes", "16,48", "--to", "ico", "-j", "2", "-o",
         dir.File("out"), dir.File("a.png"), dir.File("b.png")});
     ASSERT_EQ(0, result.exitStatus) << result.err;
-    EXPECT_EQ((std::vector<uint32>{16, 48}), sides_of(read_file(dir.File("out/a.ico"))));
+    EXPECT_EQ((std::vector<uint32>{48, 16}), sides_of(read_file(dir.File("out/a.ico"))));
     EXPECT_EQ((std::vector<uint32>{16}), sides_of(read_file(dir.File("out/b.ico"))));
     ProcessResult images = translate({"--image", "1", "--to", "bits", "-o", dir.File("out"),
         dir.File("plain.ico"), dir.File("png.ico")});

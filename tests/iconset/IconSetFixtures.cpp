@@ -46,10 +46,20 @@ uint32 channel(uint32 word, uint32 mask)
     return byte & 0xFF;
 }
 
+// The alpha mask of a bit-field image: the one stored, or the fourth byte of a 32-bit image
+// whose 40-byte header stores colour masks alone, when none of them uses that byte.
+uint32 alpha_mask(const SetBitmap& bitmap)
+{
+    if (bitmap.headerSize == 40 && bitmap.compression == 3 && bitmap.depth == 32 &&
+        ((bitmap.masks[0] | bitmap.masks[1] | bitmap.masks[2]) & 0xFF000000) == 0)
+        return 0xFF000000;
+    return bitmap.masks[3];
+}
+
 uint32 alpha_of(const SetBitmap& bitmap, uint32 pixel)
 {
     if (is_bit_fields(bitmap))
-        return channel(pixel, bitmap.masks[3]);
+        return channel(pixel, alpha_mask(bitmap));
     return pixel >> 24;
 }
 
@@ -57,7 +67,7 @@ uint32 alpha_of(const SetBitmap& bitmap, uint32 pixel)
 // without a mask to fall back on.
 bool alpha_decides(const SetBitmap& bitmap)
 {
-    bool hasAlpha = is_bit_fields(bitmap) ? bitmap.masks[3] != 0 : bitmap.depth == 32;
+    bool hasAlpha = is_bit_fields(bitmap) ? alpha_mask(bitmap) != 0 : bitmap.depth == 32;
     if (!hasAlpha)
         return false;
     if (!bitmap.storeMask)
@@ -76,7 +86,7 @@ uint32 color_of(const SetBitmap& bitmap, uint32 pixel)
         return (color & 0x00FFFFFF) | 0xFF000000;
     }
     if (is_bit_fields(bitmap)) {
-        uint32 alpha = bitmap.masks[3] != 0 ? channel(pixel, bitmap.masks[3]) : 255;
+        uint32 alpha = alpha_mask(bitmap) != 0 ? channel(pixel, alpha_mask(bitmap)) : 255;
         return argb((uint8)alpha, (uint8)channel(pixel, bitmap.masks[0]),
             (uint8)channel(pixel, bitmap.masks[1]), (uint8)channel(pixel, bitmap.masks[2]));
     }
@@ -272,6 +282,9 @@ SetResult read_set(const Bytes& file, int32 index)
     BMemoryIO source(file.data(), file.size());
     ICO::IconSet set;
     result.readStatus = set.Read(source);
+    result.damaged = set.IsDamaged();
+    result.problem = set.Problem();
+    result.cut = set.CutImageCount();
     if (result.readStatus != B_OK)
         return result;
     result.count = set.CountImages();

@@ -88,6 +88,9 @@ struct SetResult {
     int32 preferred = -1;
     uint16 fileType = 0;
     std::vector<uint16> directoryIndices;
+    bool damaged = false; // IsDamaged, Problem and CutImageCount, whatever Read gave
+    std::string problem;
+    int32 cut = 0;
     status_t decodeStatus = B_ERROR; // of the image decoded
     Bytes raw;                       // what the decoder wrote
     Bitmap bitmap;

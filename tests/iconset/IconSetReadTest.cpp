@@ -353,8 +353,12 @@ TEST(IconSetBitmaps, BitFieldMasks)
             {argb(255, 17, 34, 51), argb(136, 255, 255, 255), argb(17, 0, 0, 0)}},
         {"1-5-5-5 with alpha fields", 16, 40, 6, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0xFC00, 0x03E0},
             {argb(255, 255, 0, 0), kMagic}},
+        // Behind a 40-byte header the fourth byte is alpha (0 the magic colour).
         {"red in the low byte", 32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
-            {0x00332211, 0xFF000080}, {argb(255, 0x11, 0x22, 0x33), argb(255, 0x80, 0, 0)}},
+            {0x00332211, 0xFF000080}, {kMagic, argb(255, 0x80, 0, 0)}},
+        // A larger header stores its alpha mask, here none.
+        {"no alpha mask in a 108-byte header", 32, 108, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+            {0x80102030, 0x00405060}, {argb(255, 0x10, 0x20, 0x30), argb(255, 0x40, 0x50, 0x60)}},
         {"BGRA through a 124-byte header", 32, 124, 3,
             {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {0x80102030, 0x00405060, 0xFF000000},
             {argb(128, 0x10, 0x20, 0x30), kMagic, argb(255, 0, 0, 0)}},
@@ -378,6 +382,72 @@ TEST(IconSetBitmaps, BitFieldMasks)
         ASSERT_EQ(B_OK, result.decodeStatus);
         EXPECT_EQ(c.colors, result.bitmap.colors);
         EXPECT_EQ(expected_colors(bitmap), result.bitmap.colors);
+    }
+}
+
+namespace {
+
+// A 32-bit image under compression 3 behind a 40-byte header, written out byte by byte:
+// header, the three colour masks, XOR rows and AND mask rows of a 2 x 1 image.
+Bytes forty_byte_bit_fields(const uint32 masks[3], const uint32 pixels[2], uint8 andBits)
+{
+    Bytes data;
+    append_u32le(data, 40);        // header_size
+    append_u32le(data, 2);         // width
+    append_u32le(data, 2);         // height: one colour row and one mask row
+    append_u16le(data, 1);         // planes
+    append_u16le(data, 32);        // bits_per_pixel
+    append_u32le(data, 3);         // compression: bit fields
+    append_u32le(data, 0);         // image_size
+    append_u32le(data, 0);         // x_pixels_per_meter
+    append_u32le(data, 0);         // y_pixels_per_meter
+    append_u32le(data, 0);         // colors_used
+    append_u32le(data, 0);         // colors_important
+    append_u32le(data, masks[0]);  // red mask
+    append_u32le(data, masks[1]);  // green mask
+    append_u32le(data, masks[2]);  // blue mask
+    append_u32le(data, pixels[0]); // XOR row: pixel 0
+    append_u32le(data, pixels[1]); //          pixel 1
+    data.push_back(andBits);       // AND row: pixel 0 in the top bit, pixel 1 below it
+    data.insert(data.end(), 3, 0); //          padding to 4 bytes
+    return data;
+}
+
+} // namespace
+
+struct FourthByteCase {
+    const char* name;
+    uint32 masks[3]; // red, green, blue
+    uint32 pixels[2];
+    uint8 andBits;
+    std::vector<uint32> colors;
+};
+
+// Windows and Pillow take the fourth byte of such an image as alpha when no colour mask
+// uses it; alpha 0 throughout leaves transparency to the AND mask, as for uncompressed
+// 32-bit images.
+TEST(IconSetBitmaps, TheFourthByteOfFortyByteBitFieldsIsAlpha)
+{
+    const FourthByteCase cases[] = {
+        {"alpha decides, the mask ignored", {0x00FF0000, 0x0000FF00, 0x000000FF},
+            {0x80102030, 0x00405060}, 0x80, {argb(128, 0x10, 0x20, 0x30), kMagic}},
+        {"alpha 0 throughout: the mask decides", {0x00FF0000, 0x0000FF00, 0x000000FF},
+            {0x00102030, 0x00405060}, 0x80, {kMagic, argb(255, 0x40, 0x50, 0x60)}},
+        {"red in the fourth byte: no alpha", {0xFF000000, 0x00FF0000, 0x0000FF00},
+            {0x10203000, 0x405060FF}, 0x40, {argb(255, 0x10, 0x20, 0x30), kMagic}},
+        {"10-10-10 reaching into the fourth byte: no alpha", {0x3FF00000, 0x000FFC00, 0x000003FF},
+            {0xFFFFFFFF, 0x00000000}, 0x00, {argb(255, 255, 255, 255), argb(255, 0, 0, 0)}},
+    };
+    for (const FourthByteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetEntry entry;
+        entry.data = forty_byte_bit_fields(c.masks, c.pixels, c.andBits);
+        entry.width = 2;
+        entry.height = 1;
+        SetResult result = read_set(set_file({entry}));
+        ASSERT_EQ(B_OK, result.readStatus);
+        ASSERT_EQ(B_OK, result.decodeStatus);
+        EXPECT_EQ(c.colors, result.bitmap.colors);
     }
 }
 
@@ -644,6 +714,152 @@ TEST(IconSetTruncation, EveryLengthOfAnIcotoolIcon)
         ASSERT_EQ(B_OK, result.decodeStatus) << length;
         ASSERT_EQ(decoded[fits[result.preferred]], result.raw) << length;
     }
+}
+
+struct DamageCase {
+    const char* name;
+    size_t length; // of the file kept
+    uint16 type;
+    status_t status;
+    std::vector<uint16> kept;
+    int32 cut;
+    bool damaged;
+    const char* problem;
+};
+
+// An icon that icotool wrote of four 32-bit bitmap images (16, 24, 32 and 48 pixels), cut
+// at the boundaries of its parts: what Read keeps, and what it says is wrong.
+TEST(IconSetDamage, TruncationsOfAnIcotoolIcon)
+{
+    TempDir dir;
+    std::vector<std::string> argv = {"icotool", "-c", "-b", "32", "-o", dir.File("made.ico")};
+    for (uint32 side : {16u, 24u, 32u, 48u}) {
+        std::vector<uint32> colors;
+        for (uint32 i = 0; i < side * side; i++)
+            colors.push_back(argb((uint8)(i % 6 == 0 ? 0 : 255), (uint8)(i * 37), (uint8)i, 40));
+        std::string png = dir.File("p" + std::to_string(side) + ".png");
+        write_file(png, rgba_png(side, side, colors));
+        argv.push_back(png);
+    }
+    ProcessResult made = run_process(argv);
+    ASSERT_EQ(0, made.exitStatus) << made.err;
+    Bytes file = read_file(dir.File("made.ico"));
+    // The layout the format gives 32-bit images: header and XOR and AND rows, at 70 (the
+    // header and four entries), 1,198, 3,638 and 7,902; the file ends at 17,542.
+    const uint32 offsets[] = {70, 1198, 3638, 7902}, sizes[] = {1128, 2440, 4264, 9640};
+    ASSERT_EQ(17542u, file.size());
+    for (size_t i = 0; i < 4; i++) {
+        ASSERT_EQ(sizes[i], read_u32(file, 6 + 16 * i + 8)) << i;
+        ASSERT_EQ(offsets[i], read_u32(file, 6 + 16 * i + 12)) << i;
+    }
+
+    const DamageCase cases[] = {
+        {"whole", 17542, 1, B_OK, {0, 1, 2, 3}, 0, false, ""},
+        {"one byte short", 17541, 1, B_OK, {0, 1, 2}, 1, true,
+            "damaged icon: image 3 ends 1 byte past the end of the file"},
+        {"the last image gone", 7902, 1, B_OK, {0, 1, 2}, 1, true,
+            "damaged icon: image 3 ends 9,640 bytes past the end of the file"},
+        {"cut inside image 2", 5000, 1, B_OK, {0, 1}, 2, true,
+            "damaged icon: image 2 ends 2,902 bytes past the end of the file (and 1 more image "
+            "is cut)"},
+        {"a cursor cut inside image 2", 5000, 2, B_OK, {0, 1}, 2, true,
+            "damaged cursor: image 2 ends 2,902 bytes past the end of the file (and 1 more image "
+            "is cut)"},
+        {"only the first image whole", 1198, 1, B_OK, {0}, 3, true,
+            "damaged icon: image 1 ends 2,440 bytes past the end of the file (and 2 more images "
+            "are cut)"},
+        {"every image cut", 1000, 1, B_BAD_DATA, {}, 4, true,
+            "damaged icon: image 0 ends 198 bytes past the end of the file (and 3 more images are "
+            "cut)"},
+        {"the directory alone", 70, 1, B_BAD_DATA, {}, 4, true,
+            "damaged icon: image 0 ends 1,128 bytes past the end of the file (and 3 more images "
+            "are cut)"},
+        {"the directory a byte short", 69, 1, B_BAD_DATA, {}, 0, false,
+            "the icon's directory of 4 images ends 1 byte past the end of the file"},
+        {"the header alone", 6, 2, B_BAD_DATA, {}, 0, false,
+            "the cursor's directory of 4 images ends 64 bytes past the end of the file"},
+        {"less than a header", 5, 1, B_NO_TRANSLATOR, {}, 0, false, ""},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes cut(file.begin(), file.begin() + c.length);
+        cut[2] = (uint8)c.type; // type: icon or cursor
+        SetResult result = read_set(cut);
+        EXPECT_EQ(c.status, result.readStatus);
+        EXPECT_EQ(c.kept, result.directoryIndices);
+        EXPECT_EQ(c.cut, result.cut);
+        EXPECT_EQ(c.damaged, result.damaged);
+        EXPECT_EQ(c.problem, result.problem);
+    }
+}
+
+// A file of which no image can be read says what was wrong with its first entry; it is a
+// damaged icon only when every entry is plausible.
+TEST(IconSetDamage, WhyNoImageCanBeRead)
+{
+    SetEntry a = small_entry(1), b = small_entry(2);
+    Bytes garbage(64, 0x5A);
+    SetEntry notAnImage = a;
+    notAnImage.data = garbage;
+    SetBitmap rle = patterned_bitmap(4, 4, 8, 5);
+    rle.compression = 1;
+    SetEntry badCrc = png_entry(2, 2, {1, 2, 3, 4});
+    badCrc.data.at(29) ^= 1; // a bit of IHDR's CRC
+    PngLayout wide;
+    wide.width = 16385;
+    SetEntry hugePng = png_entry(2, 2, {1, 2, 3, 4});
+    hugePng.data = png_file(wide);
+    const struct {
+        const char* name;
+        Bytes file;
+        bool damaged;
+        const char* problem;
+    } cases[] = {
+        {"no entries", set_file({}), false, "the icon's directory lists no images"},
+        {"65535 entries in 100 bytes", with_u16(with_u16(Bytes(100, 0), 2, 1), 4, 65535), false,
+            "the icon's directory of 65,535 images ends 1,048,466 bytes past the end of the "
+            "file"},
+        {"a data size of 20", set_file({with_size(a, 20)}), false,
+            "no image of the icon can be read: image 0 holds 20 bytes, fewer than the 33 of the "
+            "smallest image"},
+        {"a data size above 256 MiB", set_file({with_size(a, 0x10000001u)}), false,
+            "no image of the icon can be read: image 0 holds 268,435,457 bytes, more than the "
+            "268,435,456 an image may take"},
+        {"data inside the header", set_file({with_offset(a, 3)}, 2), false,
+            "no image of the cursor can be read: image 0 begins at byte 3, inside the header and "
+            "directory, which end at byte 22"},
+        {"the first cut, the second inside the directory",
+            set_file({with_offset(a, 100000), with_offset(b, 6)}), false,
+            "no image of the icon can be read: image 0 ends 99,858 bytes past the end of the "
+            "file"},
+        {"data that is no image", set_file({notAnImage}), true,
+            "no image of the icon can be read: image 0 begins with neither a PNG signature nor "
+            "a bitmap header"},
+        {"run-length compression", set_file({bitmap_entry(rle)}), true,
+            "no image of the icon can be read: image 0 has a bitmap header the reader does not "
+            "take"},
+        {"a damaged PNG header", set_file({badCrc}), true,
+            "no image of the icon can be read: image 0 is a PNG whose header is damaged"},
+        {"a PNG too wide", set_file({hugePng}), true,
+            "no image of the icon can be read: image 0 is a PNG of 16,385 x 1 pixels, more than "
+            "16,384 a side"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetResult result = read_set(c.file);
+        EXPECT_EQ(B_BAD_DATA, result.readStatus);
+        EXPECT_EQ(c.damaged, result.damaged);
+        EXPECT_EQ(c.problem, result.problem);
+    }
+    // An icon whose images all read has nothing to say, and one that lost an image to an
+    // entry no writer gives is no damaged icon.
+    SetResult whole = read_set(set_file({a, b}));
+    EXPECT_EQ("", whole.problem);
+    EXPECT_FALSE(whole.damaged);
+    SetResult odd = read_set(set_file({a, with_size(b, 20)}));
+    ASSERT_EQ(B_OK, odd.readStatus);
+    EXPECT_EQ("", odd.problem);
+    EXPECT_FALSE(odd.damaged);
 }
 
 // Reads that fail at every call in turn give the stream's status, and reads that deliver

@@ -166,10 +166,10 @@ TEST_F(IconSetRoster, BitmapsOfIconSizesGoToTheOneImageTranslatorAndOthersToTheI
     const WriteCase cases[] = {
         {"32 x 32", bitmap_stream(32, 32), {32}},
         {"16 x 48", bitmap_stream(16, 48), {16}},
-        {"64 x 64", bitmap_stream(64, 64), {16, 32, 48}},
-        {"20 x 20", bitmap_stream(20, 20), {16}},
+        {"64 x 64", bitmap_stream(64, 64), {64, 48, 32, 24, 16}},
+        {"20 x 20", bitmap_stream(20, 20), {20, 16}},
         {"a 300 x 300 PNG, through the bitmap stream", rgba_png(300, 300, colors),
-            {16, 32, 48, 256}},
+            {256, 128, 64, 48, 32, 24, 16}},
         {"a 48 x 48 PNG", rgba_png(48, 48, std::vector<uint32>(48 * 48, argb(255, 5, 5, 5))), {48}},
     };
     for (const WriteCase& c : cases) {

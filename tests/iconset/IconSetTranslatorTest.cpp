@@ -255,9 +255,9 @@ TEST_F(IconSetTranslatorTest, WritingTakesTheSizesTheMessageAsksFor)
         status_t status;
         std::vector<uint32> sides;
     } cases[] = {
-        {"no field", {}, B_OK, {16, 32, 48}},
-        {"0 alone: the default", {0}, B_OK, {16, 32, 48}},
-        {"three sizes", {64, 20, 100}, B_OK, {20, 64, 100}},
+        {"no field", {}, B_OK, {100, 64, 48, 32, 24, 16}},
+        {"0 alone: the default", {0}, B_OK, {100, 64, 48, 32, 24, 16}},
+        {"three sizes", {64, 20, 100}, B_OK, {100, 64, 20}},
         {"one too large among them", {16, 200}, B_OK, {16}},
         {"all too large", {200}, B_BAD_VALUE, {}},
         {"0 among others", {16, 0}, B_BAD_VALUE, {}},

@@ -1,6 +1,6 @@
-// Writing icon sets: the sizes chosen, the depth each image gets (the one-image encoder's
-// rules, byte for byte), PNG above 48 pixels, the downscaling, the directory, and every
-// refusal before the first byte.
+// Writing icon sets: the sizes chosen, largest first, the smaller images square, the depth
+// each bitmap image gets (the one-image encoder's rules, byte for byte), 8-bit RGBA PNG at
+// 256 pixels, the downscaling, the directory, and every refusal before the first byte.
 #include <gtest/gtest.h>
 
 #include <ICO.h>
@@ -145,21 +145,27 @@ struct SizesCase {
 TEST(IconSetWrite, TheSizesWritten)
 {
     const SizesCase cases[] = {
-        {256, 256, {}, B_OK, "16x16,32x32,48x48,256x256"},
-        {1024, 1024, {}, B_OK, "16x16,32x32,48x48,256x256"},
-        {100, 100, {}, B_OK, "16x16,32x32,48x48"},
+        {256, 256, {}, B_OK, "256x256,128x128,64x64,48x48,32x32,24x24,16x16"},
+        {1024, 1024, {}, B_OK, "256x256,128x128,64x64,48x48,32x32,24x24,16x16"},
+        {100, 100, {}, B_OK, "100x100,64x64,48x48,32x32,24x24,16x16"},
+        {64, 64, {}, B_OK, "64x64,48x48,32x32,24x24,16x16"},
         {16, 16, {}, B_OK, "16x16"},
         {10, 10, {}, B_OK, "10x10"},
         {1, 1, {}, B_OK, "1x1"},
-        {300, 150, {}, B_OK, "16x8,32x16,48x24,256x128"},
-        {20, 60, {}, B_OK, "5x16,11x32,16x48"},
-        {64, 64, {48, 16, 16, 64, 20}, B_OK, "16x16,20x20,48x48,64x64"},
+        // Larger than 256: fitted to 256, the shape kept; the other sizes square.
+        {300, 150, {}, B_OK, "256x128,128x128,64x64,48x48,32x32,24x24,16x16"},
+        {1000, 30, {}, B_OK, "256x8,128x128,64x64,48x48,32x32,24x24,16x16"},
+        {1025, 16, {}, B_OK, "256x4,128x128,64x64,48x48,32x32,24x24,16x16"},
+        {20, 60, {}, B_OK, "20x60,48x48,32x32,24x24,16x16"},
+        {64, 64, {48, 16, 16, 64, 20}, B_OK, "64x64,48x48,20x20,16x16"},
         {64, 64, {16, 256}, B_OK, "16x16"},
+        {20, 60, {60, 20}, B_OK, "20x60,20x20"},
+        {1000, 30, {256, 1}, B_OK, "256x8,1x1"},
+        {16, 1025, {16}, B_OK, "16x16"},
         {64, 64, {256}, B_BAD_VALUE, ""},
+        {300, 150, {257}, B_BAD_VALUE, ""},
         {64, 64, {0}, B_BAD_VALUE, ""},
         {64, 64, {257}, B_BAD_VALUE, ""},
-        {1025, 16, {}, B_BAD_VALUE, ""},
-        {16, 1025, {16}, B_BAD_VALUE, ""},
     };
     for (const SizesCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -228,6 +234,7 @@ TEST(IconSetWrite, SixteenBitColourStartsAtSixteenBits)
 }
 
 // Every image reads back; at the bitmap's own size exactly, smaller ones as downscaled.
+// Below 256 pixels each is a bitmap image, here at 32 bits for the partial alpha.
 TEST(IconSetWrite, EveryImageReadsBack)
 {
     std::vector<uint32> colors = picture(96, 96, 5000, true);
@@ -235,10 +242,9 @@ TEST(IconSetWrite, EveryImageReadsBack)
     ASSERT_EQ(B_OK, written.status);
     std::vector<Entry> entries = entries_of(written.icon);
     ASSERT_EQ(4u, entries.size());
-    const bool png[] = {false, false, true, true};
     for (size_t i = 0; i < entries.size(); i++) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(png[i], entries[i].png);
+        EXPECT_FALSE(entries[i].png);
         EXPECT_EQ(32, entries[i].depth);
         EXPECT_EQ(0, entries[i].colorCount);
         EXPECT_EQ(1, entries[i].planes);
@@ -246,30 +252,36 @@ TEST(IconSetWrite, EveryImageReadsBack)
         ASSERT_EQ(B_OK, read.decodeStatus);
         EXPECT_EQ(entries[i].width, read.bitmap.width);
     }
-    EXPECT_EQ(keyed(colors), read_set(written.icon, 3).bitmap.colors);
-    EXPECT_EQ(3, read_set(written.icon).preferred);
+    EXPECT_EQ(keyed(colors), read_set(written.icon, 0).bitmap.colors);
+    EXPECT_EQ(0, read_set(written.icon).preferred);
 }
 
 TEST(IconSetWrite, TheDirectoryAccountsForEveryByte)
 {
-    // One flat colour, which downscaling keeps: 1 bit up to 48 pixels.
+    // One flat colour, which downscaling keeps: 1 bit below 256 pixels.
     Written written =
         write_set(rgba_source(256, 256, std::vector<uint32>(256 * 256, argb(255, 1, 2, 3))));
     ASSERT_EQ(B_OK, written.status);
     std::vector<Entry> entries = entries_of(written.icon);
-    ASSERT_EQ(4u, entries.size());
-    size_t offset = 6 + 16 * 4;
+    ASSERT_EQ(7u, entries.size());
+    size_t offset = 6 + 16 * 7;
     for (const Entry& entry : entries) {
         EXPECT_EQ(offset, entry.offset);
         EXPECT_EQ(0, entry.reserved);
         offset += entry.size;
     }
     EXPECT_EQ(written.icon.size(), offset);
-    // The 256-pixel image's side is stored as 0.
-    EXPECT_EQ(0, entries[3].width);
-    EXPECT_EQ(0, entries[3].height);
-    EXPECT_TRUE(entries[3].png);
-    for (int i = 0; i < 3; i++) {
+    // The 256-pixel image comes first, its side stored as 0, as a PNG of 8-bit RGBA even
+    // for one colour, as the directory's 32 bits say.
+    EXPECT_EQ(0, entries[0].width);
+    EXPECT_EQ(0, entries[0].height);
+    EXPECT_EQ(32, entries[0].depth);
+    ASSERT_TRUE(entries[0].png);
+    EXPECT_EQ(8, entries[0].data.at(24)); // IHDR bit depth
+    EXPECT_EQ(6, entries[0].data.at(25)); // IHDR colour type: RGBA
+    for (int i = 1; i < 7; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(entries[i].png);
         EXPECT_EQ(1, entries[i].depth);
         EXPECT_EQ(2, entries[i].colorCount);
         EXPECT_EQ(2u, u32_at(entries[i].data, 32));                    // colors_used
@@ -313,6 +325,107 @@ TEST(IconSetWrite, DownscalingKeepsColoursAndTransparency)
     }
 }
 
+// Below the own-size image every image is square: the picture fitted to the size, the
+// other side rounded, centred (offset rounded down) on a transparent square.
+TEST(IconSetWrite, SmallerImagesAreSquareWithThePictureCentred)
+{
+    const uint32 color = argb(255, 200, 30, 60);
+    const struct {
+        uint32 width, height;
+        uint16 size;
+        uint32 left, top, right, bottom; // the picture's pixels, right and bottom excluded
+    } cases[] = {
+        {60, 20, 48, 0, 16, 48, 32},     // 48 x 16
+        {60, 20, 16, 0, 5, 16, 10},      // 16 x 5.33, rounded to 5
+        {60, 20, 5, 0, 1, 5, 3},         // 5 x 1.67, rounded to 2
+        {20, 60, 16, 5, 0, 10, 16},      // 5 x 16 standing
+        {1000, 30, 16, 0, 7, 16, 8},     // 16 x 0.48, at least 1
+        {1000, 30, 128, 0, 62, 128, 66}, // 128 x 3.84, rounded to 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+            std::to_string(c.size));
+        Written written = write_set(rgba_source(c.width, c.height,
+                                        std::vector<uint32>(c.width * c.height, color)),
+            {c.size});
+        ASSERT_EQ(B_OK, written.status);
+        SetResult read = read_set(written.icon);
+        ASSERT_EQ(B_OK, read.decodeStatus);
+        ASSERT_EQ(c.size, read.bitmap.width);
+        ASSERT_EQ(c.size, read.bitmap.height);
+        std::string differences;
+        for (uint32 y = 0; y < c.size; y++) {
+            for (uint32 x = 0; x < c.size; x++) {
+                bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                uint32 got = read.bitmap.colors[y * c.size + x];
+                if (got != (inside ? color : kMagic))
+                    differences += " " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        EXPECT_EQ("", differences) << "pixels that differ";
+    }
+}
+
+// A large bitmap keeps its colour at every size, the smallest included: downscaled by
+// steps, since a single step of pixman's box filter from 3000 to 16 pixels would make this
+// colour 15 levels lighter, and to 5 pixels black.
+TEST(IconSetWrite, LargeBitmapsKeepTheirColourAtEverySize)
+{
+    const uint32 color = argb(255, 200, 55, 200);
+    const uint32 side = 3000;
+    Written written =
+        write_set(rgba_source(side, side, std::vector<uint32>(side * side, color)), {256, 16, 5});
+    ASSERT_EQ(B_OK, written.status);
+    EXPECT_EQ((std::vector<uint32>{256, 16, 5}), sides_of(written.icon));
+    for (int32 index = 0; index < 3; index++) {
+        SCOPED_TRACE(index);
+        SetResult read = read_set(written.icon, index);
+        ASSERT_EQ(B_OK, read.decodeStatus);
+        EXPECT_EQ(std::vector<uint32>(read.bitmap.colors.size(), color), read.bitmap.colors);
+    }
+}
+
+// Downscaled, a bitmap without an alpha channel of its own is opaque where the box average
+// of its alpha is 128 or more, transparent below; one with alpha keeps the average. Here 255
+// pixels in a row become one, of which 128 or 127 are opaque.
+TEST(IconSetWrite, TheAlphaThresholdOfBitmapsWithoutAlpha)
+{
+    const struct {
+        const char* name;
+        color_space space;
+        uint32 opaque;
+        uint32 alpha; // of the image, 0 for kMagic
+    } cases[] = {
+        {"B_RGB32, an average of 128", B_RGB32, 128, 255},
+        {"B_RGB32, an average of 127", B_RGB32, 127, 0},
+        {"B_RGBA32, an average of 128", B_RGBA32, 128, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32> colors;
+        for (uint32 x = 0; x < 255; x++) {
+            // The transparent pixels' colour lends nothing.
+            colors.push_back(x < c.opaque ? argb(255, 200, 30, 60) : argb(0, 0, 255, 0));
+        }
+        Source source = rgba_source(255, 1, colors);
+        source.space = c.space;
+        Written written = write_set(source, {1});
+        ASSERT_EQ(B_OK, written.status);
+        SetResult read = read_set(written.icon);
+        ASSERT_EQ(B_OK, read.decodeStatus);
+        ASSERT_EQ(1u, read.bitmap.colors.size());
+        uint32 got = read.bitmap.colors[0];
+        if (c.alpha == 0) {
+            EXPECT_EQ(kMagic, got) << std::hex << got;
+            continue;
+        }
+        EXPECT_EQ(c.alpha, got >> 24) << std::hex << got;
+        EXPECT_NEAR(200, (int)(got >> 16 & 0xFF), 1) << std::hex << got;
+        EXPECT_NEAR(30, (int)(got >> 8 & 0xFF), 1) << std::hex << got;
+        EXPECT_NEAR(60, (int)(got & 0xFF), 1) << std::hex << got;
+    }
+}
+
 // A bitmap without an alpha channel of its own gives images that are opaque or
 // transparent, never in between.
 TEST(IconSetWrite, WithoutAnAlphaChannelImagesStayOpaqueOrTransparent)
@@ -339,6 +452,8 @@ TEST(IconSetWrite, RefusalsComeBeforeAnyByte)
     Source cut = rgba_source(64, 64, std::vector<uint32>(64 * 64, 1));
     cut.data.resize(cut.data.size() - 1);
     Source none = rgba_source(64, 64, {});
+    // The PNG codec's limits, from the header alone: a header past them is refused before
+    // the source is read, one at them is read (and found empty).
     const struct {
         const char* name;
         Source source;
@@ -348,6 +463,11 @@ TEST(IconSetWrite, RefusalsComeBeforeAnyByte)
         {"rows narrower than the width", narrow, B_BAD_VALUE},
         {"pixel data one byte short", cut, B_BAD_DATA},
         {"no pixel data", none, B_BAD_DATA},
+        {"16385 pixels wide", {16385, 1, B_RGBA32, 16385 * 4, {}}, B_BAD_VALUE},
+        {"16385 pixels high", {1, 16385, B_GRAY8, 4, {}}, B_BAD_VALUE},
+        {"16384 pixels wide", {16384, 1, B_RGBA32, 16384 * 4, {}}, B_BAD_DATA},
+        {"256 MiB of pixels and one row more", {8192, 8193, B_GRAY1, 1024, {}}, B_BAD_VALUE},
+        {"256 MiB of pixels", {16384, 4096, B_GRAY1, 2048, {}}, B_BAD_DATA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,7 +489,7 @@ TEST(IconSetWrite, ATargetThatFailsOrTakesPart)
 {
     Source source = rgba_source(64, 64, picture(64, 64, 30));
     Bytes whole = write_set(source).icon;
-    for (int call = 0; call < 5; call++) {
+    for (int call = 0; call < 10; call++) {
         SCOPED_TRACE(call);
         BMemoryIO in(source.data.data(), source.data.size());
         TranslatorBitmap header = header_of(source);

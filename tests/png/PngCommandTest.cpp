@@ -167,21 +167,24 @@ TEST_F(PngCommand, PngsOfEveryIconSizeBecomeIcons)
     }
 }
 
-// Wider than any icon writer takes: the icon set translator writes up to 1024 pixels.
-TEST_F(PngCommand, APngOfAnotherSizeGetsTheIconSizeLine)
+// Wider than the one-image translator takes: the icon set translator writes it, fitted to
+// 256 pixels first in the directory (its width stored as 0) and six square sizes below.
+TEST_F(PngCommand, AWidePngBecomesAnIconOfSeveralSizes)
 {
     write_file(File("wide.bits"),
         bits_stream(1100, 24, 4400, B_RGBA32,
             rgba32_data(std::vector<uint32>(1100 * 24, argb(255, 1, 2, 3)))));
     ASSERT_EQ(translate({File("wide.bits"), File("wide.png")}).exitStatus, 0);
     ProcessResult result = translate({File("wide.png"), File("wide.ico")});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(contains(result.err,
-        "icons are made from bitmaps of at most 1024 pixels a "
-        "side, this bitmap is 1100 x 24"))
-        << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_FALSE(file_exists(File("wide.ico")));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    Bytes icon = read_file(File("wide.ico"));
+    ASSERT_GE(icon.size(), 6u + 16 * 7);
+    EXPECT_EQ(7, icon[4] | icon[5] << 8); // entry_count
+    EXPECT_EQ(0, icon[6]);                // the first entry's width: 256
+    EXPECT_EQ(6, icon[7]);                // its height: 24 x 256 / 1100, rounded
+    EXPECT_EQ(128, icon[6 + 16]);         // the second entry's width and height
+    EXPECT_EQ(128, icon[6 + 16 + 1]);
 }
 
 TEST_F(PngCommand, DamagedTruncatedAndOversizedPngsLeaveNoOutput)

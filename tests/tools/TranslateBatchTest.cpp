@@ -97,13 +97,13 @@ TEST_F(TranslateBatch, WithoutATypeIconsAndBitmapsBecomePngsAndPngsIcons)
 TEST_F(TranslateBatch, AFailedFileDoesNotStopTheOthers)
 {
     std::string first = Input("first.bits", bitmap_stream(16, 16));
-    std::string odd = Input("odd.bits", bitmap_stream(1025, 16)); // wider than icons take
+    std::string odd = Input("odd.bits", bitmap_stream(16385, 16)); // wider than icons take
     std::string missing = dir.File("missing.bits");
     std::string last = Input("last.bits", bitmap_stream(32, 32));
     const std::vector<std::string> errors = {
         "translate: " + odd +
-            ": icons are made from bitmaps of at most 1024 pixels a side, "
-            "this bitmap is 1025 x 16 (B_BAD_VALUE)",
+            ": icons are made from bitmaps of at most 16384 pixels a side, "
+            "this bitmap is 16385 x 16 (B_BAD_VALUE)",
         "translate: " + missing + ": cannot open: No such file or directory (B_ENTRY_NOT_FOUND)",
     };
     for (const char* jobs : {"1", "4"}) {

@@ -33,11 +33,11 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
     std::string bits = dir.File("in.bits");
     test::write_file(bits, bitmap_stream(16, 16));
     // Wider or higher than any icon writer takes (the one-image translator's 16, 32 or 48
-    // pixels, the icon set translator's 1024).
-    std::string odd = dir.File("odd.bits"); // 1025 wide, 16 high
-    test::write_file(odd, bitmap_stream(1025, 16));
-    std::string tall = dir.File("tall.bits"); // 16 wide, 2000 high
-    test::write_file(tall, bitmap_stream(16, 2000));
+    // pixels, the icon set translator's 16384).
+    std::string odd = dir.File("odd.bits"); // 16385 wide, 16 high
+    test::write_file(odd, bitmap_stream(16385, 16));
+    std::string tall = dir.File("tall.bits"); // 16 wide, 16385 high
+    test::write_file(tall, bitmap_stream(16, 16385));
     std::string text = dir.File("notes.txt");
     test::write_file(text, {'h', 'e', 'l', 'l', 'o', '\n'});
     std::string cut = dir.File("cut.bits"); // data ends 10 bytes early
@@ -61,11 +61,11 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
         {"a bitmap too wide for an icon", {"--to", "ico", odd, out},
             "translate: " + odd +
                 ": icons are made from bitmaps of at most 1024 pixels a "
-                "side, this bitmap is 1025 x 16 (B_BAD_VALUE)\n"},
+                "side, this bitmap is 16385 x 16 (B_BAD_VALUE)\n"},
         {"a bitmap too high", {"--to", "ico", tall, out},
             "translate: " + tall +
                 ": icons are made from bitmaps of at most 1024 pixels a "
-                "side, this bitmap is 16 x 2000 (B_BAD_VALUE)\n"},
+                "side, this bitmap is 16 x 16385 (B_BAD_VALUE)\n"},
         {"a pass-through whose data ends early", {"--to", "bits", cut, dir.File("out.bits")},
             "translate: " + cut +
                 ": cannot translate to 'bits': the pixel data is 10 bytes "
