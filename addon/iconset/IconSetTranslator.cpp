@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "ICOSet.h"
 #include "IconSetConfigView.h"
 #include "PanelLayout.h"
@@ -67,13 +69,31 @@ void describe(const ICO::IconSet& set, int32 index, char* text, size_t size)
         (unsigned long)image.width, (unsigned long)image.height, (unsigned)image.depth);
 }
 
-// Reports the image count in the caller's message, in place of any count there was.
-void report_count(BMessage* message, int32 count)
+const char* const kImageFields[] = {B_TRANSLATOR_EXT_IMAGE_COUNT, B_TRANSLATOR_EXT_IMAGE_WIDTH,
+    B_TRANSLATOR_EXT_IMAGE_HEIGHT, B_TRANSLATOR_EXT_IMAGE_DEPTH, B_TRANSLATOR_EXT_IMAGE_STORAGE,
+    B_TRANSLATOR_EXT_IMAGE_BYTES, B_TRANSLATOR_EXT_IMAGE_DEFAULT};
+
+// Reports the images in the caller's message, in place of any report there was: their
+// count, each one's size, depth, storage and bytes, and the one a translation gives (the
+// one named, else the preferred one).
+void report_images(BMessage* message, const ICO::IconSet& set, int32 preferred)
 {
     if (message == NULL)
         return;
-    (void)message->RemoveName(B_TRANSLATOR_EXT_IMAGE_COUNT);
-    (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, count);
+    for (const char* field : kImageFields)
+        (void)message->RemoveName(field);
+    (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, set.CountImages());
+    for (int32 i = 0; i < set.CountImages(); i++) {
+        const ICO::SetImage& image = set.ImageAt(i);
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_WIDTH, (int32)image.width);
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_HEIGHT, (int32)image.height);
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_DEPTH, image.depth);
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_STORAGE,
+            image.encoding == ICO::kPNGImage ? (int32)'PNG ' : (int32)'BMP ');
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_BYTES, (int32)image.dataSize);
+    }
+    if (set.CountImages() > 0)
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_DEFAULT, preferred);
 }
 
 // The sizes the message asks for, at most 256 of them; none when it asks for none or for
@@ -100,15 +120,37 @@ status_t asked_sizes(const BMessage* message, uint16* sizes, int32& count)
     return B_OK;
 }
 
-status_t decode_icon_set(BPositionIO& source, const BMessage* message, BPositionIO& target)
+// Says in the caller's message why the translation failed.
+status_t failed(BMessage* message, status_t status, const std::string& why)
+{
+    if (message != NULL && !why.empty()) {
+        (void)message->RemoveName(B_TRANSLATOR_EXT_FAILURE_TEXT);
+        (void)message->AddString(B_TRANSLATOR_EXT_FAILURE_TEXT, why.c_str());
+    }
+    return status;
+}
+
+status_t decode_icon_set(BPositionIO& source, BMessage* message, BPositionIO& target)
 {
     ICO::IconSet set;
     status_t status = set.Read(source);
     if (status != B_OK)
-        return status;
+        return failed(message, status, set.Problem());
     int32 index = set.PreferredImage();
     named_image(message, index);
     return ICO::convert_set_image_to_bits(source, set, index, target);
+}
+
+// "Windows icon, damaged: image 0 ends 1,128 bytes past the end of the file": a file that
+// is an icon or cursor, none of whose images can be read.
+void describe_damage(const ICO::IconSet& set, uint16 type, char* text, size_t size)
+{
+    const char* kind = type == ICO::kCursorFile ? "cursor" : "icon";
+    std::string problem = set.Problem();
+    std::string prefix = std::string("damaged ") + kind + ": ";
+    if (problem.compare(0, prefix.size(), prefix) == 0)
+        problem.erase(0, prefix.size());
+    snprintf(text, size, "Windows %s, damaged: %s", kind, problem.c_str());
 }
 
 } // namespace
@@ -119,19 +161,35 @@ status_t IconSetTranslator::DerivedIdentify(BPositionIO* source, const translati
     if (!AcceptsOutputType(outputType) || source == NULL)
         return B_NO_TRANSLATOR;
     ICO::IconSet set;
-    if (set.Read(*source) != B_OK)
+    status_t status = set.Read(*source);
+    // A damaged icon is recognised, so that its translation can say what is damaged.
+    if (status != B_OK && set.IsDamaged()) {
+        uint16 type = set.FileType();
+        report_images(settingsMessage, set, -1);
+        if (info != NULL) {
+            const translation_format& row = sInputFormats[type == ICO::kCursorFile ? 1 : 0];
+            info->type = row.type;
+            info->group = B_TRANSLATOR_BITMAP;
+            info->quality = info->capability = kChosenImageQuality;
+            describe_damage(set, type, info->name, sizeof(info->name));
+            strcpy(info->MIME, row.MIME);
+        }
+        return B_OK;
+    }
+    if (status != B_OK)
         return B_NO_TRANSLATOR;
-    report_count(settingsMessage, set.CountImages());
+    int32 index = set.PreferredImage();
+    bool named = named_image(settingsMessage, index);
+    if (index < 0 || index >= set.CountImages())
+        index = set.PreferredImage();
+    report_images(settingsMessage, set, index);
     if (info != NULL) {
         bool cursor = set.FileType() == ICO::kCursorFile;
         const translation_format& row = sInputFormats[cursor ? 1 : 0];
-        int32 index = set.PreferredImage();
-        bool named = named_image(settingsMessage, index);
-        if (index < 0 || index >= set.CountImages())
-            index = set.PreferredImage();
         info->type = row.type;
         info->group = B_TRANSLATOR_BITMAP;
-        bool choice = named || set.CountImages() > 1;
+        // Cut images are told of by this translator, which also reads the whole ones.
+        bool choice = named || set.CountImages() > 1 || set.CutImageCount() > 0;
         info->quality = choice ? kChosenImageQuality : row.quality;
         info->capability = choice ? kChosenImageQuality : row.capability;
         describe(set, index, info->name, sizeof(info->name));
@@ -165,7 +223,10 @@ status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translat
         status = identify_bits_header(source, NULL, &header);
         if (status != B_OK)
             return status;
-        return ICO::convert_bits_to_icon_set(*source, header, sizes, count, *destination);
+        std::string problem;
+        status =
+            ICO::convert_bits_to_icon_set(*source, header, sizes, count, *destination, &problem);
+        return failed(settingsMessage, status, problem);
     }
     return B_NO_TRANSLATOR;
 }

@@ -86,6 +86,7 @@ public:
 
     // Where the file starts in the stream: image offsets count from here.
     off_t Start() const { return start; }
+    // kIconFile or kCursorFile after Read succeeded, or found the file damaged; else 0.
     uint16 FileType() const { return fileType; }
     int32 CountImages() const { return imageCount; }
     const SetImage& ImageAt(int32 index) const { return images.get()[index]; }
@@ -143,9 +144,10 @@ const uint16 kMaxBitmapSide = 255;
 // premultiplied alpha; a bitmap without an alpha channel of its own gives images that are
 // opaque (alpha from 128 up) or transparent. Images below 256 pixels are bitmaps at the
 // depth the one-image encoder's rules give; images of 256 are 8-bit RGBA PNGs. Every
-// refusal comes before the first byte is written.
+// refusal comes before the first byte is written, and says in problem (when given) why:
+// "every size asked for is larger than this 32 x 32 bitmap".
 [[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
-    const uint16* sizes, int32 count, BPositionIO& target);
+    const uint16* sizes, int32 count, BPositionIO& target, std::string* problem = NULL);
 
 } // namespace ICO
 

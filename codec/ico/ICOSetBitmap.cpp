@@ -74,13 +74,16 @@ bool read_masks(const uint8* data, size_t available, const ico_bitmap_header& he
 
 // A 32-bit image under compression 3 behind a 40-byte header stores three colour masks and
 // no alpha mask; Windows and Pillow take its fourth byte as alpha when no colour mask uses
-// it, and so does the reader (alpha 0 throughout then leaves it to the AND mask).
-void take_fourth_byte_as_alpha(const ico_bitmap_header& header, ico_bitmap_masks& masks)
+// it and some pixel's is not 0, and so does the reader (alpha 0 throughout leaves the image
+// to the AND mask, opaque where it has none). True when it does.
+bool take_fourth_byte_as_alpha(const ico_bitmap_header& header, ico_bitmap_masks& masks)
 {
     const uint32 fourthByte = 0xFF000000;
-    if (header.header_size == kBitmapHeaderSize && header.compression == kCompressionBitFields &&
-        header.bits_per_pixel == 32 && ((masks.red | masks.green | masks.blue) & fourthByte) == 0)
-        masks.alpha = fourthByte;
+    if (header.header_size != kBitmapHeaderSize || header.compression != kCompressionBitFields ||
+        header.bits_per_pixel != 32 || ((masks.red | masks.green | masks.blue) & fourthByte) != 0)
+        return false;
+    masks.alpha = fourthByte;
+    return true;
 }
 
 // The layout's compression and masks; false for a compression the reader does not take.
@@ -88,6 +91,7 @@ bool read_compression(const uint8* data, size_t available, const ico_bitmap_head
     BitmapLayout& layout)
 {
     layout.bitFields = false;
+    layout.impliedAlpha = false;
     memset(&layout.masks, 0, sizeof(layout.masks));
     layout.paletteOffset = header.header_size;
     if (header.compression == kCompressionNone)
@@ -99,7 +103,7 @@ bool read_compression(const uint8* data, size_t available, const ico_bitmap_head
         !read_masks(data, available, header, layout.masks) ||
         !masks_are_usable(layout.masks, header.bits_per_pixel))
         return false;
-    take_fourth_byte_as_alpha(header, layout.masks);
+    layout.impliedAlpha = take_fourth_byte_as_alpha(header, layout.masks);
     layout.bitFields = true;
     // Behind a 40-byte header the masks come before the pixels.
     if (header.header_size == kBitmapHeaderSize)
@@ -322,7 +326,8 @@ bool read_bitmap_layout(const uint8* data, size_t available, uint32 dataSize, ui
     // A 32-bit image whose alpha is 0 throughout takes its transparency from the AND mask,
     // when it has one.
     bool maskDecides = !layout.hasAlpha ||
-        (layout.maskBytesStored > 0 && alpha_all_zero(data + layout.xorOffset, layout));
+        ((layout.maskBytesStored > 0 || layout.impliedAlpha) &&
+            alpha_all_zero(data + layout.xorOffset, layout));
     HeapBuffer mask;
     if (maskDecides && !(mask = full_mask(data, layout)))
         return B_NO_MEMORY;

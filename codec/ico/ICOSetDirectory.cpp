@@ -323,7 +323,8 @@ status_t IconSet::Read(BPositionIO& stream)
     }
     fileType = header.type;
     status = ReadEntries(stream, directory.get(), header.entry_count, fileSize);
-    if (status != B_OK)
+    // A damaged file keeps its type, so that it can be told an icon or a cursor.
+    if (status != B_OK && !damaged)
         fileType = 0;
     return status;
 }

@@ -6,7 +6,10 @@
 // and images go to the target.
 #include "ICOSet.h"
 
+#include <stdio.h>
 #include <string.h>
+
+#include <string>
 
 #include <algorithm>
 #include <new>
@@ -97,7 +100,8 @@ bool larger(uint16 a, uint16 b)
 
 // The sizes to write, largest first, none twice and none above the own-size image's longer
 // side. B_BAD_VALUE for a size out of range, or when none of the sizes asked for fits.
-[[nodiscard]] status_t choose_sizes(const uint16* asked, int32 count, Plan& plan)
+[[nodiscard]] status_t choose_sizes(const uint16* asked, int32 count, Plan& plan,
+    std::string& problem)
 {
     plan.count = 0;
     if (count == 0) {
@@ -110,14 +114,19 @@ bool larger(uint16 a, uint16 b)
     }
     uint16* sizes = plan.sizes;
     for (int32 i = 0; i < count && i < kMaxImages; i++) {
-        if (asked[i] < 1 || asked[i] > kMaxIconSide)
+        if (asked[i] < 1 || asked[i] > kMaxIconSide) {
+            problem = "icon images are 1 to 256 pixels a side, not " + std::to_string(asked[i]);
             return B_BAD_VALUE;
+        }
         if (asked[i] <= plan.ownSide &&
             std::find(sizes, sizes + plan.count, asked[i]) == sizes + plan.count)
             sizes[plan.count++] = asked[i];
     }
-    if (plan.count == 0)
+    if (plan.count == 0) {
+        problem = "every size asked for is larger than this " + std::to_string(plan.width) + " x " +
+            std::to_string(plan.height) + " bitmap";
         return B_BAD_VALUE;
+    }
     std::sort(sizes, sizes + plan.count, larger);
     return B_OK;
 }
@@ -346,6 +355,93 @@ private:
     return encode_frame(colors, size, size, startDepth, frame);
 }
 
+// The palette index of pixel x of a stored row at 1, 4 or 8 bits a pixel.
+uint8 stored_index(const uint8* row, uint32 x, uint16 depth)
+{
+    if (depth == 1)
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    if (depth == 4)
+        return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+    return row[x];
+}
+
+// Rewrites a bitmap frame stored with a palette of 1 or 4 bits at the deeper palette depth:
+// the same colours and mask, a longer palette, wider indices.
+[[nodiscard]] status_t deepen_palette(Frame& frame, uint16 depth)
+{
+    const uint8* old = static_cast<const uint8*>(frame.data.Buffer());
+    uint32 oldPalette = palette_entry_count(frame.depth);
+    uint32 newPalette = palette_entry_count(depth);
+    uint32 oldRow = xor_row_bytes(frame.depth, frame.width);
+    uint32 newRow = xor_row_bytes(depth, frame.width);
+    size_t xorOffset = sizeof(ico_bitmap_header) + 4 * (size_t)oldPalette;
+    size_t maskOffset = xorOffset + (size_t)oldRow * frame.height;
+    size_t maskSize = frame.data.BufferLength() - maskOffset;
+
+    BMallocIO data;
+    ico_bitmap_header header;
+    memcpy(&header, old, sizeof(header));
+    header.SwapToHost();
+    header.bits_per_pixel = depth;
+    header.colors_used = newPalette;
+    header.SwapFromHost();
+    rgba32_color palette[256];
+    memset(palette, 0, sizeof(palette));
+    memcpy(palette, old + sizeof(header), 4 * (size_t)oldPalette);
+    status_t status = append(data, &header, sizeof(header));
+    if (status == B_OK)
+        status = append(data, palette, 4 * (size_t)newPalette);
+    HeapBuffer indices = allocate_buffer(frame.width);
+    HeapBuffer row = allocate_buffer(newRow);
+    if (!indices || !row)
+        return B_NO_MEMORY;
+    for (uint32 y = 0; status == B_OK && y < frame.height; y++) {
+        const uint8* stored = old + xorOffset + (size_t)y * oldRow;
+        for (uint32 x = 0; x < frame.width; x++)
+            indices.get()[x] = stored_index(stored, x, frame.depth);
+        pack_indices(indices.get(), (int32)frame.width, depth, row.get(), newRow);
+        status = append(data, row.get(), newRow);
+    }
+    if (status == B_OK)
+        status = append(data, old + maskOffset, maskSize);
+    if (status != B_OK)
+        return status;
+    // A memory stream's size can always be taken back.
+    (void)frame.data.SetSize(0);
+    frame.data.Seek(0, SEEK_SET);
+    status = append(frame.data, data.Buffer(), data.BufferLength());
+    frame.depth = depth;
+    frame.colorCount = (uint8)newPalette;
+    return status;
+}
+
+// How a reader that ranks an icon's images by the directory's colour count first (as
+// gdk-pixbuf does) sees a depth: 1 and 4 bits carry a count, 8 bits and more none.
+uint16 count_class(uint16 depth)
+{
+    return depth >= 8 ? 8 : depth;
+}
+
+// No bitmap image keeps a smaller palette than a smaller image's, so that readers that rank
+// by the colour count before the size still show the largest bitmap image. Frames are
+// largest first; PNG frames are passed over (such readers skip them).
+[[nodiscard]] status_t even_out_palettes(Frame* frames, int32 count)
+{
+    uint16 floor = 0;
+    for (int32 i = count; i-- > 0;) {
+        Frame& frame = frames[i];
+        if (std::max(frame.width, frame.height) > kMaxBitmapSide)
+            continue;
+        if (count_class(frame.depth) < floor) {
+            status_t status = deepen_palette(frame, floor);
+            if (status != B_OK)
+                return status;
+        }
+        floor = std::max(floor, count_class(frame.depth));
+    }
+    return B_OK;
+}
+
 // Whether the own-size image is the bitmap's pixels as they are.
 bool own_size_as_is(const Plan& plan)
 {
@@ -380,7 +476,7 @@ bool own_size_as_is(const Plan& plan)
         if (status != B_OK)
             return status;
     }
-    return B_OK;
+    return even_out_palettes(frames, plan.count);
 }
 
 // The depth a frame starts from: the source's own alpha channel gives 32, 16-bit colour 16,
@@ -434,15 +530,31 @@ uint16 frame_start_depth(color_space space)
 
 // B_OK when the header describes a bitmap the set encoder can write: within the PNG codec's
 // limits, in a colour space it reads, with rows that hold the width.
-[[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
+[[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height,
+    std::string& problem)
 {
+    char text[160];
     if (width < 1 || height < 1 || (uint32)width > kMaxIconSetSourceSide ||
-        (uint32)height > kMaxIconSetSourceSide ||
-        (uint64)width * height * 4 > kMaxIconSetSourceBytes ||
-        starting_depth(header.colorSpace) == 0 ||
-        header.rowBytes < source_row_bytes(header.colorSpace, width))
-        return B_BAD_VALUE;
-    return B_OK;
+        (uint32)height > kMaxIconSetSourceSide) {
+        snprintf(text, sizeof(text),
+            "icons are made from bitmaps of at most %u pixels a side, this bitmap is %ld x %ld",
+            (unsigned)kMaxIconSetSourceSide, (long)width, (long)height);
+    } else if ((uint64)width * height * 4 > kMaxIconSetSourceBytes) {
+        snprintf(text, sizeof(text),
+            "icons are made from bitmaps of at most %llu MiB of pixels, this %ld x %ld bitmap "
+            "takes more",
+            (unsigned long long)(kMaxIconSetSourceBytes >> 20), (long)width, (long)height);
+    } else if (starting_depth(header.colorSpace) == 0) {
+        snprintf(text, sizeof(text), "icons are not made from bitmaps of colour space 0x%lx",
+            (unsigned long)header.colorSpace);
+    } else if (header.rowBytes < source_row_bytes(header.colorSpace, width)) {
+        snprintf(text, sizeof(text), "the bitmap's rows of %lu bytes cannot hold %ld pixels",
+            (unsigned long)header.rowBytes, (long)width);
+    } else {
+        return B_OK;
+    }
+    problem = text;
+    return B_BAD_VALUE;
 }
 
 // The plan's sizes, the own-size image fitted to kMaxIconSide with the shape kept.
@@ -460,18 +572,22 @@ void size_plan(int32 width, int32 height, Plan& plan)
 } // namespace
 
 [[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
-    const uint16* sizes, int32 count, BPositionIO& target)
+    const uint16* sizes, int32 count, BPositionIO& target, std::string* problem)
 {
+    std::string refusal;
     int32 width = edge_length(header.bounds.left, header.bounds.right);
     int32 height = edge_length(header.bounds.top, header.bounds.bottom);
-    status_t status = check_source(header, width, height);
-    if (status != B_OK)
-        return status;
+    status_t status = check_source(header, width, height, refusal);
     Plan plan;
-    size_plan(width, height, plan);
-    status = choose_sizes(sizes, count, plan);
-    if (status != B_OK)
+    if (status == B_OK) {
+        size_plan(width, height, plan);
+        status = choose_sizes(sizes, count, plan, refusal);
+    }
+    if (status != B_OK) {
+        if (problem != NULL)
+            *problem = refusal;
         return status;
+    }
 
     HeapBuffer colors = allocate_buffer((uint64)width * height * 4);
     if (!colors)

@@ -39,6 +39,8 @@ struct BitmapLayout {
     bool bitFields;         // pixels are read through masks (16 and 32 bits only)
     ico_bitmap_masks masks; // in host order, when bitFields
     bool hasAlpha;          // the pixels carry alpha: 32 bits uncompressed, or an alpha mask
+    bool impliedAlpha;      // the alpha is a fourth byte no mask names: it counts only when
+                            // some pixel's is not 0
     uint32 paletteOffset;   // from the start of the image's data
     uint32 paletteCount;    // entries stored, at most 2^depth
     uint32 xorOffset;

@@ -54,13 +54,14 @@ TEST_F(IconSetCommand, IdentifyShowsTheCount)
         const char* file;
         const char* translator;
         const char* name;
-        const char* images;
+        const char* images; // the count, and the image a conversion gives
     } cases[] = {
         {"plain.ico", "Windows Icon Sets", "Windows icon, 3 images, 48 \u00d7 48 32 bit",
-            "  images 3\n"},
-        {"one.ico", "Windows Icon Images", "Windows Icon 4 bit image", "  images 1\n"},
+            "  images 3\n  converts image 1: 48 \u00d7 48, 32 bit\n"},
+        {"one.ico", "Windows Icon Images", "Windows Icon 4 bit image",
+            "  images 1\n  converts image 0: 32 \u00d7 32, 4 bit\n"},
         {"png.ico", "Windows Icon Sets", "Windows icon, 2 images, 64 \u00d7 64 32 bit",
-            "  images 2\n"},
+            "  images 2\n  converts image 1: 64 \u00d7 64, 32 bit\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -75,6 +76,9 @@ TEST_F(IconSetCommand, IdentifyShowsTheCount)
     EXPECT_TRUE(contains(named.out, "Windows Icon Sets")) << named.out;
     EXPECT_TRUE(contains(named.out, "name \"Windows icon, 3 images, 48 \u00d7 48 32 bit\""))
         << named.out;
+    EXPECT_TRUE(contains(named.out, "  converts image 1: 48 \u00d7 48, 32 bit\n")) << named.out;
+    ProcessResult third = translate({"--identify", "--image", "2", dir.File("plain.ico")});
+    EXPECT_TRUE(contains(third.out, "  converts image 2: 32 \u00d7 32, 4 bit\n")) << third.out;
 }
 
 TEST_F(IconSetCommand, ImageTakesThatImage)
@@ -175,7 +179,7 @@ TEST_F(IconSetCommand, SizesErrors)
     ProcessResult tooLarge = translate({"--sizes", "64,128", dir.File("p32.png"), out});
     EXPECT_EQ(1, tooLarge.exitStatus);
     EXPECT_EQ("translate: " + dir.File("p32.png") +
-            ": every size of --sizes is larger than this 32 x 32 bitmap (B_BAD_VALUE)\n",
+            ": every size asked for is larger than this 32 x 32 bitmap (B_BAD_VALUE)\n",
         tooLarge.err);
     EXPECT_FALSE(file_exists(out));
     ProcessResult toPng = translate({"--sizes", "16", dir.File("p32.png"), dir.File("o.png")});
@@ -217,4 +221,40 @@ TEST_F(IconSetCommand, ARunOverManyFilesTakesTheOptions)
     ASSERT_EQ(0, images.exitStatus) << images.err;
     EXPECT_EQ(read_set(plain, 1).raw, read_file(dir.File("out/plain.bits")));
     EXPECT_EQ(read_set(png, 1).raw, read_file(dir.File("out/png.bits")));
+}
+
+// An icon whose header and directory are sound but whose images are cut off is a damaged
+// icon: the line says which image is cut and by how much, and nothing is written.
+TEST_F(IconSetCommand, ADamagedIconSaysWhatIsCut)
+{
+    // plain.ico: three images of 16 (8 bit), 48 (32 bit) and 32 (4 bit) pixels.
+    size_t firstImage = 6 + 3 * 16;
+    const struct {
+        const char* name;
+        size_t length;
+        std::string line;
+    } cases[] = {
+        {"every image past the end", firstImage,
+            "damaged icon: image 0 ends 1,384 bytes past the end of the file (and 2 more images "
+            "are cut)"},
+        {"the last image cut by a byte", plain.size() - 1,
+            ""}, // the other images are whole: the largest of them converts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.File("cut.ico"), Bytes(plain.begin(), plain.begin() + c.length));
+        std::string out = dir.File("cut.png");
+        ProcessResult result = translate({dir.File("cut.ico"), out});
+        if (c.line.empty()) {
+            EXPECT_EQ(0, result.exitStatus) << result.err;
+            continue;
+        }
+        EXPECT_EQ(1, result.exitStatus);
+        EXPECT_EQ("translate: " + dir.File("cut.ico") + ": " + c.line + " (B_BAD_DATA)\n",
+            result.err);
+        EXPECT_FALSE(file_exists(out));
+        ProcessResult identify = translate({"--identify", dir.File("cut.ico")});
+        EXPECT_EQ(0, identify.exitStatus) << identify.err;
+        EXPECT_TRUE(contains(identify.out, "Windows icon, damaged: image 0 ends")) << identify.out;
+    }
 }

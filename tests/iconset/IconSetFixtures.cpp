@@ -70,7 +70,9 @@ bool alpha_decides(const SetBitmap& bitmap)
     bool hasAlpha = is_bit_fields(bitmap) ? alpha_mask(bitmap) != 0 : bitmap.depth == 32;
     if (!hasAlpha)
         return false;
-    if (!bitmap.storeMask)
+    // A fourth byte that no mask names counts only where some pixel's is not 0.
+    bool implied = is_bit_fields(bitmap) && bitmap.masks[3] == 0;
+    if (!bitmap.storeMask && !implied)
         return true;
     for (uint32 pixel : bitmap.pixels) {
         if (alpha_of(bitmap, pixel) != 0)

@@ -389,7 +389,8 @@ namespace {
 
 // A 32-bit image under compression 3 behind a 40-byte header, written out byte by byte:
 // header, the three colour masks, XOR rows and AND mask rows of a 2 x 1 image.
-Bytes forty_byte_bit_fields(const uint32 masks[3], const uint32 pixels[2], uint8 andBits)
+Bytes forty_byte_bit_fields(const uint32 masks[3], const uint32 pixels[2], uint8 andBits,
+    bool maskRow = true)
 {
     Bytes data;
     append_u32le(data, 40);        // header_size
@@ -408,6 +409,8 @@ Bytes forty_byte_bit_fields(const uint32 masks[3], const uint32 pixels[2], uint8
     append_u32le(data, masks[2]);  // blue mask
     append_u32le(data, pixels[0]); // XOR row: pixel 0
     append_u32le(data, pixels[1]); //          pixel 1
+    if (!maskRow)
+        return data;
     data.push_back(andBits);       // AND row: pixel 0 in the top bit, pixel 1 below it
     data.insert(data.end(), 3, 0); //          padding to 4 bytes
     return data;
@@ -421,11 +424,13 @@ struct FourthByteCase {
     uint32 pixels[2];
     uint8 andBits;
     std::vector<uint32> colors;
+    bool maskRow = true;
 };
 
 // Windows and Pillow take the fourth byte of such an image as alpha when no colour mask
 // uses it; alpha 0 throughout leaves transparency to the AND mask, as for uncompressed
-// 32-bit images.
+// 32-bit images, and the image opaque where it stores no mask rows (the byte is then no
+// alpha at all).
 TEST(IconSetBitmaps, TheFourthByteOfFortyByteBitFieldsIsAlpha)
 {
     const FourthByteCase cases[] = {
@@ -433,6 +438,11 @@ TEST(IconSetBitmaps, TheFourthByteOfFortyByteBitFieldsIsAlpha)
             {0x80102030, 0x00405060}, 0x80, {argb(128, 0x10, 0x20, 0x30), kMagic}},
         {"alpha 0 throughout: the mask decides", {0x00FF0000, 0x0000FF00, 0x000000FF},
             {0x00102030, 0x00405060}, 0x80, {kMagic, argb(255, 0x40, 0x50, 0x60)}},
+        {"alpha 0 throughout and no mask rows: opaque", {0x00FF0000, 0x0000FF00, 0x000000FF},
+            {0x00102030, 0x00405060}, 0x00,
+            {argb(255, 0x10, 0x20, 0x30), argb(255, 0x40, 0x50, 0x60)}, false},
+        {"alpha and no mask rows: alpha decides", {0x00FF0000, 0x0000FF00, 0x000000FF},
+            {0x80102030, 0x00405060}, 0x00, {argb(128, 0x10, 0x20, 0x30), kMagic}, false},
         {"red in the fourth byte: no alpha", {0xFF000000, 0x00FF0000, 0x0000FF00},
             {0x10203000, 0x405060FF}, 0x40, {argb(255, 0x10, 0x20, 0x30), kMagic}},
         {"10-10-10 reaching into the fourth byte: no alpha", {0x3FF00000, 0x000FFC00, 0x000003FF},
@@ -441,7 +451,7 @@ TEST(IconSetBitmaps, TheFourthByteOfFortyByteBitFieldsIsAlpha)
     for (const FourthByteCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetEntry entry;
-        entry.data = forty_byte_bit_fields(c.masks, c.pixels, c.andBits);
+        entry.data = forty_byte_bit_fields(c.masks, c.pixels, c.andBits, c.maskRow);
         entry.width = 2;
         entry.height = 1;
         SetResult result = read_set(set_file({entry}));

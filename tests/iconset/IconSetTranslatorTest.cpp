@@ -147,7 +147,12 @@ TEST_F(IconSetTranslatorTest, IdentifyNamesTheCountAndTheImageDecodingTakes)
             "Be Bitmap image", "image/x-be-bitmap", 0.6f},
         {"another output type", four, 'PNG ', B_NO_TRANSLATOR, 0, "", "", 0},
         {"not an icon", Bytes(100, 7), B_TRANSLATOR_BITMAP, B_NO_TRANSLATOR, 0, "", "", 0},
-        {"no image that can be read", Bytes(four.begin(), four.begin() + 100), B_TRANSLATOR_BITMAP,
+        {"a damaged icon", Bytes(four.begin(), four.begin() + 100), B_TRANSLATOR_BITMAP, B_OK,
+            'ICO ',
+            "Windows icon, damaged: image 0 ends 266 bytes past the end of the file (and 3 more "
+            "images are cut)",
+            "image/x-icon", 0.6f},
+        {"a directory cut short", Bytes(four.begin(), four.begin() + 40), B_TRANSLATOR_BITMAP,
             B_NO_TRANSLATOR, 0, "", "", 0},
     };
     for (const IdentifyCase& c : cases) {

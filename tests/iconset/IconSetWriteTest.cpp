@@ -219,6 +219,39 @@ TEST(IconSetWrite, ImagesAtTheirOwnSizeAreTheOneImageEncodersImage)
     }
 }
 
+// Readers that rank an icon's images by the directory's colour count before their size
+// (gdk-pixbuf) must still show the largest: a few-colour picture whose smaller images blend
+// into many colours keeps its exact colours at its own size in a palette as deep as theirs.
+TEST(IconSetWrite, NoBitmapImageHasASmallerPaletteThanASmallerOne)
+{
+    const struct {
+        const char* name;
+        uint32 side;
+        uint32 colors;
+        std::vector<uint16> depths; // largest first
+    } cases[] = {
+        {"3 colours, the smaller ones blended", 24, 3, {8, 32}},
+        {"2 colours, the smaller ones blended", 64, 2, {8, 32, 32, 32, 32}},
+        {"many colours", 24, 900, {32, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32> colors = picture(c.side, c.side, c.colors);
+        Written written = write_set(rgba_source(c.side, c.side, colors));
+        ASSERT_EQ(B_OK, written.status);
+        std::vector<Entry> entries = entries_of(written.icon);
+        std::vector<uint16> depths;
+        for (const Entry& entry : entries)
+            depths.push_back(entry.depth);
+        EXPECT_EQ(c.depths, depths);
+        if (depths[0] == 8) {
+            EXPECT_EQ(0, entries[0].colorCount) << "a palette of 256 is counted as 0";
+        }
+        // The own-size image still reads back exactly.
+        EXPECT_EQ(keyed(colors), read_set(written.icon, 0).bitmap.colors);
+    }
+}
+
 TEST(IconSetWrite, SixteenBitColourStartsAtSixteenBits)
 {
     Source source{32, 32, B_RGB16, 64, {}};
@@ -454,27 +487,48 @@ TEST(IconSetWrite, RefusalsComeBeforeAnyByte)
     Source none = rgba_source(64, 64, {});
     // The PNG codec's limits, from the header alone: a header past them is refused before
     // the source is read, one at them is read (and found empty).
+    const char* kTooLarge = "icons are made from bitmaps of at most 16384 pixels a side, ";
     const struct {
         const char* name;
         Source source;
         status_t status;
+        std::string problem; // what the refusal says
     } cases[] = {
-        {"a colour space it does not read", rgb24, B_BAD_VALUE},
-        {"rows narrower than the width", narrow, B_BAD_VALUE},
-        {"pixel data one byte short", cut, B_BAD_DATA},
-        {"no pixel data", none, B_BAD_DATA},
-        {"16385 pixels wide", {16385, 1, B_RGBA32, 16385 * 4, {}}, B_BAD_VALUE},
-        {"16385 pixels high", {1, 16385, B_GRAY8, 4, {}}, B_BAD_VALUE},
-        {"16384 pixels wide", {16384, 1, B_RGBA32, 16384 * 4, {}}, B_BAD_DATA},
-        {"256 MiB of pixels and one row more", {8192, 8193, B_GRAY1, 1024, {}}, B_BAD_VALUE},
-        {"256 MiB of pixels", {16384, 4096, B_GRAY1, 2048, {}}, B_BAD_DATA},
+        {"a colour space it does not read", rgb24, B_BAD_VALUE,
+            "icons are not made from bitmaps of colour space 0x3"},
+        {"rows narrower than the width", narrow, B_BAD_VALUE,
+            "the bitmap's rows of 255 bytes cannot hold 64 pixels"},
+        {"pixel data one byte short", cut, B_BAD_DATA, ""},
+        {"no pixel data", none, B_BAD_DATA, ""},
+        {"16385 pixels wide", {16385, 1, B_RGBA32, 16385 * 4, {}}, B_BAD_VALUE,
+            std::string(kTooLarge) + "this bitmap is 16385 x 1"},
+        {"16385 pixels high", {1, 16385, B_GRAY8, 4, {}}, B_BAD_VALUE,
+            std::string(kTooLarge) + "this bitmap is 1 x 16385"},
+        {"16384 pixels wide", {16384, 1, B_RGBA32, 16384 * 4, {}}, B_BAD_DATA, ""},
+        {"256 MiB of pixels and one row more", {8192, 8193, B_GRAY1, 1024, {}}, B_BAD_VALUE,
+            "icons are made from bitmaps of at most 256 MiB of pixels, this 8192 x 8193 bitmap "
+            "takes more"},
+        {"256 MiB of pixels", {16384, 4096, B_GRAY1, 2048, {}}, B_BAD_DATA, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Written written = write_set(c.source);
-        EXPECT_EQ(c.status, written.status);
-        EXPECT_TRUE(written.icon.empty());
+        BMemoryIO in(c.source.data.data(), c.source.data.size());
+        BMallocIO out;
+        TranslatorBitmap header = header_of(c.source);
+        std::string problem;
+        EXPECT_EQ(c.status, ICO::convert_bits_to_icon_set(in, header, NULL, 0, out, &problem));
+        EXPECT_EQ(c.problem, problem);
+        EXPECT_EQ(0u, out.BufferLength());
     }
+    // Sizes asked for that do not fit.
+    std::string problem;
+    Source small = rgba_source(32, 32, picture(32, 32, 5));
+    BMemoryIO in32(small.data.data(), small.data.size());
+    BMallocIO out32;
+    const uint16 large[] = {64, 128};
+    EXPECT_EQ(B_BAD_VALUE,
+        ICO::convert_bits_to_icon_set(in32, header_of(small), large, 2, out32, &problem));
+    EXPECT_EQ("every size asked for is larger than this 32 x 32 bitmap", problem);
     // Bounds that give no size.
     Source nan = rgba_source(16, 16, std::vector<uint32>(256, 1));
     BMemoryIO in(nan.data.data(), nan.data.size());

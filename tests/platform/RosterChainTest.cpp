@@ -358,8 +358,8 @@ TEST_F(RosterChain, TheFailureTextIsTheOneOfTheStatusReturned)
             "first reader: mode 4"},
         {"all readers refuse: the best one's", "RDRabc", {kBadValue, kNoTranslator, kOK, kOK},
             B_BAD_VALUE, "first reader: mode 2"},
-        {"the chain's writers refuse", "RDRabc", {kOK, kOK, kBadValue, kNoTranslator},
-            B_BAD_VALUE, "high writer: mode 2"},
+        {"the chain's writers refuse", "RDRabc", {kOK, kOK, kBadValue, kNoTranslator}, B_BAD_VALUE,
+            "high writer: mode 2"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);

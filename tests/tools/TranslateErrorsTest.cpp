@@ -60,11 +60,11 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
                 "(B_NO_TRANSLATOR)\n"},
         {"a bitmap too wide for an icon", {"--to", "ico", odd, out},
             "translate: " + odd +
-                ": icons are made from bitmaps of at most 1024 pixels a "
+                ": icons are made from bitmaps of at most 16384 pixels a "
                 "side, this bitmap is 16385 x 16 (B_BAD_VALUE)\n"},
         {"a bitmap too high", {"--to", "ico", tall, out},
             "translate: " + tall +
-                ": icons are made from bitmaps of at most 1024 pixels a "
+                ": icons are made from bitmaps of at most 16384 pixels a "
                 "side, this bitmap is 16 x 16385 (B_BAD_VALUE)\n"},
         {"a pass-through whose data ends early", {"--to", "bits", cut, dir.File("out.bits")},
             "translate: " + cut +
@@ -208,7 +208,7 @@ TEST(TranslateErrors, AFileOfTheOutputTypeIsCopiedAndOneImageOfItIsNotMadeOver)
     std::string icon = dir.File("in.ico");
     std::string png = dir.File("in.png");
     std::string pngNamedIcon = dir.File("favicon.ico"); // a PNG under an icon's name
-    std::string several = dir.File("several.ico"); // two images, which only the icon set reads
+    std::string several = dir.File("several.ico");      // two images, which only the icon set reads
     ASSERT_EQ(translate({bits, icon}).exitStatus, 0);
     ASSERT_EQ(translate({bits, png}).exitStatus, 0);
     ASSERT_EQ(translate({"--to", "png", bits, pngNamedIcon}).exitStatus, 0);

@@ -145,6 +145,14 @@ void print_info(const std::string& file, BTranslator* translator, const translat
     int32 count = 0;
     if (reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count) == B_OK)
         printf("  images %d\n", (int)count);
+    // The image a translation gives, as the translator that reads the images reports it.
+    int32 chosen = -1, width = 0, height = 0, depth = 0;
+    if (reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_DEFAULT, &chosen) == B_OK && chosen >= 0 &&
+        reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_WIDTH, chosen, &width) == B_OK &&
+        reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_HEIGHT, chosen, &height) == B_OK &&
+        reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_DEPTH, chosen, &depth) == B_OK)
+        printf("  converts image %d: %d \u00d7 %d, %d bit\n", (int)chosen, (int)width, (int)height,
+            (int)depth);
 }
 
 int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& files,
@@ -245,9 +253,8 @@ int main(int argc, char** argv)
     install_signal_cleanup();
     OutputSettings settings = output_settings(options.force);
     if (!options.outputDir.empty()) {
-        return run_batch(roster, options.files, options.outputDir,
-            type == kTypeByInput ? 0 : type, options.request,
-            options.jobs, settings, reporter);
+        return run_batch(roster, options.files, options.outputDir, type == kTypeByInput ? 0 : type,
+            options.request, options.jobs, settings, reporter);
     }
     Conversion conversion{options.files[0], options.files[1], type, options.request};
     return convert_file(roster, conversion, settings, reporter) ? kExitOK : kExitFailed;

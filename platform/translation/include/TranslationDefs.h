@@ -43,6 +43,16 @@ extern const char B_TRANSLATOR_EXT_BITMAP_COLOR_SPACE[];
 extern const char B_TRANSLATOR_EXT_IMAGE_INDEX[];
 extern const char B_TRANSLATOR_EXT_IMAGE_COUNT[];
 extern const char B_TRANSLATOR_EXT_IMAGE_SIZES[];
+// What identification reports of each image (int32 fields, one value per image in the
+// file's order): width and height in pixels, bits per pixel, how it is stored (a type code:
+// 'BMP ' or 'PNG '), the bytes it takes; and the index of the image a translation gives
+// when none is named (one value).
+extern const char B_TRANSLATOR_EXT_IMAGE_WIDTH[];
+extern const char B_TRANSLATOR_EXT_IMAGE_HEIGHT[];
+extern const char B_TRANSLATOR_EXT_IMAGE_DEPTH[];
+extern const char B_TRANSLATOR_EXT_IMAGE_STORAGE[];
+extern const char B_TRANSLATOR_EXT_IMAGE_BYTES[];
+extern const char B_TRANSLATOR_EXT_IMAGE_DEFAULT[];
 // Why a translation failed, in words (a string field): a translator adds it to the extension
 // message beside its failing status, "damaged icon: image 2 ends 1,204 bytes past the end of
 // the file", and the roster hands back the text of the translator whose status it returns.

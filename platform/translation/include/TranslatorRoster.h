@@ -75,7 +75,8 @@ public:
     // WritesAtSizes), given the source as a bitmap stream: itself when it is one, else its
     // translation by the reader of info or the best reader. B_NO_TRANSLATOR when none does.
     // The B_TRANSLATOR_EXT_FAILURE_TEXT field of ioExtension is cleared before each attempt:
-    // after a failure it holds the text (if any) of the translator whose status is returned.
+    // after a failure it holds the text (if any) of the translator whose status is returned,
+    // or, when all refused, of the best one that gave a text.
     [[nodiscard]] status_t Translate(BPositionIO* source, const translator_info* info,
         BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32 hintType = 0,
         const char* hintMIME = NULL);

@@ -510,8 +510,7 @@ bool reads_field(const Translators& translators, const Entry& entry, const char*
     BMessage configuration;
     type_code type;
     return call_translator(translators, entry, "GetConfigurationMessage",
-               [&] { return entry.translator->GetConfigurationMessage(&configuration); }) ==
-        B_OK &&
+               [&] { return entry.translator->GetConfigurationMessage(&configuration); }) == B_OK &&
         configuration.GetInfo(field, &type) == B_OK;
 }
 
@@ -533,8 +532,7 @@ std::vector<const Entry*> sizes_writers(const Translators& translators, uint32 t
 bool asks_sizes(const BMessage* ioExtension)
 {
     type_code type;
-    return ioExtension != NULL &&
-        ioExtension->GetInfo(B_TRANSLATOR_EXT_IMAGE_SIZES, &type) == B_OK;
+    return ioExtension != NULL && ioExtension->GetInfo(B_TRANSLATOR_EXT_IMAGE_SIZES, &type) == B_OK;
 }
 
 // The failure text of the extension message: cleared before each attempt, so that what
@@ -552,8 +550,8 @@ public:
     std::string Take() const
     {
         const char* text = NULL;
-        if (message == NULL ||
-            message->FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &text) != B_OK || text == NULL)
+        if (message == NULL || message->FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &text) != B_OK ||
+            text == NULL)
             return std::string();
         return text;
     }
@@ -637,7 +635,8 @@ private:
 
 // Translates with each candidate in turn until one succeeds. A candidate that refuses
 // before writing a byte makes way for the next; any other failure ends the attempt. When
-// every candidate refuses, the best one's status (and failure text) is the answer.
+// every candidate refuses, the best one's status is the answer, with the failure text of
+// the best one that gave a text.
 status_t translate_with(const Translators& translators, const Candidate* candidates, size_t count,
     BPositionIO* source, off_t start, BMessage* ioExtension, BPositionIO* destination,
     uint32 outType)
@@ -652,10 +651,10 @@ status_t translate_with(const Translators& translators, const Candidate* candida
             translate_one(translators, candidates[i], source, start, ioExtension, outType, &watch);
         if (status == B_OK || !is_refusal(status) || watch.Wrote())
             return status;
-        if (i == 0) {
+        if (i == 0)
             first = status;
+        if (firstText.empty())
             firstText = failure.Take();
-        }
     }
     failure.Put(firstText);
     return first;
@@ -687,10 +686,10 @@ status_t read_into_bits(const Translators& translators, const Candidate* readers
             B_TRANSLATOR_BITMAP, &bits);
         if (status == B_OK || !is_refusal(status))
             return status;
-        if (!refused) {
+        if (!refused)
             first = status;
+        if (firstText.empty())
             firstText = failure.Take();
-        }
         refused = true;
     }
     failure.Put(firstText);
@@ -731,9 +730,11 @@ status_t translate_through_bits(const Translators& translators, const Candidate*
 
 // A request for sizes goes to the translators that write them alone, each given the source
 // as a bitmap stream: the source itself when it is one, else its translation by the best
-// reader (also of a source of outType: an icon remade at other sizes). B_NO_TRANSLATOR, with a failure text, when no translator writes outType at sizes.
-status_t translate_at_sizes(const Translators& translators, const translator_info* info, BPositionIO* source, off_t start, BMessage* ioExtension,
-    BPositionIO* destination, uint32 outType)
+// reader (also of a source of outType: an icon remade at other sizes). B_NO_TRANSLATOR, with a
+// failure text, when no translator writes outType at sizes.
+status_t translate_at_sizes(const Translators& translators, const translator_info* info,
+    BPositionIO* source, off_t start, BMessage* ioExtension, BPositionIO* destination,
+    uint32 outType)
 {
     FailureText failure(ioExtension);
     std::vector<const Entry*> writers = sizes_writers(translators, outType);
@@ -762,8 +763,8 @@ status_t translate_at_sizes(const Translators& translators, const translator_inf
     off_t bitsStart = start;
     BMallocIO converted;
     if (readers.empty() || readers[0].info.type != B_TRANSLATOR_BITMAP) {
-        status_t status = read_into_bits(translators, readers.data(), readers.size(), source,
-            start, ioExtension, outType, true, converted);
+        status_t status = read_into_bits(translators, readers.data(), readers.size(), source, start,
+            ioExtension, outType, true, converted);
         if (status != B_OK)
             return status;
         bits = &converted;
@@ -836,8 +837,8 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
         }
         FailureText(ioExtension).Clear();
         if (asks_sizes(ioExtension) && !is_bits(wantOutType)) {
-            return translate_at_sizes(*d, info, source, start, ioExtension,
-                destination, wantOutType);
+            return translate_at_sizes(*d, info, source, start, ioExtension, destination,
+                wantOutType);
         }
         status_t status = translate_with(*d, writers, count, source, start, ioExtension,
             destination, wantOutType);
