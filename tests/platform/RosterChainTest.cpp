@@ -360,6 +360,7 @@ TEST_F(RosterChain, TheFailureTextIsTheOneOfTheStatusReturned)
             B_BAD_VALUE, "first reader: mode 2"},
         {"the chain's writers refuse", "RDRabc", {kOK, kOK, kBadValue, kNoTranslator}, B_BAD_VALUE,
             "high writer: mode 2"},
+        {"no translator takes it", "what", {kOK, kOK, kOK, kOK}, B_NO_TRANSLATOR, ""},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -835,7 +835,6 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
             writers = ranked.data();
             count = ranked.size();
         }
-        FailureText(ioExtension).Clear();
         if (asks_sizes(ioExtension) && !is_bits(wantOutType)) {
             return translate_at_sizes(*d, info, source, start, ioExtension, destination,
                 wantOutType);
