@@ -71,7 +71,16 @@ void check_bits(const Outcome& outcome, uint32* width = NULL, uint32* height = N
         *height = h;
 }
 
-// Identifies the input; the count it reports, or 0 when it is no icon or cursor.
+// Whether identification named the input a damaged icon or cursor, which holds no image
+// that can be read.
+bool named_damaged(const translator_info& info)
+{
+    return strncmp(info.name, "Windows icon, damaged: ", 23) == 0 ||
+        strncmp(info.name, "Windows cursor, damaged: ", 25) == 0;
+}
+
+// Identifies the input; the count it reports, or 0 when it is no icon or cursor, or a
+// damaged one.
 int32 identify(const Bytes& input, const FaultPlan& plan)
 {
     int32 count = 0;
@@ -86,7 +95,9 @@ int32 identify(const Bytes& input, const FaultPlan& plan)
             return 0;
         if (info.type != 'ICO ' && info.type != 'CUR ')
             abort();
-        if (message.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count) != B_OK || count < 1)
+        if (message.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count) != B_OK)
+            abort();
+        if (count < 1 && !named_damaged(info))
             abort();
     }
     return count;
