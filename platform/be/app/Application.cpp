@@ -2,16 +2,16 @@
 
 #include <AppDefs.h>
 #include <Message.h>
-#include <Window.h>
 
-#include "../interface/Backend.h"
 #include "LooperPrivate.h"
+#include "MainThread.h"
 
 #include <string.h>
 #include <strings.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 BApplication* be_app = NULL;
@@ -28,14 +28,21 @@ bool is_application_signature(const char* signature)
         signature[sizeof(kSupertype) - 1] != '\0';
 }
 
+// A window as the application knows it: the looper it is, and that looper's lock, which
+// outlives the window.
+struct WindowEntry {
+    BWindow* window;
+    BLooper* looper;
+    std::shared_ptr<BPrivate::LooperLock> lock;
+};
+
 } // namespace
 
 struct BApplication::Private {
     std::string signature;
     status_t initStatus = B_OK;
     std::mutex windowsMutex;
-    // Each window with its lock, which outlives the window.
-    std::vector<std::pair<BWindow*, std::shared_ptr<BPrivate::LooperLock>>> windows;
+    std::vector<WindowEntry> windows;
 };
 
 BApplication::BApplication(const char* signature) : BApplication(signature, NULL) {}
@@ -93,22 +100,22 @@ void BApplication::Quit()
 
 bool BApplication::QuitRequested()
 {
-    std::vector<std::pair<BWindow*, std::shared_ptr<BPrivate::LooperLock>>> windows;
+    std::vector<WindowEntry> windows;
     {
         std::lock_guard<std::mutex> guard(appData->windowsMutex);
         windows = appData->windows;
     }
-    for (auto& entry : windows) {
-        entry.second->Lock();
-        if (!entry.second->alive) {
-            entry.second->Unlock();
+    for (WindowEntry& entry : windows) {
+        entry.lock->Lock();
+        if (!entry.lock->alive) {
+            entry.lock->Unlock();
             continue;
         }
-        if (!entry.first->QuitRequested()) {
-            entry.second->Unlock();
+        if (!entry.looper->QuitRequested()) {
+            entry.lock->Unlock();
             return false;
         }
-        entry.first->Quit();
+        entry.looper->Quit();
     }
     return true;
 }
@@ -126,7 +133,7 @@ BWindow* BApplication::WindowAt(int32 index) const
     std::lock_guard<std::mutex> guard(appData->windowsMutex);
     if (index < 0 || index >= (int32)appData->windows.size())
         return NULL;
-    return appData->windows[index].first;
+    return appData->windows[index].window;
 }
 
 // Serves the main thread's toolkit tasks and events while it waits for a message.
@@ -144,17 +151,17 @@ BMessage* BApplication::NextMessage()
     }
 }
 
-void BApplication::RegisterWindow(BWindow* window)
+void BApplication::RegisterWindow(BWindow* window, BLooper* looper)
 {
     std::lock_guard<std::mutex> guard(appData->windowsMutex);
-    appData->windows.emplace_back(window, window->SharedLock());
+    appData->windows.push_back({window, looper, looper->SharedLock()});
 }
 
 void BApplication::UnregisterWindow(BWindow* window)
 {
     std::lock_guard<std::mutex> guard(appData->windowsMutex);
     for (auto entry = appData->windows.begin(); entry != appData->windows.end(); ++entry) {
-        if (entry->first == window) {
+        if (entry->window == window) {
             appData->windows.erase(entry);
             return;
         }
@@ -165,19 +172,19 @@ void BApplication::UnregisterWindow(BWindow* window)
 void BApplication::QuitWindows()
 {
     for (;;) {
-        std::pair<BWindow*, std::shared_ptr<BPrivate::LooperLock>> entry;
+        WindowEntry entry;
         {
             std::lock_guard<std::mutex> guard(appData->windowsMutex);
             if (appData->windows.empty())
                 return;
             entry = appData->windows.front();
         }
-        entry.second->Lock();
-        if (entry.second->alive) {
-            entry.first->Quit();
+        entry.lock->Lock();
+        if (entry.lock->alive) {
+            entry.looper->Quit();
         } else {
-            entry.second->Unlock();
-            UnregisterWindow(entry.first);
+            entry.lock->Unlock();
+            UnregisterWindow(entry.window);
         }
     }
 }

@@ -3,7 +3,6 @@
 #include <AppDefs.h>
 #include <Message.h>
 
-#include "../interface/Backend.h"
 #include "LooperPrivate.h"
 
 #include <algorithm>

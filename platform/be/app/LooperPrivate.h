@@ -9,6 +9,10 @@
 
 namespace BPrivate {
 
+// The kits' internal request to draw a window's views again. Like B_QUIT_REQUESTED it always
+// finds room in a looper's queue: a full queue must not cost a window its next picture.
+enum { kMsgUpdateContent = '_UPD' };
+
 // A looper's lock: the platform's re-entrant lock, plus what the looper needs beside it. It
 // outlives the looper, so another thread can take it and then learn whether the looper
 // still exists.

@@ -35,7 +35,9 @@ protected:
 private:
     friend class BWindow;
 
-    void RegisterWindow(BWindow* window);
+    // A window registers itself and the looper it is: the application asks it to quit as a
+    // looper, and knows no more of it than that.
+    void RegisterWindow(BWindow* window, BLooper* looper);
     void UnregisterWindow(BWindow* window);
     void QuitWindows();
 

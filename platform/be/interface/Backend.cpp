@@ -1,6 +1,5 @@
-// The kit's side of the display: the main thread's task queue, display lists, and the
-// toolkit module, which is loaded the first time a window, the pointer, the screen or a
-// font needs it.
+// The kit's side of the display: display lists, and the toolkit module, which is loaded the
+// first time a window, the pointer, the screen or a font needs it.
 #include "Backend.h"
 
 #include <dlfcn.h>
@@ -8,12 +7,8 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <string>
 
 namespace BPrivate {
 
@@ -82,102 +77,6 @@ Toolkit* Toolkit::Get()
 const char* Toolkit::LoadError()
 {
     return module_load().error.c_str();
-}
-
-// #pragma mark - main thread
-
-namespace {
-
-struct MainQueue {
-    std::mutex mutex;
-    std::condition_variable wakeup;
-    std::deque<std::function<void()>> tasks;
-    bool wakePending = false;
-    // Set on the main thread once the toolkit serves a display; from then on the main
-    // thread waits inside the toolkit, which only its own wake-up can interrupt.
-    Toolkit* toolkit = NULL;
-};
-
-MainQueue& main_queue()
-{
-    static MainQueue* queue = new MainQueue;
-    return *queue;
-}
-
-} // namespace
-
-bool MainThread::IsCurrent()
-{
-    return syscall(SYS_gettid) == getpid();
-}
-
-void MainThread::Wake()
-{
-    MainQueue& queue = main_queue();
-    Toolkit* nudge = NULL;
-    {
-        std::lock_guard<std::mutex> lock(queue.mutex);
-        // One toolkit wake-up per wait is enough; more would only fill its pipe.
-        if (!queue.wakePending)
-            nudge = queue.toolkit;
-        queue.wakePending = true;
-    }
-    queue.wakeup.notify_one();
-    if (nudge != NULL)
-        nudge->Awake();
-}
-
-void MainThread::Post(std::function<void()> task)
-{
-    {
-        MainQueue& queue = main_queue();
-        std::lock_guard<std::mutex> lock(queue.mutex);
-        queue.tasks.push_back(std::move(task));
-    }
-    Wake();
-}
-
-void MainThread::RunPending()
-{
-    MainQueue& queue = main_queue();
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::lock_guard<std::mutex> lock(queue.mutex);
-            if (queue.tasks.empty())
-                return;
-            task = std::move(queue.tasks.front());
-            queue.tasks.pop_front();
-        }
-        task();
-    }
-}
-
-void MainThread::Wait()
-{
-    MainQueue& queue = main_queue();
-    std::unique_lock<std::mutex> lock(queue.mutex);
-    if (queue.toolkit == NULL) {
-        queue.wakeup.wait(lock, [&queue] { return queue.wakePending || queue.toolkit != NULL; });
-        queue.wakePending = false;
-        return;
-    }
-    if (queue.wakePending) {
-        queue.wakePending = false;
-        return;
-    }
-    Toolkit* toolkit = queue.toolkit;
-    lock.unlock();
-    toolkit->WaitForEvents();
-    lock.lock();
-    queue.wakePending = false;
-}
-
-void MainThread::ToolkitOpened(Toolkit* toolkit)
-{
-    MainQueue& queue = main_queue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    queue.toolkit = toolkit;
 }
 
 // #pragma mark - display

@@ -4,11 +4,11 @@
 // its own that the kit loads on first need: a program that shows no window and measures no
 // text maps none of those libraries. The module implements Toolkit and WindowPeer below.
 //
-// Every toolkit call happens on the program's main thread. Window threads never wait for
-// the main thread: they hand it tasks (create, move, show, redraw, destroy a window) and
-// draw their views into display lists, which the main thread replays when the toolkit asks
-// a window to paint. Queries of the pointer and the screen use a connection of their own,
-// so any thread may make them.
+// Every toolkit call happens on the program's main thread (app/MainThread.h). Window
+// threads never wait for the main thread: they hand it tasks (create, move, show, redraw,
+// destroy a window) and draw their views into display lists, which the main thread replays
+// when the toolkit asks a window to paint. Queries of the pointer and the screen use a
+// connection of their own, so any thread may make them.
 #ifndef BE_INTERFACE_BACKEND_H
 #define BE_INTERFACE_BACKEND_H
 
@@ -16,7 +16,8 @@
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
-#include <functional>
+#include "../app/MainThread.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,27 +27,6 @@ class BLooper;
 class BMessage;
 
 namespace BPrivate {
-
-// Internal message that asks a window to draw its views again.
-enum { kMsgUpdateContent = '_UPD' };
-
-class Toolkit;
-
-// The program's main thread: the one that started the process.
-namespace MainThread {
-bool IsCurrent();
-// Queues a task for the main thread and wakes it.
-void Post(std::function<void()> task);
-// Wakes the main thread from Wait.
-void Wake();
-// Main thread only: runs every queued task.
-void RunPending();
-// Main thread only: waits until something is posted or the toolkit has events to serve.
-void Wait();
-// Main thread only, called by the toolkit once it serves a display: from then on Wait
-// waits inside the toolkit, which only its own wake-up can interrupt.
-void ToolkitOpened(Toolkit* toolkit);
-} // namespace MainThread
 
 // The display, as seen by any thread.
 namespace Display {
@@ -122,8 +102,10 @@ public:
     virtual void Destroy() = 0;
 };
 
-// What the kit asks of the toolkit module.
-class Toolkit {
+// What the kit asks of the toolkit module. Once it serves a display the toolkit is also the
+// main thread's event source (MainThread::ServeEvents): WaitForEvents blocks in the toolkit
+// until it has an event to serve or Awake is called.
+class Toolkit : public EventSource {
 public:
     // The module, loaded on the first call from any thread; NULL when it cannot be loaded,
     // and LoadError says why.
@@ -140,10 +122,6 @@ public:
     virtual bool QueryPointer(BPoint* where, uint32* buttons) = 0;
     virtual bool QueryScreen(int32 index, BRect* frame) = 0;
 
-    // Main thread only: blocks until the toolkit has an event to serve or Awake is called.
-    virtual void WaitForEvents() = 0;
-    // Any thread: interrupts WaitForEvents.
-    virtual void Awake() = 0;
     virtual WindowPeer* NewWindowPeer(BLooper* events) = 0;
 
 protected:
@@ -153,7 +131,7 @@ protected:
 // The module's one entry point, which hands out its Toolkit when the kit and the module
 // agree on kToolkitInterface; changing either class above changes the number.
 #define BE_TOOLKIT_ENTRY "be_interface_toolkit"
-const int32 kToolkitInterface = 1;
+const int32 kToolkitInterface = 2;
 typedef Toolkit* (*toolkit_entry)(int32 interface);
 
 // Turns a coordinate of the platform's plane into the toolkit's integer grid: the pixel

@@ -5,6 +5,7 @@
 #include <Message.h>
 #include <View.h>
 
+#include "../app/LooperPrivate.h"
 #include "Backend.h"
 
 #include <stdlib.h>
@@ -19,7 +20,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 {
     topView->AttachTo(this);
     if (be_app != NULL)
-        be_app->RegisterWindow(this);
+        be_app->RegisterWindow(this, this);
 }
 
 BWindow::~BWindow()

@@ -143,7 +143,7 @@ void open_toolkit()
     // Sets up the toolkit's wake-up pipe for Fl::awake from other threads.
     Fl::lock();
     sToolkitOpen = true;
-    MainThread::ToolkitOpened(&the_toolkit());
+    MainThread::ServeEvents(&the_toolkit());
 }
 
 } // namespace BPrivate
