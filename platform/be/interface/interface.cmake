@@ -9,7 +9,10 @@ find_package(X11 REQUIRED)
 find_library(FLTK_LIBRARY NAMES fltk REQUIRED)
 find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 
-file(GLOB BE_TOOLKIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/toolkit/*.cpp)
+set(BE_TOOLKIT_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/toolkit/FontFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolkit/ToolkitModule.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolkit/ToolkitWindow.cpp)
 add_library(be_toolkit MODULE ${BE_TOOLKIT_SOURCES})
 target_include_directories(be_toolkit SYSTEM PRIVATE ${FLTK_INCLUDE_DIR} ${X11_INCLUDE_DIR})
 target_link_libraries(be_toolkit PRIVATE be ${FLTK_LIBRARY} PkgConfig::BE_FONTS ${X11_LIBRARIES})
