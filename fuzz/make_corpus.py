@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into fuzz/corpus/TARGET/, byte for byte the
 same on every run: valid inputs at every depth and colour space, and edge cases that sit
-right at a limit. Standard library only (with the image byte writers of
-samples/image_bytes.py), except that the settings program's resource container is taken
-from a built add-on with objcopy.
+right at a limit. Standard library only (with the byte writers of scripts/lib: icons and
+cursors from icon_bytes.py, PNG and bitmap streams from image_bytes.py), except that the
+settings program's resource container is taken from a built add-on with objcopy.
 
     python3 fuzz/make_corpus.py [--addon build/translators/Quorven.so]
 """
@@ -20,9 +20,11 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 SAMPLES = os.path.join(TOP, "samples")
-sys.path.insert(0, SAMPLES)
-from image_bytes import (adam7_rows, bits_header, bits_stream, mask_row, png,  # noqa: E402
-                         png_chunk, write_files, xor_row)
+sys.path.insert(0, os.path.join(TOP, "scripts", "lib"))
+from icon_bytes import (CURSOR, bitmap, bitmap_entry, icon_file, png_entry,  # noqa: E402
+                        raw_entry)
+from image_bytes import (adam7_rows, bits_header, bits_stream, png, png_chunk,  # noqa: E402
+                         write_files)
 
 B_GRAY1, B_GRAY8, B_RGB24, B_CMAP8, B_RGB16, B_RGB32 = 0x1, 0x2, 0x3, 0x4, 0x5, 0x8
 B_RGB15, B_RGBA32, B_CMYA32 = 0x10, 0x2008, 0xE002
@@ -31,42 +33,8 @@ MAGIC_TRANSPARENT = (0xFF, 0x00, 0xFF, 0x00)  # blue, green, red, alpha
 
 # --- icons -------------------------------------------------------------------------------
 
-def image(width, height, depth, pixels, mask=None, with_mask=True, header_height=None,
-          palette=None):
-    """One image's data; pixels[y][x] top row first, mask[y][x] true for transparent."""
-    palette_count = 1 << depth if depth <= 8 else 0
-    if header_height is None:
-        header_height = 2 * height
-    data = struct.pack("<IiiHHIIiiII", 40, width, header_height, 1, depth, 0, 0, 0, 0,
-                       palette_count, 0)
-    if palette_count:
-        palette = list(palette or [])
-        palette += [(0, 0, 0, 0)] * (palette_count - len(palette))
-        data += b"".join(bytes(entry) for entry in palette)
-    for y in reversed(range(height)):
-        data += xor_row(depth, pixels[y])
-    if with_mask:
-        mask = mask or [[False] * width for _ in range(height)]
-        for y in reversed(range(height)):
-            data += mask_row(mask[y])
-    return data
-
-
-def icon(images, entry_count=None):
-    """An icon file; images are (width, height, depth, data) tuples, stored in order."""
-    if entry_count is None:
-        entry_count = len(images)
-    out = struct.pack("<HHH", 0, 1, entry_count)
-    offset = 6 + 16 * len(images)
-    entries, blobs = b"", b""
-    for width, height, depth, data in images:
-        colors = (1 << depth) & 0xFF if depth <= 8 else 0
-        entries += struct.pack("<BBBBHHII", width & 0xFF, height & 0xFF, colors, 0, 1,
-                               depth, len(data), offset)
-        blobs += data
-        offset += len(data)
-    return out + entries + blobs
-
+# Icon colours are red, green, blue (and alpha), as icon_bytes takes them; it stores them
+# blue first.
 
 def grid(width, height, value):
     return [[value(x, y) for x in range(width)] for y in range(height)]
@@ -78,40 +46,39 @@ def icon_corpus():
         with open(os.path.join(SAMPLES, name), "rb") as sample:
             files[name] = sample.read()
     corner = grid(3, 2, lambda x, y: x == 2 and y == 1)
-    two = [(0, 0, 0, 0), (255, 255, 255, 0)]
-    files["depth1-3x2.ico"] = icon([(3, 2, 1, image(3, 2, 1, grid(3, 2, lambda x, y: (x + y) % 2),
-                                                     corner, palette=two))])
-    sixteen = [(16 * i, 255 - 16 * i, i, 0) for i in range(16)]
-    files["depth4-5x3.ico"] = icon([(5, 3, 4, image(5, 3, 4, grid(5, 3, lambda x, y: x + 5 * y),
-                                                     palette=sixteen))])
-    grey = [(i, i, i, 0) for i in range(256)]
-    files["depth8-4x2.ico"] = icon([(4, 2, 8, image(4, 2, 8, grid(4, 2, lambda x, y: 60 * x + y),
-                                                     grid(4, 2, lambda x, y: x == 0),
-                                                     palette=grey))])
-    files["depth16-3x2.ico"] = icon([(3, 2, 16, image(3, 2, 16,
-                                                       [[0x7FFF, 0x7C00, 0xFFFF],
-                                                        [0x0200, 0x0001, 0x0000]], corner))])
-    files["depth24-3x2.ico"] = icon([(3, 2, 24, image(3, 2, 24,
-                                                       grid(3, 2, lambda x, y: (x * 80, y * 200, 7)),
-                                                       corner))])
-    files["depth32-2x2-no-mask.ico"] = icon([(2, 2, 32, image(
-        2, 2, 32, [[(10, 20, 30, 128), (1, 2, 3, 0)], [(0, 0, 0, 255), (9, 9, 9, 1)]],
-        with_mask=False, header_height=2))])
-    files["depth32-2x2-mask.ico"] = icon([(2, 2, 32, image(
-        2, 2, 32, [[(10, 20, 30, 255), (1, 2, 3, 0)], [(0, 0, 0, 255), (9, 9, 9, 64)]]))])
-    files["two-images.ico"] = icon([
-        (1, 1, 24, image(1, 1, 24, [[(1, 2, 3)]])),
-        (2, 2, 32, image(2, 2, 32, grid(2, 2, lambda x, y: (x, y, 5, 255)))),
+    two = [(0, 0, 0), (255, 255, 255)]
+    files["depth1-3x2.ico"] = icon_file([bitmap_entry(3, 2, 1, grid(3, 2, lambda x, y: (x + y) % 2),
+                                                      mask=corner, palette=two)])
+    sixteen = [(i, 255 - 16 * i, 16 * i) for i in range(16)]
+    files["depth4-5x3.ico"] = icon_file([bitmap_entry(5, 3, 4, grid(5, 3, lambda x, y: x + 5 * y),
+                                                      palette=sixteen)])
+    grey = [(i, i, i) for i in range(256)]
+    files["depth8-4x2.ico"] = icon_file([bitmap_entry(4, 2, 8, grid(4, 2, lambda x, y: 60 * x + y),
+                                                      mask=grid(4, 2, lambda x, y: x == 0),
+                                                      palette=grey)])
+    files["depth16-3x2.ico"] = icon_file([bitmap_entry(3, 2, 16, [[0x7FFF, 0x7C00, 0xFFFF],
+                                                                  [0x0200, 0x0001, 0x0000]],
+                                                       mask=corner)])
+    files["depth24-3x2.ico"] = icon_file([bitmap_entry(
+        3, 2, 24, grid(3, 2, lambda x, y: (7, y * 200, x * 80)), mask=corner)])
+    # The header's height is the image's own: no rows of a mask follow.
+    files["depth32-2x2-no-mask.ico"] = icon_file([bitmap_entry(
+        2, 2, 32, [[(30, 20, 10, 128), (3, 2, 1, 0)], [(0, 0, 0, 255), (9, 9, 9, 1)]],
+        with_mask=False, header_height=2)])
+    files["depth32-2x2-mask.ico"] = icon_file([bitmap_entry(
+        2, 2, 32, [[(30, 20, 10, 255), (3, 2, 1, 0)], [(0, 0, 0, 255), (9, 9, 9, 64)]])])
+    files["two-images.ico"] = icon_file([
+        bitmap_entry(1, 1, 24, [[(3, 2, 1)]]),
+        bitmap_entry(2, 2, 32, grid(2, 2, lambda x, y: (5, y, x, 255))),
     ])
-    one = (1, 1, 24, image(1, 1, 24, [[(4, 5, 6)]]))
-    files["zero-entries-then-image.ico"] = icon([one], entry_count=0)
-    files["zero-width.ico"] = icon([(0, 1, 24, image(1, 1, 24, [[(4, 5, 6)]]))])
-    files["mask-cut-short.ico"] = icon([(3, 2, 24, image(3, 2, 24,
-                                                          grid(3, 2, lambda x, y: (x, y, 1))))])[:-3]
-    png = b"\x89PNG\r\n\x1a\n" + b"\x00" * 32
-    files["png-entry.ico"] = struct.pack("<HHH", 0, 1, 1) + struct.pack(
-        "<BBBBHHII", 16, 16, 0, 0, 1, 32, len(png), 22) + png
-    files["header-only.ico"] = struct.pack("<HHH", 0, 1, 0)
+    one = bitmap_entry(1, 1, 24, [[(6, 5, 4)]])
+    files["zero-entries-then-image.ico"] = icon_file([one], count=0)
+    files["zero-width.ico"] = icon_file([one.listed(width=0)])
+    files["mask-cut-short.ico"] = icon_file([bitmap_entry(
+        3, 2, 24, grid(3, 2, lambda x, y: (1, y, x)))])[:-3]
+    # A PNG signature and nothing of a PNG after it.
+    files["png-entry.ico"] = icon_file([png_entry(b"\x89PNG\r\n\x1a\n" + b"\x00" * 32, 16, 16)])
+    files["header-only.ico"] = icon_file([])
     return files
 
 
@@ -273,35 +240,10 @@ def rgba_png(width, height, rgba):
     return png(width, height, 8, 6, rows)
 
 
-def larger_header(data, size, masks):
-    """A 40-byte bitmap header's image with a 108- or 124-byte header of these masks (red,
-    green, blue, alpha) in its place."""
-    header = bytearray(data[:40])
-    struct.pack_into("<I", header, 0, size)
-    extra = struct.pack("<4I", *masks) + bytes(size - 56)
-    return bytes(header) + extra + data[40:]
-
-
-def with_compression(data, compression, masks):
-    """A 40-byte bitmap header's image whose pixels go through masks placed after it."""
-    header = bytearray(data[:40])
-    struct.pack_into("<I", header, 16, compression)
-    return bytes(header) + struct.pack("<%dI" % len(masks), *masks) + data[40:]
-
-
-def icon_set(entries, kind=1):
-    """entries: (width byte, height byte, data), or with a fourth item (offset, size)
-    replacing where the data lies."""
-    out = struct.pack("<HHH", 0, kind, len(entries))
-    offset = 6 + 16 * len(entries)
-    directory, blobs = b"", b""
-    for entry in entries:
-        width, height, data = entry[:3]
-        place = entry[3] if len(entry) > 3 else (offset, len(data))
-        directory += struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, place[1], place[0])
-        blobs += data
-        offset += len(data)
-    return out + directory + blobs
+def listed_at_32_bits(payload, width, height):
+    """An entry listed at 32 bits whatever its payload's depth, which the payload's own
+    header gives."""
+    return raw_entry(payload, width, height, 32)
 
 
 def bitmap_seed(width, height, space, pixels):
@@ -313,39 +255,45 @@ def bitmap_seed(width, height, space, pixels):
 
 def iconset_corpus():
     files = {}
-    small8 = image(16, 16, 8, grid(16, 16, lambda x, y: (x * 16 + y) % 256),
-                   grid(16, 16, lambda x, y: x == y), palette=[(i, 255 - i, i // 2, 0)
-                                                                for i in range(256)])
-    rgba32 = image(32, 32, 32, grid(32, 32, lambda x, y: (x * 8, y * 8, 77,
-                                                          0 if x < 4 else 255)))
+    small8 = bitmap(16, 16, 8, grid(16, 16, lambda x, y: (x * 16 + y) % 256),
+                    mask=grid(16, 16, lambda x, y: x == y),
+                    palette=[(i // 2, 255 - i, i) for i in range(256)])
+    rgba32_pixels = grid(32, 32, lambda x, y: (77, y * 8, x * 8, 0 if x < 4 else 255))
+    rgba32 = bitmap(32, 32, 32, rgba32_pixels)
     shades = rgba_png(48, 48, lambda x, y: (x * 5, y * 5, 200, 0 if (x + y) % 9 == 0 else 255))
     big = rgba_png(256, 1, lambda x, y: (x, 255 - x, 7, 255))
-    files["mixed-four.ico"] = icon_set([(16, 16, small8), (32, 32, rgba32), (48, 48, shades),
-                                        (0, 0, big)])
-    files["png-only.ico"] = icon_set([(48, 48, shades)])
-    files["cursor.cur"] = icon_set([(32, 32, rgba32)], kind=2)
-    files["header-108.ico"] = icon_set([(32, 32, larger_header(rgba32, 108, (0xFF0000, 0xFF00,
-                                                                             0xFF, 0xFF000000)))])
-    files["header-124.ico"] = icon_set([(32, 32, larger_header(rgba32, 124, (0xFF0000, 0xFF00,
-                                                                             0xFF, 0xFF000000)))])
-    five = image(4, 2, 16, grid(4, 2, lambda x, y: (x * 0x0821 + y * 0xF800) & 0xFFFF))
-    files["fields-565.ico"] = icon_set([(4, 2, with_compression(five, 3, (0xF800, 0x07E0,
-                                                                          0x001F)))])
-    files["fields-4444-v4.ico"] = icon_set([(4, 2, larger_header(
-        with_compression(five, 3, ())[:40] + five[40:], 108, (0x0F00, 0x00F0, 0x000F,
-                                                               0xF000)))])
-    files["alpha-fields.ico"] = icon_set([(4, 2, with_compression(five, 6, (0x7C00, 0x03E0,
-                                                                            0x001F, 0x8000)))])
-    zero_alpha = image(2, 2, 32, grid(2, 2, lambda x, y: (x * 90, y * 90, 3, 0)),
-                       grid(2, 2, lambda x, y: x == 1))
-    files["zero-alpha-with-mask.ico"] = icon_set([(2, 2, zero_alpha)])
-    one = image(2, 2, 24, grid(2, 2, lambda x, y: (x, y, 9)))
-    files["overlapping.ico"] = icon_set([(2, 2, one), (2, 2, one, (6 + 32 + 4, len(one)))])
-    files["offset-beyond.ico"] = icon_set([(2, 2, one), (2, 2, one, (1 << 20, len(one)))])
+    files["mixed-four.ico"] = icon_file([listed_at_32_bits(small8, 16, 16),
+                                         listed_at_32_bits(rgba32, 32, 32), png_entry(shades),
+                                         png_entry(big, 256, 256)])  # one pixel tall
+    files["png-only.ico"] = icon_file([png_entry(shades)])
+    # An icon's planes and bit count, which a cursor reads as its hotspot.
+    files["cursor.cur"] = icon_file([listed_at_32_bits(rgba32, 32, 32).with_hotspot(1, 32)],
+                                    kind=CURSOR)
+    argb = (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+    files["header-108.ico"] = icon_file([listed_at_32_bits(
+        bitmap(32, 32, 32, rgba32_pixels, header_size=108, masks=argb), 32, 32)])
+    files["header-124.ico"] = icon_file([listed_at_32_bits(
+        bitmap(32, 32, 32, rgba32_pixels, header_size=124, masks=argb), 32, 32)])
+    words = grid(4, 2, lambda x, y: (x * 0x0821 + y * 0xF800) & 0xFFFF)
+    files["fields-565.ico"] = icon_file([listed_at_32_bits(
+        bitmap(4, 2, 16, words, compression=3, masks=(0xF800, 0x07E0, 0x001F)), 4, 2)])
+    files["fields-4444-v4.ico"] = icon_file([listed_at_32_bits(
+        bitmap(4, 2, 16, words, header_size=108, compression=3,
+               masks=(0x0F00, 0x00F0, 0x000F, 0xF000)), 4, 2)])
+    files["alpha-fields.ico"] = icon_file([listed_at_32_bits(
+        bitmap(4, 2, 16, words, compression=6, masks=(0x7C00, 0x03E0, 0x001F, 0x8000)), 4, 2)])
+    zero_alpha = bitmap(2, 2, 32, grid(2, 2, lambda x, y: (3, y * 90, x * 90, 0)),
+                        mask=grid(2, 2, lambda x, y: x == 1))
+    files["zero-alpha-with-mask.ico"] = icon_file([listed_at_32_bits(zero_alpha, 2, 2)])
+    one = listed_at_32_bits(bitmap(2, 2, 24, grid(2, 2, lambda x, y: (9, y, x))), 2, 2)
+    # The second entry begins four bytes into the first one's payload.
+    files["overlapping.ico"] = icon_file([one, one.listed(offset=6 + 32 + 4)])
+    files["offset-beyond.ico"] = icon_file([one, one.listed(offset=1 << 20)])
     whole = files["mixed-four.ico"]
     files["mixed-four-cut-in-png.ico"] = whole[:len(whole) - len(big) - 20]
     files["mixed-four-cut-in-directory.ico"] = whole[:40]
-    files["many-entries.ico"] = icon_set([(2, 2, one, (6 + 16 * 300, len(one)))] * 300) + one
+    # 300 entries that all point at the first of their 300 payloads, and one more payload.
+    files["many-entries.ico"] = icon_file([one.listed(offset=6 + 16 * 300)] * 300) + one.payload
     files["bitmap-rgba-40"] = bitmap_seed(40, 40, 0, bytes((i * 7) % 256 for i in range(6400)))
     files["bitmap-cmap8-90x20"] = bitmap_seed(90, 20, 3, bytes(i % 256 for i in range(1800)))
     files["bitmap-rgb16-64"] = bitmap_seed(64, 64, 2, bytes((i * 13) % 256 for i in range(8192)))

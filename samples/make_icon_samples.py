@@ -1,31 +1,24 @@
 #!/usr/bin/env python3
 """Writes the icon samples and the bitmap streams that encode to icons, byte for byte the
-same on every run. Standard library only.
+same on every run. Standard library only (with the byte writers of scripts/lib).
 
     python3 samples/make_icon_samples.py    # from the repository's top folder
 """
 
 import os
-import struct
-
-from image_bytes import bits_stream, mask_row, xor_row, write_files
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "scripts", "lib"))
+from icon_bytes import bitmap_entry, icon_file  # noqa: E402
+from image_bytes import bits_stream, write_files  # noqa: E402
 
 
 def icon(width, height, depth, palette, values, transparent):
-    """A one-image icon. values[y][x] is a palette index (depths 1-8) or a (blue, green,
-    red, alpha) tuple (32); transparent[y][x] sets the AND mask bit."""
-    rows = b"".join(xor_row(depth, values[y]) for y in reversed(range(height)))  # bottom first
-    # The AND mask, at every depth.
-    rows += b"".join(mask_row(transparent[y]) for y in reversed(range(height)))
-    colours = b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
-    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, depth, 0, 0, 0, 0,
-                         len(palette), 0)
-    data = header + colours + rows
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack(
-        "<BBBBHHII", width, height, len(palette) & 0xFF, 0, 1, depth, len(data), 22)
-    return directory + data
+    """A one-image icon. values[y][x] is a palette index (depths 1-8) or a (red, green,
+    blue, alpha) tuple (32); transparent[y][x] sets the AND mask bit, at every depth."""
+    return icon_file([bitmap_entry(width, height, depth, values, palette=palette,
+                                   mask=transparent)])
 
 
 def bits(width, height, pixels):
@@ -36,8 +29,7 @@ def bits(width, height, pixels):
 
 def face_16():
     """A 16 x 16 four-bit smiling face on a transparent ground."""
-    palette = [(0, 0, 0), (255, 204, 0), (160, 82, 45)]
-    palette += [(0, 0, 0)] * (16 - len(palette))
+    palette = [(0, 0, 0), (255, 204, 0), (160, 82, 45)]  # the rest black
     values, transparent = [], []
     for y in range(16):
         value_row, mask_row = [], []
@@ -61,7 +53,7 @@ def glow_32():
         for x in range(32):
             distance = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
             alpha = max(0, min(255, int((16 - distance) * 64)))
-            value_row.append((230, 120, 30, alpha))
+            value_row.append((30, 120, 230, alpha))
             mask_row.append(alpha == 0)
         values.append(value_row)
         transparent.append(mask_row)

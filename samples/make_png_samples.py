@@ -2,17 +2,18 @@
 """Writes the PNG samples, byte for byte the same on every run: one of each kind a person
 meets (RGBA with soft edges, RGB, a palette with a transparent entry, grey, grey and alpha
 interlaced), at the sizes an icon takes, and one large picture that becomes an icon of
-several sizes. Standard library only.
+several sizes. Standard library only (with the byte writers of scripts/lib).
 
     python3 samples/make_png_samples.py    # from the repository's top folder
 """
 
 import math
 import os
-
-from image_bytes import adam7_rows, png, png_chunk, write_files
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "scripts", "lib"))
+from image_bytes import adam7_rows, png, png_chunk, write_files  # noqa: E402
 
 
 def sun_48():

@@ -29,13 +29,15 @@ Usage: iconset_peers.py --translate PATH --addons DIR [--keep DIR]
 
 import os
 import random
-import struct
 import subprocess
 import sys
 
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "lib"))
+import icon_bytes  # noqa: E402  the one writer of icon files
 import peers  # noqa: E402  what every peer-oracle script shares
 from peers import CONVERT, ICOTOOL, MAGIC, read_bits, run  # noqa: E402
 
@@ -142,27 +144,13 @@ class Translate:
 # Icons the peers write ------------------------------------------------------------------
 
 def wrap_bmp(bmp_path, icon_path, header_size=None):
-    """An icon of one image made of a BMP file: its file header dropped, the height doubled,
-    a clear AND mask appended; with header_size, the header cut to that many bytes."""
+    """An icon of one image made of a BMP file (icon_bytes.bmp_entry): its file header
+    dropped, the height doubled, a clear AND mask appended; with header_size, the header cut
+    to that many bytes."""
     with open(bmp_path, "rb") as bmp:
-        data = bmp.read()
-    pixels_at = struct.unpack("<I", data[10:14])[0]
-    dib = bytearray(data[14:pixels_at])
-    size, width, height = struct.unpack("<Iii", dib[:12])
-    if header_size is not None:
-        # The fields behind the first header_size bytes (colour space details) go.
-        dib = dib[:header_size] + dib[size:]
-        struct.pack_into("<I", dib, 0, header_size)
-    struct.pack_into("<i", dib, 8, 2 * height)
-    rows = data[pixels_at:]
-    mask = bytes(((width + 31) // 32 * 4) * height)
-    image = bytes(dib) + rows + mask
-    bpp = struct.unpack("<H", dib[14:16])[0]
-    header = struct.pack("<HHH", 0, 1, 1) + struct.pack(
-        "<BBBBHHII", width % 256, height % 256, 0, 0, 1, bpp, len(image), 22)
+        entry = icon_bytes.bmp_entry(bmp.read(), header_size)
     with open(icon_path, "wb") as icon:
-        icon.write(header + image)
-    return bmp_path
+        icon.write(icon_bytes.icon_file([entry]))
 
 
 def peer_icons(work):

@@ -47,6 +47,9 @@ def main():
             os.remove(os.path.join(samples, name))
         os.mkdir(os.path.join(work, "fuzz"))
         shutil.copy(os.path.join(TOP, "fuzz", "make_corpus.py"), os.path.join(work, "fuzz"))
+        # The byte writers that the scripts import, where they look for them.
+        shutil.copytree(os.path.join(TOP, "scripts", "lib"), os.path.join(work, "scripts", "lib"),
+                        ignore=shutil.ignore_patterns("__pycache__"))
         for script in ("samples/make_icon_samples.py", "samples/make_png_samples.py",
                        "fuzz/make_corpus.py"):
             args = [sys.executable, os.path.join(work, script)]

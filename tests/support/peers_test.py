@@ -14,7 +14,10 @@ import tempfile
 import unittest
 from unittest import mock
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "lib"))
+import icon_bytes  # noqa: E402  the one writer of icon files
 import peers  # noqa: E402
 
 
@@ -121,22 +124,10 @@ class ColorMapTest(unittest.TestCase):
 
 
 def icon_file(entries):
-    """An icon file of (listed width, listed height, listed bits, data) entries, each entry's
-    data behind the directory in order."""
-    header = struct.pack("<HHH", 0,  # reserved
-                         1,  # an icon (2 for a cursor)
-                         len(entries))  # count
-    directory, images = b"", b""
-    for width, height, bits, data in entries:
-        directory += struct.pack("<BBBBHHII", width, height,  # 0 stands for 256
-                                 0,  # colour count
-                                 0,  # reserved
-                                 1,  # planes
-                                 bits,  # bit count
-                                 len(data),  # data size
-                                 6 + 16 * len(entries) + len(images))  # offset
-        images += data
-    return header + directory + images
+    """An icon file of (listed width, listed height (0 for 256), listed bits, data) entries,
+    each entry's data behind the directory in order; colour count 0, one plane."""
+    return icon_bytes.icon_file([icon_bytes.raw_entry(data, width, height, bits)
+                                 for width, height, bits, data in entries])
 
 
 def png_start(width, height, bit_depth, color_type):
@@ -150,11 +141,9 @@ def png_start(width, height, bit_depth, color_type):
 
 
 def bitmap_header(width, height, bits, size=40):
-    return struct.pack("<IiiHHIIiiII", size,  # header size
-                       width, height,  # the height counts the mask rows in most icons
-                       1,  # planes
-                       bits,  # bits per pixel
-                       0, 0, 0, 0, 0, 0)  # compression, image size, resolution, colours
+    """A bitmap header of size bytes; height is its own field, which counts the mask rows in
+    most icons."""
+    return icon_bytes.bitmap_header(width, height, bits, header_size=size)
 
 
 class IconEntriesTest(unittest.TestCase):

@@ -1,6 +1,6 @@
 """Image files byte by byte, for the scripts that write the samples and the fuzz seeds: PNG
-chunks and streams of unfiltered scanlines (Adam7's passes too), stored icon rows and
-masks, translator bitmap streams, and a folder of such files. Standard library only.
+chunks and streams of unfiltered scanlines (Adam7's passes too), translator bitmap streams,
+and a folder of such files. Icons and cursors are icon_bytes.py's. Standard library only.
 """
 
 import os
@@ -33,40 +33,6 @@ def adam7_rows(width, height, pixel):
             continue
         rows += [b"".join(pixel(x, y) for x in xs) for y in range(y0, height, dy)]
     return rows
-
-
-# --- icons -------------------------------------------------------------------------------
-
-def row_bytes(depth, width):
-    """Bytes of one stored icon row: whole bytes, padded to a multiple of four."""
-    return ((depth * width + 7) // 8 + 3) & ~3
-
-
-def xor_row(depth, values):
-    """One stored row; values are palette indices, 16-bit words or (b, g, r, a) tuples."""
-    row = bytearray(row_bytes(depth, len(values)))
-    for x, value in enumerate(values):
-        if depth == 1:
-            row[x // 8] |= (value & 1) << (7 - x % 8)
-        elif depth == 4:
-            row[x // 2] |= (value & 0xF) << (4 if x % 2 == 0 else 0)
-        elif depth == 8:
-            row[x] = value
-        elif depth == 16:
-            row[2 * x:2 * x + 2] = struct.pack("<H", value)
-        elif depth == 24:
-            row[3 * x:3 * x + 3] = bytes(value[:3])
-        else:
-            row[4 * x:4 * x + 4] = bytes(value)
-    return bytes(row)
-
-
-def mask_row(bits):
-    """One stored row of the AND mask; a true bit marks a transparent pixel."""
-    row = bytearray(row_bytes(1, len(bits)))
-    for x, bit in enumerate(bits):
-        row[x // 8] |= (1 if bit else 0) << (7 - x % 8)
-    return bytes(row)
 
 
 # --- bitmap streams ----------------------------------------------------------------------
