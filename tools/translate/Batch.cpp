@@ -8,7 +8,6 @@
 #include "Input.h"
 #include "Options.h"
 #include "Reporter.h"
-#include "Status.h"
 
 #include <Errors.h>
 #include <Translator.h>
@@ -161,7 +160,7 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
 {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
-        reporter.Error(directory, "cannot write into", status_for_errno(errno));
+        reporter.Error(directory, "cannot write into", status_from_errno(errno));
         return kExitFailed;
     }
     if (!S_ISDIR(info.st_mode)) {

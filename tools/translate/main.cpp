@@ -8,11 +8,10 @@
 #include "Options.h"
 #include "Output.h"
 #include "Reporter.h"
-#include "SignalCleanup.h"
-#include "Status.h"
 
 #include <Errors.h>
 #include <Message.h>
+#include <OutputFile.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
@@ -250,8 +249,9 @@ int main(int argc, char** argv)
         return usage_error(
             "--sizes: no translator writes " + type_code_text(type) + " at several sizes");
     }
-    install_signal_cleanup();
-    OutputSettings settings = output_settings(options.force);
+    BOutputFile::RemoveTemporariesOnSignal();
+    OutputSettings settings;
+    settings.force = options.force;
     if (!options.outputDir.empty()) {
         return run_batch(roster, options.files, options.outputDir, type == kTypeByInput ? 0 : type,
             options.request, options.jobs, settings, reporter);
