@@ -2,7 +2,6 @@
 
 #include "Conversion.h"
 
-#include "FormatNames.h"
 #include "Input.h"
 #include "Output.h"
 #include "Reporter.h"
@@ -10,7 +9,6 @@
 #include <ByteOrder.h>
 #include <Errors.h>
 #include <Message.h>
-#include <Translator.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 

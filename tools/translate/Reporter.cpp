@@ -2,6 +2,8 @@
 
 #include "Reporter.h"
 
+#include <TranslatorRoster.h>
+
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,6 +34,12 @@ std::string status_label(status_t status)
 }
 
 } // namespace
+
+std::string type_code_text(uint32 type)
+{
+    char text[B_TYPE_CODE_TEXT_LENGTH];
+    return BTranslatorRoster::TypeCodeText(type, text);
+}
 
 Reporter::Reporter(Verbosity verbosity) : verbosity(verbosity) {}
 
