@@ -4,27 +4,22 @@
 
 #include <File.h>
 #include <FindDirectory.h>
+#include <OutputFile.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <new>
-#include <string>
 #include <vector>
 
 namespace {
 
 const char kFallbackDirectory[] = "/tmp";
-// Names tried for the new file of one save before giving up.
-const int kTemporaryNameAttempts = 100;
-
-std::atomic<unsigned> sTemporaryCounter(0);
+// The settings file's bits when it is made, less the umask.
+const mode_t kNewFileMode = 0644;
+// The hidden name of a save's new file until it takes the settings file's place.
+const char kTemporaryPrefix[] = ".settings-";
 
 bool default_bool(const TranSetting& row)
 {
@@ -68,89 +63,26 @@ status_t read_settings_file(BFile& file, bool sharedFolder, std::vector<uint8>& 
     return B_OK;
 }
 
-// The file a save replaces: the link's target when the settings file is a symbolic link in
-// the user's own folder (so that a link into a folder of kept settings stays one), the
-// name itself in the shared folder, where a link may have been planted by anyone.
-std::string file_to_replace(const char* path, bool sharedFolder)
-{
-    if (!sharedFolder) {
-        if (char* resolved = realpath(path, NULL)) {
-            std::string target = resolved;
-            free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
-
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new, hidden file beside target, created by this call alone.
-status_t create_temporary(const std::string& target, BFile& file, std::string& name)
-{
-    size_t slash = target.rfind('/');
-    std::string prefix = target.substr(0, slash + 1) + "." + target.substr(slash + 1);
-    status_t status = B_FILE_EXISTS;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && status == B_FILE_EXISTS; attempt++) {
-        char suffix[32];
-        snprintf(suffix, sizeof(suffix), ".%ld-%u", (long)getpid(), sTemporaryCounter++);
-        name = prefix + suffix;
-        status = file.SetTo(name.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-    }
-    return status;
-}
-
-// Writes the flattened values into the new file and flushes it to the disk. In the user's
-// own folder the file gets the old file's permission bits; in the shared folder whatever is
-// there under the name may be anyone's, so the new file keeps the bits it was made with.
-status_t fill_temporary(BFile& file, const std::string& name, const std::string& target,
-    bool sharedFolder, const BMessage& values)
-{
-    struct stat old;
-    if (!sharedFolder && stat(target.c_str(), &old) == 0 &&
-        chmod(name.c_str(), old.st_mode & 0777) != 0)
-        return status_from_errno(errno);
-    status_t status = values.Flatten(&file);
-    if (status == B_OK)
-        status = file.Sync();
-    return status;
-}
-
-// Makes the rename itself durable. A folder that cannot be flushed still holds the new
-// file; only a crash in the next moments could bring the old one back.
-void sync_folder(const std::string& folder)
-{
-    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        (void)fsync(descriptor);
-        close(descriptor);
-    }
-}
-
+// Replaces the settings file by a new one holding values. In the user's own folder a
+// symbolic link there stays a link (to a folder of kept settings, say) and the new file gets
+// the old one's permission bits; in the shared folder a link may have been planted by anyone
+// and whatever is under the name may be anyone's, so the name itself is replaced and the new
+// file keeps the bits it was made with.
 status_t replace_file(const char* path, bool sharedFolder, const BMessage& values)
 {
-    std::string target = file_to_replace(path, sharedFolder);
-    BFile file;
-    std::string temporary;
-    status_t status = create_temporary(target, file, temporary);
-    if (status != B_OK)
-        return status;
-    status = fill_temporary(file, temporary, target, sharedFolder, values);
-    file.Unset();
-    if (status == B_OK && rename(temporary.c_str(), target.c_str()) != 0)
-        status = status_from_errno(errno);
-    if (status != B_OK) {
-        unlink(temporary.c_str());
-        return status;
-    }
-    sync_folder(folder_of(target));
-    return B_OK;
+    uint32 flags = B_OUTPUT_REPLACE_READ_ONLY;
+    if (!sharedFolder)
+        flags |= B_OUTPUT_FOLLOW_LINK | B_OUTPUT_KEEP_ATTRIBUTES;
+    BOutputFile file;
+    status_t status = file.SetTo(path, flags, kNewFileMode, kTemporaryPrefix);
+    if (status == B_OK)
+        status = values.Flatten(file.Stream());
+    if (status == B_OK)
+        status = file.Commit();
+    // A folder that cannot be flushed holds the new file all the same.
+    if (status != B_OK && file.FailedStep() == B_OUTPUT_STEP_FLUSH_FOLDER)
+        return B_OK;
+    return status;
 }
 
 } // namespace

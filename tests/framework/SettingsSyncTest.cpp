@@ -1,8 +1,8 @@
 // The settings store's save reaches the disk before it is seen: the new file is flushed
 // before it takes the old one's place, and the folder after, so that a crash at any moment
 // leaves the old settings or the new ones, never an empty file. The test stands in for the
-// C library's fsync, fdatasync and rename (a definition here comes before the C library's)
-// and keeps what each was asked, in order.
+// C library's fsync, fdatasync, rename and renameat (a definition here comes before the C
+// library's) and keeps what each was asked, in order.
 #include <Message.h>
 
 #include "SettingsEnvironment.h"
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,20 +69,45 @@ extern "C" int fdatasync(int descriptor)
     return next(descriptor);
 }
 
+namespace {
+
+void note_rename(const std::string& from, const std::string& to)
+{
+    std::lock_guard<std::mutex> hold(gCallsLock);
+    if (!gWatching)
+        return;
+    Call call;
+    call.what = "rename";
+    call.from = from;
+    call.to = to;
+    gCalls.push_back(call);
+}
+
+// A name relative to a folder's descriptor as a path, by the folder's path.
+std::string path_at(int folder, const char* name)
+{
+    if (name[0] == '/' || folder == AT_FDCWD)
+        return name;
+    char path[PATH_MAX];
+    std::string link = "/proc/self/fd/" + std::to_string(folder);
+    ssize_t length = readlink(link.c_str(), path, sizeof(path) - 1);
+    return std::string(path, length > 0 ? (size_t)length : 0) + "/" + name;
+}
+
+} // namespace
+
 extern "C" int rename(const char* from, const char* to)
 {
     static auto next = next_definition<int (*)(const char*, const char*)>("rename");
-    {
-        std::lock_guard<std::mutex> hold(gCallsLock);
-        if (gWatching) {
-            Call call;
-            call.what = "rename";
-            call.from = from;
-            call.to = to;
-            gCalls.push_back(call);
-        }
-    }
+    note_rename(from, to);
     return next(from, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static auto next = next_definition<int (*)(int, const char*, int, const char*)>("renameat");
+    note_rename(path_at(fromFolder, from), path_at(toFolder, to));
+    return next(fromFolder, from, toFolder, to);
 }
 
 namespace {

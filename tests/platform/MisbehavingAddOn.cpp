@@ -5,7 +5,12 @@
 // stream with the quality and capability the tests put in misbehaving_quality and
 // misbehaving_capability; in the modes from kIdentifyThrows on there is one translator,
 // which recognises only streams that start with "misb" and throws from the calls the mode
-// names.
+// names. In kThrowsAtSizes that one translator writes icons at sizes instead: its tables
+// read 'bits' and write 'ICO ', its configuration names the sizes field, it recognises
+// every bitmap stream above any other writer, and it throws from Translate for a bitmap
+// wider than 16 pixels and refuses the others, which then go to the next writer.
+#include <ByteOrder.h>
+#include <Message.h>
 #include <Translator.h>
 #include <TranslatorAddOn.h>
 #include <TranslatorFormats.h>
@@ -40,6 +45,7 @@ enum Mode {
     kTranslateThrowsSomethingElse, // likewise, an int
     kRunsOutOfMemory,              // bad_alloc from Identify and Translate
     kConfigurationThrows,          // from MakeConfigurationView and GetConfigurationMessage
+    kThrowsAtSizes,                // an icon writer at sizes that throws for wide bitmaps
 };
 
 // A program's run takes its mode from the environment.
@@ -65,6 +71,20 @@ bool starts_with_mark(BPositionIO* source)
 const translation_format kOneRow[] = {
     {'misb', 'misb', 0.5f, 0.5f, "application/x-misbehaving", "Misbehaving"},
 };
+const translation_format kBitmapRow[] = {
+    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-be-bitmap", "Bitmap"},
+};
+const translation_format kIconRow[] = {
+    {'ICO ', B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-icon", "Misbehaving icon"},
+};
+
+// The header of the bitmap stream source is, in host order; false for any other stream.
+bool read_bitmap_header(BPositionIO* source, TranslatorBitmap& header)
+{
+    return source->Read(&header, sizeof(header)) == (ssize_t)sizeof(header) &&
+        swap_data(B_UINT32_TYPE, &header, sizeof(header), B_SWAP_BENDIAN_TO_HOST) == B_OK &&
+        header.magic == B_TRANSLATOR_BITMAP;
+}
 
 class MisbehavingTranslator : public BTranslator {
 public:
@@ -85,6 +105,8 @@ public:
     const translation_format* InputFormats(int32* count) const override
     {
         *count = 1;
+        if (misbehaving_mode == kThrowsAtSizes)
+            return kBitmapRow;
         if (misbehaving_mode == kInputCountWithoutTable) {
             *count = 2;
             return NULL;
@@ -96,7 +118,7 @@ public:
     const translation_format* OutputFormats(int32* count) const override
     {
         *count = misbehaving_mode == kNegativeOutputCount ? -1 : 1;
-        return kOneRow;
+        return misbehaving_mode == kThrowsAtSizes ? kIconRow : kOneRow;
     }
 
     status_t Identify(BPositionIO* source, const translation_format*, BMessage*,
@@ -106,6 +128,8 @@ public:
             throw std::runtime_error("cannot look today");
         if (misbehaving_mode == kRunsOutOfMemory)
             throw std::bad_alloc();
+        if (misbehaving_mode == kThrowsAtSizes)
+            return IdentifyBitmap(source, info);
         if (hands_out_one_picky_translator() && !starts_with_mark(source))
             return B_NO_TRANSLATOR;
         info->type = 'misb';
@@ -117,11 +141,13 @@ public:
         return B_OK;
     }
 
-    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32 outType,
+    status_t Translate(BPositionIO* source, const translator_info*, BMessage*, uint32 outType,
         BPositionIO* destination) override
     {
         if (misbehaving_mode == kRunsOutOfMemory)
             throw std::bad_alloc();
+        if (misbehaving_mode == kThrowsAtSizes)
+            return TranslateAtSizes(source);
         if (misbehaving_mode != kTranslateThrows &&
             misbehaving_mode != kTranslateThrowsSomethingElse)
             return B_OK;
@@ -141,10 +167,12 @@ public:
         return B_ERROR;
     }
 
-    status_t GetConfigurationMessage(BMessage*) override
+    status_t GetConfigurationMessage(BMessage* message) override
     {
         if (misbehaving_mode == kConfigurationThrows)
             throw std::runtime_error("no settings today");
+        if (misbehaving_mode == kThrowsAtSizes)
+            return message->AddInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, 16);
         return B_ERROR;
     }
 
@@ -152,6 +180,30 @@ protected:
     ~MisbehavingTranslator() override { misbehaving_destroyed++; }
 
 private:
+    status_t IdentifyBitmap(BPositionIO* source, translator_info* info)
+    {
+        TranslatorBitmap header;
+        if (!read_bitmap_header(source, header))
+            return B_NO_TRANSLATOR;
+        info->type = B_TRANSLATOR_BITMAP;
+        info->group = B_TRANSLATOR_BITMAP;
+        info->quality = 1.0f;
+        info->capability = 1.0f;
+        strcpy(info->name, "Misbehaving bitmap");
+        strcpy(info->MIME, "image/x-be-bitmap");
+        return B_OK;
+    }
+
+    status_t TranslateAtSizes(BPositionIO* source)
+    {
+        TranslatorBitmap header;
+        if (!read_bitmap_header(source, header))
+            return B_NO_TRANSLATOR;
+        if (header.bounds.right - header.bounds.left + 1 > 16)
+            throw std::runtime_error("no icons of that size today");
+        return B_NO_TRANSLATOR;
+    }
+
     int32 index;
 };
 

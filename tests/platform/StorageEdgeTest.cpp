@@ -1,5 +1,5 @@
 // Files and messages at their edges: opening a FIFO or a device, the open file's status and
-// its flush, writes past the file-size limit, the errno values the storage kit translates,
+// its flush, writes past the file-size limit, the errno values the platform translates,
 // and a flattened message of hundreds of thousands of fields.
 #include <Errors.h>
 #include <File.h>
@@ -120,6 +120,9 @@ TEST(StatusFromErrno, EachSystemErrorGetsTheStatusThatNamesIt)
         {ENAMETOOLONG, B_NAME_TOO_LONG, "B_NAME_TOO_LONG"},
         {EFBIG, B_FILE_TOO_LARGE, "B_FILE_TOO_LARGE"},
         {EINVAL, B_BAD_VALUE, "B_BAD_VALUE"},
+        {ENOTEMPTY, B_DIRECTORY_NOT_EMPTY, "B_DIRECTORY_NOT_EMPTY"},
+        {EOPNOTSUPP, B_UNSUPPORTED, "B_UNSUPPORTED"},
+        {EBUSY, B_BUSY, "B_BUSY"},
         {EIO, B_IO_ERROR, "B_IO_ERROR"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // translate with a translator that throws, over several files into a folder: the file that
 // met the throw fails with its error line and the roster's warning, and every other file
-// still converts.
+// still converts; also when the throw comes from the writer of a request for sizes, which
+// the roster chooses and calls inside its guard as it does every other translator.
 #include "AddOnTestSupport.h"
 #include "TestSupport.h"
 
@@ -18,6 +19,7 @@ using test::lines_of;
 // The misbehaving add-on's modes (tests/platform/MisbehavingAddOn.cpp).
 const char kIdentifyThrows[] = "10";
 const char kTranslateThrows[] = "11";
+const char kThrowsAtSizes[] = "15";
 
 // "translate: FILE: what went wrong (STATUS_NAME)".
 bool is_error_line(const std::string& line)
@@ -37,13 +39,18 @@ protected:
         mkdir(dir.File("out").c_str(), 0700);
     }
 
-    // translate --to bits -o out over the four inputs, on three workers, the misbehaving
-    // add-on in the mode given loaded before the build's add-ons.
-    test::ProcessResult Run(const char* mode)
+    // translate with options -o out over the inputs named (by default --to bits over all
+    // four), on three workers, the misbehaving add-on in the mode given loaded before the
+    // build's add-ons.
+    test::ProcessResult Run(const char* mode,
+        const std::vector<std::string>& options = {"--to", "bits"},
+        const std::vector<std::string>& inputs = {"a.ico", "b.misb", "c.bits", "d.ico"})
     {
         std::vector<std::string> argv = {TRANSLATE_COMMAND, "--addons", MISBEHAVING_ADDON,
-            "--addons", ADDON_DIR, "-j", "3", "--to", "bits", "-o", dir.File("out")};
-        for (const char* name : {"a.ico", "b.misb", "c.bits", "d.ico"})
+            "--addons", ADDON_DIR, "-j", "3"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), {"-o", dir.File("out")});
+        for (const std::string& name : inputs)
             argv.push_back(dir.File(name));
         return test::run_process(argv, "",
             {"-TRANSLATOR_PATH", "XDG_CONFIG_HOME=" + dir.File("settings"),
@@ -95,4 +102,27 @@ TEST_F(ThrowingTranslatorCommand, ATranslatorThatThrowsWhileItLooksLeavesEveryFi
             "translator \"first\" threw cannot look today in Identify", "B_ERROR");
     }
     EXPECT_GE(warnings, 4) << "at least one for each file";
+}
+
+TEST_F(ThrowingTranslatorCommand, AWriterOfSizesThatThrowsFailsItsFileAndTheOthersConvert)
+{
+    // The 16-pixel icon and bitmap are refused by the misbehaving writer and go on to the icon
+    // set translator; the 32-pixel icon meets the throw.
+    test::ProcessResult result =
+        Run(kThrowsAtSizes, {"--sizes", "16,32"}, {"a.ico", "c.bits", "d.ico"});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(test::folder_entries(dir.File("out")), (std::vector<std::string>{"a.ico", "c.ico"}))
+        << result.err;
+    for (const char* icon : {"out/a.ico", "out/c.ico"}) {
+        test::Bytes bytes = test::read_file(dir.File(icon));
+        ASSERT_GE(bytes.size(), 6u) << icon;
+        EXPECT_EQ(test::Bytes(bytes.begin(), bytes.begin() + 4), (test::Bytes{0, 0, 1, 0}))
+            << icon << " is an icon";
+    }
+    std::vector<std::string> lines = lines_of(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    expect_warning(lines[0], "translate", MISBEHAVING_ADDON,
+        "translator \"first\" threw no icons of that size today in Translate", "B_ERROR");
+    expect_warning(lines[1], "translate", dir.File("d.ico"), "cannot translate to 'ICO '",
+        "B_ERROR");
 }

@@ -4,14 +4,11 @@
 #include "Batch.h"
 
 #include "Conversion.h"
-#include "FormatNames.h"
 #include "Input.h"
 #include "Options.h"
 #include "Reporter.h"
-#include "Status.h"
 
 #include <Errors.h>
-#include <Translator.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
@@ -48,7 +45,8 @@ std::vector<Job> plan_jobs(BTranslatorRoster& roster, const std::vector<std::str
     std::vector<Job> jobs;
     for (const std::string& in : inputs) {
         uint32 outType = type != 0 ? type : default_output_type(roster, in);
-        std::string extension = extension_for_format(outType);
+        char extension[B_FORMAT_EXTENSION_LENGTH];
+        BTranslatorRoster::ExtensionFor(outType, extension);
         Job job;
         job.conversion = Conversion{in, folder + output_name_for(in, extension), outType, request};
         auto owner = owners.emplace(job.conversion.out, in);
@@ -126,16 +124,7 @@ uint32 default_output_type(BTranslatorRoster& roster, const std::string& in)
             inType = found.type;
     }
     uint32 wanted = inType == kPNGType ? kIconType : kPNGType;
-    // Whether some loaded translator writes that type at all, by its tables.
-    for (int32 i = 0; i < roster.CountTranslators(); i++) {
-        int32 count = 0;
-        const translation_format* formats = roster.TranslatorAt(i)->OutputFormats(&count);
-        for (int32 f = 0; formats != NULL && f < count; f++) {
-            if (formats[f].type == wanted)
-                return wanted;
-        }
-    }
-    return B_TRANSLATOR_BITMAP;
+    return roster.WritesFormat(wanted) ? wanted : (uint32)B_TRANSLATOR_BITMAP;
 }
 
 std::string output_name_for(const std::string& in, const std::string& extension)
@@ -161,7 +150,7 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
 {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
-        reporter.Error(directory, "cannot write into", status_for_errno(errno));
+        reporter.Error(directory, "cannot write into", status_from_errno(errno));
         return kExitFailed;
     }
     if (!S_ISDIR(info.st_mode)) {

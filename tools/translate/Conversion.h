@@ -11,6 +11,7 @@
 
 class BTranslatorRoster;
 class Reporter;
+struct Input;
 struct OutputSettings;
 
 struct Conversion {
@@ -19,6 +20,10 @@ struct Conversion {
     uint32 type;
     ImageRequest request = ImageRequest();
 };
+
+// The type of the input as identification has it with the conversion's request, or 0 when
+// no translator recognises it.
+uint32 input_type(BTranslatorRoster& roster, const Input& input, const Conversion& conversion);
 
 // Translates conversion.in into conversion.out; false (after reporting why) on failure.
 bool convert_file(BTranslatorRoster& roster, const Conversion& conversion,

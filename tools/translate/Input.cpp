@@ -2,10 +2,7 @@
 
 #include "Input.h"
 
-#include "DescriptorIO.h"
-#include "Status.h"
-
-#include <Errors.h>
+#include <DescriptorIO.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -27,7 +24,7 @@ status_t read_stream(int fd, Input& input, Failure& failure)
             continue;
         if (got < 0) {
             failure.Set("cannot read");
-            return status_for_errno(errno);
+            return status_from_errno(errno);
         }
         if (got == 0)
             break;
@@ -55,7 +52,7 @@ status_t use_in_place(int fd, bool owned, const struct stat& info, Input& input)
     off_t start = owned ? 0 : lseek(fd, 0, SEEK_CUR);
     if (start < 0)
         start = 0;
-    input.stream.reset(new DescriptorIO(fd, owned, start));
+    input.stream.reset(new BDescriptorIO(fd, owned, start));
     input.size = info.st_size > start ? info.st_size - start : 0;
     input.inPlace = true;
     return B_OK;
@@ -87,7 +84,7 @@ status_t open_standard_input(Input& input, Failure& failure)
     struct stat info;
     if (fstat(STDIN_FILENO, &info) != 0) {
         failure.Set("cannot read");
-        return status_for_errno(errno);
+        return status_from_errno(errno);
     }
     if (S_ISDIR(info.st_mode)) {
         failure.Set("cannot read");
@@ -104,7 +101,7 @@ status_t Input::ReadError() const
 {
     if (!inPlace)
         return B_OK;
-    return static_cast<const DescriptorIO*>(stream.get())->FirstError();
+    return static_cast<const BDescriptorIO*>(stream.get())->FirstError();
 }
 
 status_t open_input(const std::string& name, Input& input, Failure& failure)
@@ -115,7 +112,7 @@ status_t open_input(const std::string& name, Input& input, Failure& failure)
     failure.Set("cannot open");
     struct stat info;
     if (stat(name.c_str(), &info) != 0)
-        return status_for_errno(errno);
+        return status_from_errno(errno);
     // Looked at before it is opened: opening some devices has effects of its own.
     if (status_t refused = refuse_kind(info.st_mode, failure))
         return refused;
@@ -124,9 +121,9 @@ status_t open_input(const std::string& name, Input& input, Failure& failure)
         fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return status_for_errno(errno);
+        return status_from_errno(errno);
     status_t status =
-        fstat(fd, &info) != 0 ? status_for_errno(errno) : refuse_kind(info.st_mode, failure);
+        fstat(fd, &info) != 0 ? status_from_errno(errno) : refuse_kind(info.st_mode, failure);
     if (status == B_OK && S_ISREG(info.st_mode))
         return use_in_place(fd, true, info, input);
     // A pipe (or a socket) is read to its end.

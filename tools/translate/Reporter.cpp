@@ -2,7 +2,7 @@
 
 #include "Reporter.h"
 
-#include "Status.h"
+#include <TranslatorRoster.h>
 
 #include <stdio.h>
 #include <time.h>
@@ -20,7 +20,26 @@ long long now_nanoseconds()
     return (long long)now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
+// The name of a status, or its code in hexadecimal when it has none.
+std::string status_label_name(status_t status)
+{
+    char code[16];
+    return status_name_or_code(status, code);
+}
+
+// The description and the name of a status, as messages show it: "Bad value (B_BAD_VALUE)".
+std::string status_label(status_t status)
+{
+    return std::string(status_description(status)) + " (" + status_label_name(status) + ")";
+}
+
 } // namespace
+
+std::string type_code_text(uint32 type)
+{
+    char text[B_TYPE_CODE_TEXT_LENGTH];
+    return BTranslatorRoster::TypeCodeText(type, text);
+}
 
 Reporter::Reporter(Verbosity verbosity) : verbosity(verbosity) {}
 

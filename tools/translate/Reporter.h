@@ -11,6 +11,9 @@
 
 enum class Verbosity { kQuiet, kNormal, kVerbose };
 
+// A type code as messages show it: 'ICO '.
+std::string type_code_text(uint32 type);
+
 // What failed, as an error line tells it: "cannot open" is followed by the status's
 // description, an explanation of the command's own stands alone before the status name.
 struct Failure {

@@ -3,17 +3,14 @@
 
 #include "Batch.h"
 #include "Conversion.h"
-#include "FormatNames.h"
 #include "Input.h"
 #include "Options.h"
 #include "Output.h"
 #include "Reporter.h"
-#include "SignalCleanup.h"
-#include "Status.h"
 
 #include <Errors.h>
 #include <Message.h>
-#include <Translator.h>
+#include <OutputFile.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
@@ -112,32 +109,37 @@ void print_formats(const char* title, const translation_format* formats, int32 c
 int list_translators(BTranslatorRoster& roster)
 {
     for (int32 i = 0; i < roster.CountTranslators(); i++) {
-        BTranslator* translator = roster.TranslatorAt(i);
-        int32 version = translator->TranslatorVersion();
-        const char* path = roster.AddOnPathFor(roster.TranslatorIDAt(i));
+        translator_id id = roster.TranslatorIDAt(i);
+        const char* name = "?";
+        const char* info = "?";
+        int32 version = 0;
+        (void)roster.GetTranslatorInfo(id, &name, &info, &version); // "?" when it threw
+        const char* path = roster.AddOnPathFor(id);
         if (i > 0)
             printf("\n");
-        printf("%s\n", translator->TranslatorName());
-        printf("  info: %s\n", translator->TranslatorInfo());
+        printf("%s\n", name);
+        printf("  info: %s\n", info);
         printf("  version: %d.%d.%d (%d, 0x%x)\n", (int)(version >> 8), (int)((version >> 4) & 0xF),
             (int)(version & 0xF), (int)version, (unsigned)version);
         if (path != NULL)
             printf("  add-on: %s\n", path);
+        const translation_format* formats = NULL;
         int32 count = 0;
-        const translation_format* formats = translator->InputFormats(&count);
+        (void)roster.GetInputFormats(id, &formats, &count); // none when it threw
         print_formats("input formats", formats, count);
-        count = 0;
-        formats = translator->OutputFormats(&count);
+        (void)roster.GetOutputFormats(id, &formats, &count);
         print_formats("output formats", formats, count);
     }
     return kExitOK;
 }
 
 // What a translator reports of a file; the number of images when one reports it.
-void print_info(const std::string& file, BTranslator* translator, const translator_info& info,
-    const BMessage& reported)
+void print_info(const std::string& file, const BTranslatorRoster& roster,
+    const translator_info& info, const BMessage& reported)
 {
-    printf("%s: %s\n", file.c_str(), translator != NULL ? translator->TranslatorName() : "?");
+    const char* name = "?";
+    (void)roster.GetTranslatorInfo(info.translator, &name, NULL, NULL);
+    printf("%s: %s\n", file.c_str(), name);
     printf("  type %s group %s quality %.2f capability %.2f\n", type_code_text(info.type).c_str(),
         type_code_text(info.group).c_str(), info.quality, info.capability);
     printf("  name \"%s\"\n", field_text(info.name).c_str());
@@ -186,7 +188,7 @@ int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& fi
             result = kExitFailed;
             continue;
         }
-        print_info(file, roster.TranslatorFor(info.translator), info, message);
+        print_info(file, roster, info, message);
     }
     return result;
 }
@@ -195,11 +197,21 @@ int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& fi
 const uint32 kTypeByInput = 0xFFFFFFFF;
 const uint32 kIconType = 'ICO ';
 
+// The extension of a path's last component, or an empty text.
+std::string extension_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return path.substr(dot + 1);
+}
+
 // The output type: --to, else OUT's extension; 0 after a usage error.
 uint32 output_type(const BTranslatorRoster& roster, const Options& options)
 {
     if (!options.toType.empty()) {
-        uint32 type = format_from_name(roster, options.toType);
+        uint32 type = roster.FindFormat(options.toType.c_str());
         if (type == 0)
             usage_error("unknown output type \"" + options.toType + "\"");
         return type;
@@ -207,7 +219,8 @@ uint32 output_type(const BTranslatorRoster& roster, const Options& options)
     // A run with -o: each file its own default, or an icon when sizes are asked for.
     if (!options.outputDir.empty())
         return options.request.sizes.empty() ? kTypeByInput : kIconType;
-    uint32 type = format_from_path(roster, options.files[1]);
+    std::string extension = extension_of(options.files[1]);
+    uint32 type = extension.empty() ? 0 : roster.FindFormatForExtension(extension.c_str());
     if (type == 0)
         usage_error(
             "cannot tell the output type from \"" + options.files[1] + "\"; name it with --to");
@@ -250,8 +263,9 @@ int main(int argc, char** argv)
         return usage_error(
             "--sizes: no translator writes " + type_code_text(type) + " at several sizes");
     }
-    install_signal_cleanup();
-    OutputSettings settings = output_settings(options.force);
+    BOutputFile::RemoveTemporariesOnSignal();
+    OutputSettings settings;
+    settings.force = options.force;
     if (!options.outputDir.empty()) {
         return run_batch(roster, options.files, options.outputDir, type == kTypeByInput ? 0 : type,
             options.request, options.jobs, settings, reporter);

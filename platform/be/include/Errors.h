@@ -95,7 +95,7 @@ const char* status_description(int32_t status);
 
 // The status that stands for a system errno value (ENOENT is B_ENTRY_NOT_FOUND, EFBIG
 // B_FILE_TOO_LARGE, ...); values without a status of their own give B_IO_ERROR.
-int32_t status_from_errno(int error);
+[[nodiscard]] int32_t status_from_errno(int error);
 #endif
 
 #endif

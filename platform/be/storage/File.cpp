@@ -1,7 +1,7 @@
 // A file on disk as a positioned stream, over one descriptor.
 #include <File.h>
 
-#include "StorageErrors.h"
+#include <Errors.h>
 
 #include <errno.h>
 #include <fcntl.h>

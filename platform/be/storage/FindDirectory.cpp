@@ -2,7 +2,7 @@
 
 #include <Path.h>
 
-#include "StorageErrors.h"
+#include <Errors.h>
 
 #include <errno.h>
 #include <stdlib.h>

@@ -1,5 +1,7 @@
 #include <DataIO.h>
 
+#include "StreamSeek.h"
+
 #include <errno.h>
 #include <limits.h>
 #include <stdint.h>
@@ -141,29 +143,6 @@ void copy_bytes(void* to, const void* from, size_t size)
     memcpy(out, in, end);
 }
 
-// The new position for a seek, or a negative status when it would fall before 0 or overflow.
-off_t resolve_seek(off_t current, off_t end, off_t offset, uint32 mode)
-{
-    off_t base;
-    switch (mode) {
-    case SEEK_SET:
-        base = 0;
-        break;
-    case SEEK_CUR:
-        base = current;
-        break;
-    case SEEK_END:
-        base = end;
-        break;
-    default:
-        return B_BAD_VALUE;
-    }
-    off_t target;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0)
-        return B_BAD_VALUE;
-    return target;
-}
-
 // A memory stream's Read and Write: as BPositionIO's, without asking the virtual Position
 // and Seek for what is a member here. The position moves by what the call moved.
 ssize_t advance(off_t& position, ssize_t moved)
@@ -192,6 +171,28 @@ ssize_t read_bytes(const char* data, size_t length, off_t at, void* out, size_t 
 }
 
 } // namespace
+
+off_t BPrivate::resolve_seek(off_t current, off_t end, off_t offset, uint32 mode)
+{
+    off_t base;
+    switch (mode) {
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = current;
+        break;
+    case SEEK_END:
+        base = end;
+        break;
+    default:
+        return B_BAD_VALUE;
+    }
+    off_t target;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+        return B_BAD_VALUE;
+    return target;
+}
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
     : readOnly(false), buffer(static_cast<char*>(data)), length(length), bufferSize(length),
@@ -244,7 +245,7 @@ ssize_t BMemoryIO::WriteAt(off_t at, const void* in, size_t size)
 
 off_t BMemoryIO::Seek(off_t offset, uint32 mode)
 {
-    off_t target = resolve_seek(position, length, offset, mode);
+    off_t target = BPrivate::resolve_seek(position, length, offset, mode);
     if (target < 0)
         return target;
     position = target;
@@ -398,7 +399,7 @@ ssize_t BMallocIO::WriteAt(off_t at, const void* in, size_t size)
 
 off_t BMallocIO::Seek(off_t offset, uint32 mode)
 {
-    off_t target = resolve_seek(position, length, offset, mode);
+    off_t target = BPrivate::resolve_seek(position, length, offset, mode);
     if (target < 0)
         return target;
     position = target;

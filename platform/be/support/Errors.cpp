@@ -1,5 +1,7 @@
+// Status codes as names and words, and the system's errno values as status codes.
 #include <Errors.h>
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdio.h>
 
@@ -57,6 +59,40 @@ const StatusText kStatusTexts[] = {
     {B_NOT_A_MESSAGE, "B_NOT_A_MESSAGE", "Not a message"},
 };
 
+struct ErrnoStatus {
+    int error;
+    int32_t status;
+};
+
+// Every errno value that has a status of its own; the others are B_IO_ERROR.
+const ErrnoStatus kErrnoStatuses[] = {
+    {0, B_OK},
+    {ENOMEM, B_NO_MEMORY},
+    {EACCES, B_PERMISSION_DENIED},
+    {EPERM, B_PERMISSION_DENIED},
+    {ENOENT, B_ENTRY_NOT_FOUND},
+    {EEXIST, B_FILE_EXISTS},
+    {ENAMETOOLONG, B_NAME_TOO_LONG},
+    {ENOTDIR, B_NOT_A_DIRECTORY},
+    {EISDIR, B_IS_A_DIRECTORY},
+    {ENOTEMPTY, B_DIRECTORY_NOT_EMPTY},
+    {ENOSPC, B_DEVICE_FULL},
+    {EDQUOT, B_DEVICE_FULL},
+    {EROFS, B_READ_ONLY_DEVICE},
+    {EMFILE, B_NO_MORE_FDS},
+    {ENFILE, B_NO_MORE_FDS},
+    {EXDEV, B_CROSS_DEVICE_LINK},
+    {ELOOP, B_LINK_LIMIT},
+    {EPIPE, B_BUSTED_PIPE},
+    {EFBIG, B_FILE_TOO_LARGE},
+    {EINVAL, B_BAD_VALUE},
+    {ESPIPE, B_BAD_VALUE},
+    {EINTR, B_INTERRUPTED},
+    {EBADF, B_FILE_ERROR},
+    {EOPNOTSUPP, B_UNSUPPORTED},
+    {EBUSY, B_BUSY},
+};
+
 const StatusText* find_status(int32_t status)
 {
     for (const StatusText& entry : kStatusTexts) {
@@ -88,4 +124,13 @@ extern "C" const char* status_description(int32_t status)
     if (entry != NULL)
         return entry->description;
     return status < 0 ? "Unknown error" : "Not an error";
+}
+
+int32_t status_from_errno(int error)
+{
+    for (const ErrnoStatus& entry : kErrnoStatuses) {
+        if (entry.error == error)
+            return entry.status;
+    }
+    return B_IO_ERROR;
 }

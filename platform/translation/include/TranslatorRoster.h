@@ -12,6 +12,10 @@ class BTranslator;
 class BView;
 class BRect;
 
+// The bytes of a type code's text ("'ICO '") and of a format's extension, terminator included.
+#define B_TYPE_CODE_TEXT_LENGTH 7
+#define B_FORMAT_EXTENSION_LENGTH 8
+
 class BTranslatorRoster {
 public:
     BTranslatorRoster();
@@ -41,6 +45,35 @@ public:
     BTranslator* TranslatorFor(translator_id id) const;
     // The add-on file a translator came from, or NULL for one added directly.
     const char* AddOnPathFor(translator_id id) const;
+
+    // What a translator says of itself and its format tables, each asked inside the roster's
+    // guard: a translator that throws costs a warning and gives B_ERROR, an unknown id
+    // B_NO_TRANSLATOR, and a table that cannot be trusted (any longer) B_BAD_VALUE.
+    [[nodiscard]] status_t GetTranslatorInfo(translator_id id, const char** name, const char** info,
+        int32* version) const;
+    [[nodiscard]] status_t GetInputFormats(translator_id id, const translation_format** formats,
+        int32* count) const;
+    [[nodiscard]] status_t GetOutputFormats(translator_id id, const translation_format** formats,
+        int32* count) const;
+
+    // The format that name names, or 0: a type code in any case ("ico", "'ICO '", "BITS"), a
+    // file extension (".ico"), a MIME type or a format name, from the loaded translators'
+    // tables (a code in its exact case first) and from the well-known formats, whose other
+    // MIME types and names no table need carry ("image/vnd.microsoft.icon"). A code that
+    // nothing knows may still be given as it is: one to four printable characters, trailing
+    // spaces left out ("GIF" is 'GIF ').
+    uint32 FindFormat(const char* name) const;
+    // The format that a file extension (with or without its dot) names, or 0: a well-known
+    // format's, else the type code of a table's row in any case.
+    uint32 FindFormatForExtension(const char* extension) const;
+    // True when some translator's output table lists type.
+    bool WritesFormat(uint32 type) const;
+    // The extension that files of type get, without the dot: a well-known format's ("ico"
+    // for 'ICO '), else the code in lower case without its trailing spaces, a character that
+    // is no letter or digit as '_' ("out" for spaces alone).
+    static const char* ExtensionFor(uint32 type, char extension[B_FORMAT_EXTENSION_LENGTH]);
+    // A type code as messages write it, "'ICO '", an unprintable character as a dot.
+    static const char* TypeCodeText(uint32 type, char text[B_TYPE_CODE_TEXT_LENGTH]);
 
     // Asks every translator (the stream put back at its starting position before each
     // call) and keeps the answer with the highest quality x capability (the earlier

@@ -5,6 +5,7 @@
 #include <TranslatorFormats.h>
 
 #include "AddOnFile.h"
+#include "FormatNames.h"
 
 #include <Message.h>
 
@@ -188,6 +189,47 @@ status_t call_translator(const Translators& translators, const Entry& entry, con
             B_ERROR);
         return B_ERROR;
     }
+}
+
+// One of the entry's format tables, inputs or outputs, asked inside the guard. B_BAD_VALUE
+// for a table that cannot be trusted (any longer): one that changed since it was checked.
+status_t format_table(const Translators& translators, const Entry& entry, bool outputs,
+    const translation_format*& rows, int32& count)
+{
+    rows = NULL;
+    count = 0;
+    status_t status =
+        call_translator(translators, entry, outputs ? "OutputFormats" : "InputFormats", [&] {
+            rows = outputs ? entry.translator->OutputFormats(&count)
+                           : entry.translator->InputFormats(&count);
+            return B_OK;
+        });
+    if (status == B_OK && table_problem(rows, count) != NULL)
+        status = B_BAD_VALUE;
+    if (status != B_OK) {
+        rows = NULL;
+        count = 0;
+    }
+    return status;
+}
+
+// Every row of every translator's tables, inputs then outputs, until test says stop: the
+// type of that row, or 0.
+uint32 find_in_tables(const Translators& translators, const BPrivate::FormatRowTest& test)
+{
+    for (const Entry& entry : translators.entries) {
+        for (bool outputs : {false, true}) {
+            const translation_format* rows;
+            int32 count;
+            if (format_table(translators, entry, outputs, rows, count) != B_OK)
+                continue;
+            for (int32 i = 0; i < count; i++) {
+                if (test(rows[i]))
+                    return rows[i].type;
+            }
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -480,17 +522,9 @@ bool entry_writes_from_bits(const Translators& translators, const Entry& entry, 
     int32 inputs = 0, outputs = 0;
     const translation_format* in = NULL;
     const translation_format* out = NULL;
-    if (call_translator(translators, entry, "InputFormats",
-            [&] {
-                in = entry.translator->InputFormats(&inputs);
-                return B_OK;
-            }) != B_OK ||
-        call_translator(translators, entry, "OutputFormats", [&] {
-            out = entry.translator->OutputFormats(&outputs);
-            return B_OK;
-        }) != B_OK)
-        return false;
-    return lists_format(in, inputs, B_TRANSLATOR_BITMAP) && lists_format(out, outputs, type);
+    return format_table(translators, entry, false, in, inputs) == B_OK &&
+        format_table(translators, entry, true, out, outputs) == B_OK &&
+        lists_format(in, inputs, B_TRANSLATOR_BITMAP) && lists_format(out, outputs, type);
 }
 
 // True when some translator's tables say that it reads bitmap streams and writes type.
@@ -739,9 +773,9 @@ status_t translate_at_sizes(const Translators& translators, const translator_inf
     FailureText failure(ioExtension);
     std::vector<const Entry*> writers = sizes_writers(translators, outType);
     if (writers.empty()) {
-        char code[7] = {'\'', (char)(outType >> 24), (char)(outType >> 16), (char)(outType >> 8),
-            (char)outType, '\'', '\0'};
-        failure.Put(std::string("no translator writes ") + code + " at several sizes");
+        char code[B_TYPE_CODE_TEXT_LENGTH];
+        failure.Put(std::string("no translator writes ") + BPrivate::type_code_text(outType, code) +
+            " at several sizes");
         return B_NO_TRANSLATOR;
     }
     std::vector<Candidate> readers;
@@ -897,4 +931,115 @@ status_t BTranslatorRoster::GetConfigurationMessage(translator_id id, BMessage* 
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }
+}
+
+status_t BTranslatorRoster::GetTranslatorInfo(translator_id id, const char** name,
+    const char** info, int32* version) const
+{
+    const Entry* entry = d->Find(id);
+    if (entry == NULL)
+        return B_NO_TRANSLATOR;
+    BTranslator* translator = entry->translator;
+    try {
+        status_t status = B_OK;
+        if (name != NULL)
+            status = call_translator(*d, *entry, "TranslatorName", [&] {
+                *name = translator->TranslatorName();
+                return B_OK;
+            });
+        if (status == B_OK && info != NULL)
+            status = call_translator(*d, *entry, "TranslatorInfo", [&] {
+                *info = translator->TranslatorInfo();
+                return B_OK;
+            });
+        if (status == B_OK && version != NULL)
+            status = call_translator(*d, *entry, "TranslatorVersion", [&] {
+                *version = translator->TranslatorVersion();
+                return B_OK;
+            });
+        return status;
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+}
+
+namespace {
+
+status_t get_formats(const Translators& translators, const Entry* entry, bool outputs,
+    const translation_format** formats, int32* count)
+{
+    if (entry == NULL)
+        return B_NO_TRANSLATOR;
+    if (formats == NULL || count == NULL)
+        return B_BAD_VALUE;
+    try {
+        return format_table(translators, *entry, outputs, *formats, *count);
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+}
+
+} // namespace
+
+status_t BTranslatorRoster::GetInputFormats(translator_id id, const translation_format** formats,
+    int32* count) const
+{
+    return get_formats(*d, d->Find(id), false, formats, count);
+}
+
+status_t BTranslatorRoster::GetOutputFormats(translator_id id, const translation_format** formats,
+    int32* count) const
+{
+    return get_formats(*d, d->Find(id), true, formats, count);
+}
+
+uint32 BTranslatorRoster::FindFormat(const char* name) const
+{
+    try {
+        return BPrivate::format_named(name,
+            [this](const BPrivate::FormatRowTest& test) { return find_in_tables(*d, test); });
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+uint32 BTranslatorRoster::FindFormatForExtension(const char* extension) const
+{
+    try {
+        return BPrivate::format_of_extension(extension,
+            [this](const BPrivate::FormatRowTest& test) { return find_in_tables(*d, test); });
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+bool BTranslatorRoster::WritesFormat(uint32 type) const
+{
+    try {
+        for (const Entry& entry : d->entries) {
+            const translation_format* rows;
+            int32 count;
+            if (format_table(*d, entry, true, rows, count) == B_OK &&
+                lists_format(rows, count, type))
+                return true;
+        }
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+const char* BTranslatorRoster::ExtensionFor(uint32 type, char extension[B_FORMAT_EXTENSION_LENGTH])
+{
+    try {
+        return BPrivate::extension_for(type, extension, B_FORMAT_EXTENSION_LENGTH);
+    } catch (const std::bad_alloc&) {
+        snprintf(extension, B_FORMAT_EXTENSION_LENGTH, "out");
+        return extension;
+    }
+}
+
+const char* BTranslatorRoster::TypeCodeText(uint32 type, char text[B_TYPE_CODE_TEXT_LENGTH])
+{
+    return BPrivate::type_code_text(type, text);
 }

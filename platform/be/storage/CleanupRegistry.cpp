@@ -1,6 +1,5 @@
-// The signal handler that removes pending temporary files.
-
-#include "SignalCleanup.h"
+// The signal handler that removes pending temporary files, and the table it reads.
+#include "CleanupRegistry.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -15,10 +14,10 @@ enum SlotState { kFree, kFilling, kArmed };
 struct CleanupSlot {
     std::atomic<int> state;
     int directory;
-    char name[32];
+    char name[BPrivate::kCleanupNameSize];
 };
 
-CleanupSlot sSlots[kCleanupSlots];
+CleanupSlot sSlots[BPrivate::kCleanupSlots];
 
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -36,7 +35,7 @@ void remove_pending_files(int signalNumber)
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads slots lock-free");
 
-void install_signal_cleanup()
+void BPrivate::install_signal_cleanup()
 {
     struct sigaction action;
     memset(&action, 0, sizeof(action));
@@ -47,14 +46,13 @@ void install_signal_cleanup()
         sigaddset(&action.sa_mask, signalNumber);
     for (int signalNumber : kCleanupSignals) {
         struct sigaction previous;
-        // A signal that was ignored when the command started stays ignored.
         if (sigaction(signalNumber, NULL, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
         sigaction(signalNumber, &action, NULL);
     }
 }
 
-int register_for_cleanup(int directory, const char* name)
+int BPrivate::register_for_cleanup(int directory, const char* name)
 {
     if (strlen(name) >= sizeof(sSlots[0].name))
         return -1;
@@ -70,7 +68,7 @@ int register_for_cleanup(int directory, const char* name)
     return -1;
 }
 
-void unregister_cleanup(int slot)
+void BPrivate::unregister_cleanup(int slot)
 {
     if (slot >= 0 && slot < kCleanupSlots)
         sSlots[slot].state.store(kFree, std::memory_order_release);

@@ -1,14 +1,14 @@
-// Naming formats on the command line.
-
+// Naming formats: type codes, extensions, MIME types and format names.
 #include "FormatNames.h"
 
-#include <Translator.h>
 #include <TranslatorFormats.h>
-#include <TranslatorRoster.h>
 
 #include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
+
+#include <string>
 
 namespace {
 
@@ -16,28 +16,23 @@ namespace {
 // types include the ones that identification reports.
 struct KnownFormat {
     uint32 type;
-    const char* extensions[3];
+    const char* extension;
     const char* mimeTypes[4];
     const char* names[3];
 };
 
 const KnownFormat kKnownFormats[] = {
-    {B_TRANSLATOR_BITMAP, {"bits"}, {"image/x-be-bitmap", "x-be-bitmap"},
+    {B_TRANSLATOR_BITMAP, "bits", {"image/x-be-bitmap", "x-be-bitmap"},
         {"Be Bitmap image", "Be Bitmap Format"}},
-    {'ICO ', {"ico"}, {"image/x-icon", "image/x-ico", "image/vnd.microsoft.icon"},
+    {'ICO ', "ico", {"image/x-icon", "image/x-ico", "image/vnd.microsoft.icon"},
         {"Windows Icon image", "Windows icon"}},
-    {'PNG ', {"png"}, {"image/png"}, {"PNG image", "Portable Network Graphics"}},
+    {'PNG ', "png", {"image/png"}, {"PNG image", "Portable Network Graphics"}},
 };
-
-bool same_words(const char* known, const std::string& text)
-{
-    return known != NULL && strcasecmp(known, text.c_str()) == 0;
-}
 
 bool in_list(const char* const* list, size_t count, const std::string& text)
 {
     for (size_t i = 0; i < count && list[i] != NULL; i++) {
-        if (same_words(list[i], text))
+        if (strcasecmp(list[i], text.c_str()) == 0)
             return true;
     }
     return false;
@@ -87,30 +82,16 @@ bool row_names(const translation_format& row, const std::string& text, bool exac
     return !exactCase && (same_field(row.MIME, text) || same_field(row.name, text));
 }
 
-// Every row of every loaded translator's tables, inputs and outputs, until found says stop.
-template<typename Visit>
-uint32 find_in_tables(const BTranslatorRoster& roster, Visit found)
+std::string without_dot(const std::string& text)
 {
-    for (int32 i = 0; i < roster.CountTranslators(); i++) {
-        BTranslator* translator = roster.TranslatorAt(i);
-        for (int output = 0; output < 2; output++) {
-            int32 count = 0;
-            const translation_format* rows =
-                output ? translator->OutputFormats(&count) : translator->InputFormats(&count);
-            for (int32 j = 0; rows != NULL && j < count; j++) {
-                if (found(rows[j]))
-                    return rows[j].type;
-            }
-        }
-    }
-    return 0;
+    return !text.empty() && text[0] == '.' ? text.substr(1) : text;
 }
 
 uint32 find_known(const std::string& text, bool byExtension)
 {
-    std::string extension = !text.empty() && text[0] == '.' ? text.substr(1) : text;
+    std::string extension = without_dot(text);
     for (const KnownFormat& format : kKnownFormats) {
-        if (in_list(format.extensions, 3, extension))
+        if (strcasecmp(format.extension, extension.c_str()) == 0)
             return format.type;
         if (byExtension)
             continue;
@@ -138,16 +119,15 @@ uint32 literal_code(const std::string& text)
 
 } // namespace
 
-uint32 format_from_name(const BTranslatorRoster& roster, const std::string& given)
+uint32 BPrivate::format_named(const char* given, const FormatTables& tables)
 {
+    if (given == NULL)
+        return 0;
     std::string text = without_quotes(given);
     // A code in the exact case wins over one that differs only in case.
-    uint32 type = find_in_tables(roster,
-        [&](const translation_format& row) { return row_names(row, text, true); });
-    if (type == 0) {
-        type = find_in_tables(roster,
-            [&](const translation_format& row) { return row_names(row, text, false); });
-    }
+    uint32 type = tables([&](const translation_format& row) { return row_names(row, text, true); });
+    if (type == 0)
+        type = tables([&](const translation_format& row) { return row_names(row, text, false); });
     if (type == 0)
         type = find_known(text, false);
     if (type == 0)
@@ -155,41 +135,44 @@ uint32 format_from_name(const BTranslatorRoster& roster, const std::string& give
     return type;
 }
 
-uint32 format_from_path(const BTranslatorRoster& roster, const std::string& path)
+uint32 BPrivate::format_of_extension(const char* given, const FormatTables& tables)
 {
-    size_t slash = path.rfind('/');
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    if (given == NULL)
         return 0;
-    std::string extension = path.substr(dot + 1);
+    std::string extension = without_dot(given);
     if (extension.empty())
         return 0;
     uint32 type = find_known(extension, true);
     if (type == 0) {
-        type = find_in_tables(roster,
+        type = tables(
             [&](const translation_format& row) { return names_code(row.type, extension, false); });
     }
     return type;
 }
 
-std::string extension_for_format(uint32 type)
+const char* BPrivate::extension_for(uint32 type, char* extension, size_t size)
 {
+    std::string text;
     for (const KnownFormat& format : kKnownFormats) {
         if (format.type == type)
-            return format.extensions[0];
+            text = format.extension;
     }
-    std::string extension;
-    for (char c : code_characters(type))
-        extension += isalnum((unsigned char)c) ? (char)tolower((unsigned char)c) : '_';
-    return extension.empty() ? "out" : extension;
+    if (text.empty()) {
+        for (char c : code_characters(type))
+            text += isalnum((unsigned char)c) ? (char)tolower((unsigned char)c) : '_';
+    }
+    snprintf(extension, size, "%s", text.empty() ? "out" : text.c_str());
+    return extension;
 }
 
-std::string type_code_text(uint32 type)
+const char* BPrivate::type_code_text(uint32 type, char* text)
 {
-    std::string text = "'";
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        char c = char(type >> shift);
-        text += isprint((unsigned char)c) ? c : '.';
+    text[0] = '\'';
+    for (int i = 0; i < 4; i++) {
+        char c = char(type >> (24 - 8 * i));
+        text[1 + i] = isprint((unsigned char)c) ? c : '.';
     }
-    return text + "'";
+    text[5] = '\'';
+    text[6] = '\0';
+    return text;
 }

@@ -1,0 +1,89 @@
+// A file that is written whole before anyone sees it. The bytes go into a temporary file
+// beside the final place (an unnamed one where the file system allows, else a hidden named
+// one), which is flushed to the disk, renamed into place, and its folder flushed after: a
+// reader finds the old file or the new one, never part of one, and a crash leaves one of the
+// two. Whatever is not committed goes: the temporary file is removed on a failure, when the
+// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP. An entry
+// that is not a regular file (a FIFO, a device, a terminal) may be written directly instead.
+#ifndef _OUTPUT_FILE_H
+#define _OUTPUT_FILE_H
+
+#include <DataIO.h>
+
+#include <sys/types.h>
+
+// How SetTo treats what is already at the path.
+enum {
+    // A symbolic link as the last component is followed (to a file that need not exist
+    // yet) and its target replaced: the link stays a link. Without it the entry itself is
+    // replaced, whatever it is, and nothing is followed.
+    B_OUTPUT_FOLLOW_LINK = 0x01,
+    // The new file takes the replaced file's permission bits and group, and for root its
+    // owner. Without it the new file has the bits of a file made anew.
+    B_OUTPUT_KEEP_ATTRIBUTES = 0x02,
+    // A file that may not be written is replaced all the same; without it SetTo refuses it
+    // (B_PERMISSION_DENIED, step B_OUTPUT_STEP_READ_ONLY).
+    B_OUTPUT_REPLACE_READ_ONLY = 0x04,
+    // An entry that is neither a regular file nor a folder is opened and written directly,
+    // never replaced (see Stream).
+    B_OUTPUT_WRITE_OTHERS_DIRECTLY = 0x08,
+};
+
+// The step of an output's life that failed, for a message that says what could not be done.
+enum output_file_step {
+    B_OUTPUT_STEP_NONE,
+    B_OUTPUT_STEP_CREATE,       // finding the folder and making the temporary file
+    B_OUTPUT_STEP_OPEN,         // opening an entry written directly
+    B_OUTPUT_STEP_CHECK,        // looking at the file to be replaced
+    B_OUTPUT_STEP_READ_ONLY,    // the file to be replaced may not be written
+    B_OUTPUT_STEP_WRITE,        // writing and flushing the new bytes
+    B_OUTPUT_STEP_PLACE,        // putting the new file in place
+    B_OUTPUT_STEP_FLUSH_FOLDER, // flushing the folder, after the new file took its place
+};
+
+class BOutputFile {
+public:
+    BOutputFile();
+    // Discards whatever was not committed.
+    ~BOutputFile();
+
+    // Prepares a new file for path. A new file gets newFileMode less the umask. The
+    // temporary file's hidden name is temporaryPrefix (its first 23 bytes) and 8 random
+    // characters.
+    [[nodiscard]] status_t SetTo(const char* path, uint32 flags, mode_t newFileMode = 0666,
+        const char* temporaryPrefix = ".output-");
+    // Writes to an open descriptor directly (standard output, say); an owned one is closed
+    // by Commit or Discard.
+    [[nodiscard]] status_t SetTo(int descriptor, bool owned);
+
+    // Where the bytes go; NULL until a SetTo succeeded. A direct output holds what it is
+    // given in memory up to 16 MiB, where a writer may go back over it, and then writes on
+    // in order.
+    BPositionIO* Stream() const;
+    bool IsDirect() const;
+    // The first failure of the system met while the stream was written, or B_OK.
+    status_t WriteError() const;
+
+    // Writes and flushes everything and puts the new file in place. After a failure at
+    // B_OUTPUT_STEP_FLUSH_FOLDER the new file is in place all the same.
+    [[nodiscard]] status_t Commit();
+    // Removes the temporary file; an old file stays as it was.
+    void Discard();
+    // The step at which SetTo or Commit last failed.
+    output_file_step FailedStep() const;
+
+    // Makes SIGINT, SIGTERM and SIGHUP remove the named temporary file of every output not
+    // committed or discarded yet, and then end the process as they would have. A program
+    // calls it once, before it starts threads (a signal it ignores stays ignored); a library
+    // leaves the signals to its host.
+    static void RemoveTemporariesOnSignal();
+
+private:
+    BOutputFile(const BOutputFile&);
+    BOutputFile& operator=(const BOutputFile&);
+
+    struct Private;
+    Private* d;
+};
+
+#endif

@@ -1,0 +1,506 @@
+// Files written whole and put in place by one rename, or written directly.
+#include <OutputFile.h>
+
+#include <DescriptorIO.h>
+
+#include "CleanupRegistry.h"
+#include "SequentialOutput.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kMaxLinkHops = 40;
+const int kNameAttempts = 100;
+const int kRandomCharacters = 8;
+const size_t kMaxPrefix = BPrivate::kCleanupNameSize - 1 - kRandomCharacters;
+const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string directory_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// As status_from_errno, but a file system that is out of inodes rather than blocks gives
+// B_NO_FREE_INODES; directory is any descriptor on that file system.
+status_t status_for_create_errno(int error, int directory)
+{
+    struct statvfs info;
+    if ((error == ENOSPC || error == EDQUOT) && directory >= 0 && fstatvfs(directory, &info) == 0 &&
+        info.f_files > 0 && info.f_favail == 0)
+        return B_NO_FREE_INODES;
+    return status_from_errno(error);
+}
+
+// The file that name stands for when its last component is a symbolic link, followed to a
+// target that may not exist yet. Links in the folders above are the system's to follow.
+status_t follow_links(const std::string& name, std::string& path)
+{
+    path = name;
+    std::vector<char> target(PATH_MAX);
+    for (int hop = 0; hop < kMaxLinkHops; hop++) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0)
+            return errno == ENOENT ? B_OK : status_from_errno(errno);
+        if (!S_ISLNK(info.st_mode))
+            return B_OK;
+        ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return status_from_errno(errno);
+        if ((size_t)length >= target.size())
+            return B_NAME_TOO_LONG;
+        std::string link(target.data(), (size_t)length);
+        path = link[0] == '/' ? link : directory_of(path) + "/" + link;
+    }
+    return B_LINK_LIMIT;
+}
+
+// A short name, so that an output whose name is as long as the file system allows can still
+// be written beside itself.
+std::string temporary_name(const std::string& prefix)
+{
+    unsigned char random[kRandomCharacters];
+    if (getrandom(random, sizeof(random), GRND_NONBLOCK) != (ssize_t)sizeof(random)) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mix = (unsigned long long)now.tv_nsec * 2654435761u ^
+            (unsigned long long)getpid() << 20 ^ (unsigned long long)random[0];
+        for (unsigned char& byte : random) {
+            byte = (unsigned char)mix;
+            mix = mix >> 8 | mix << 56;
+        }
+    }
+    std::string name = prefix;
+    for (unsigned char byte : random)
+        name += kNameCharacters[byte % (sizeof(kNameCharacters) - 1)];
+    return name;
+}
+
+std::string descriptor_path(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An unnamed file can be linked in only through its descriptor's path, which a /proc that
+// is missing, or is not this process's, does not give.
+bool reachable_by_path(int fd)
+{
+    struct stat byPath, byDescriptor;
+    return stat(descriptor_path(fd).c_str(), &byPath) == 0 && fstat(fd, &byDescriptor) == 0 &&
+        same_file(byPath, byDescriptor);
+}
+
+int open_directory(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be written but not listed can still take the file.
+    if (fd < 0 && errno == EACCES)
+        fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// A pipe, a device or a terminal, opened as it is: nothing is created or truncated.
+int open_for_writing(const std::string& path)
+{
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+struct BOutputFile::Private {
+    uint32 flags = 0;
+    mode_t newFileMode = 0666;
+    std::string prefix;
+    output_file_step failed = B_OUTPUT_STEP_NONE;
+
+    // Writing directly.
+    int directFd = -1;
+    bool ownsDirectFd = false;
+    std::unique_ptr<SequentialOutput> sequential;
+
+    // Writing a replacement.
+    int directory = -1;
+    std::string leaf;
+    bool exists = false; // a regular file is replaced
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    std::unique_ptr<BDescriptorIO> file;
+    bool unnamed = false;
+    std::string temporary; // the file's name while it has a temporary one
+    int cleanupSlot = -1;
+
+    status_t Fail(output_file_step step, status_t status)
+    {
+        failed = step;
+        return status;
+    }
+
+    bool KeepsAttributes() const { return exists && (flags & B_OUTPUT_KEEP_ATTRIBUTES) != 0; }
+
+    status_t Open(const std::string& path);
+    status_t OpenDirect(int fd, bool owned);
+    status_t OpenReplacement(const std::string& path);
+    status_t CheckReplaceable();
+    status_t Adopt(int fd);
+    status_t CreateUnnamed();
+    status_t CreateNamed();
+    template<class Place>
+    status_t ClaimTemporaryName(Place place);
+    status_t CommitDirect();
+    status_t CommitReplacement();
+    status_t PutInPlace();
+    void Discard();
+};
+
+status_t BOutputFile::Private::Open(const std::string& path)
+{
+    bool follow = (flags & B_OUTPUT_FOLLOW_LINK) != 0;
+    struct stat info;
+    if ((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return Fail(B_OUTPUT_STEP_CREATE, B_IS_A_DIRECTORY);
+        if ((flags & B_OUTPUT_WRITE_OTHERS_DIRECTLY) && !S_ISREG(info.st_mode) &&
+            !S_ISLNK(info.st_mode)) {
+            int fd = open_for_writing(path);
+            if (fd < 0)
+                return Fail(B_OUTPUT_STEP_OPEN, status_from_errno(errno));
+            return OpenDirect(fd, true);
+        }
+    } else if (errno != ENOENT) {
+        return Fail(B_OUTPUT_STEP_CREATE, status_from_errno(errno));
+    }
+    std::string target = path;
+    if (follow) {
+        status_t status = follow_links(path, target);
+        if (status != B_OK)
+            return Fail(B_OUTPUT_STEP_CREATE, status);
+    }
+    return OpenReplacement(target);
+}
+
+status_t BOutputFile::Private::OpenDirect(int fd, bool owned)
+{
+    directFd = fd;
+    ownsDirectFd = owned;
+    sequential.reset(new (std::nothrow) SequentialOutput(fd));
+    return sequential ? B_OK : Fail(B_OUTPUT_STEP_OPEN, B_NO_MEMORY);
+}
+
+status_t BOutputFile::Private::OpenReplacement(const std::string& path)
+{
+    leaf = leaf_of(path);
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return Fail(B_OUTPUT_STEP_CREATE, B_IS_A_DIRECTORY);
+    directory = open_directory(directory_of(path));
+    if (directory < 0)
+        return Fail(B_OUTPUT_STEP_CREATE, status_from_errno(errno));
+    long longest = fpathconf(directory, _PC_NAME_MAX);
+    if (longest > 0 && leaf.size() > (size_t)longest)
+        return Fail(B_OUTPUT_STEP_CREATE, B_NAME_TOO_LONG);
+    status_t status = CheckReplaceable();
+    if (status != B_OK)
+        return status;
+    return CreateUnnamed();
+}
+
+// What is at the name now: a regular file is replaced only when it could be written, or
+// when the caller says so.
+status_t BOutputFile::Private::CheckReplaceable()
+{
+    struct stat info;
+    int statFlags = (flags & B_OUTPUT_FOLLOW_LINK) ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (fstatat(directory, leaf.c_str(), &info, statFlags) != 0)
+        return errno == ENOENT ? B_OK : Fail(B_OUTPUT_STEP_CHECK, status_from_errno(errno));
+    if (S_ISDIR(info.st_mode))
+        return Fail(B_OUTPUT_STEP_CHECK, B_IS_A_DIRECTORY);
+    if (!S_ISREG(info.st_mode)) {
+        // An entry to be written directly that became something else since it was looked at
+        // is neither written nor replaced.
+        return (flags & B_OUTPUT_WRITE_OTHERS_DIRECTLY) ? Fail(B_OUTPUT_STEP_CHECK, B_NOT_ALLOWED)
+                                                        : B_OK;
+    }
+    exists = true;
+    mode = info.st_mode;
+    owner = info.st_uid;
+    group = info.st_gid;
+    bool readOnly = (info.st_mode & 0222) == 0;
+    if (faccessat(directory, leaf.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EROFS)
+            return Fail(B_OUTPUT_STEP_CHECK, B_READ_ONLY_DEVICE);
+        readOnly = readOnly || errno == EACCES;
+    }
+    if (readOnly && !(flags & B_OUTPUT_REPLACE_READ_ONLY))
+        return Fail(B_OUTPUT_STEP_READ_ONLY, B_PERMISSION_DENIED);
+    return B_OK;
+}
+
+// The new file's stream over fd, which it closes.
+status_t BOutputFile::Private::Adopt(int fd)
+{
+    file.reset(new (std::nothrow) BDescriptorIO(fd, true));
+    if (file)
+        return B_OK;
+    close(fd);
+    return B_NO_MEMORY;
+}
+
+// The file's bits are those of a new file from the start; one that takes an old file's bits
+// is made private first and given them when it is complete.
+status_t BOutputFile::Private::CreateUnnamed()
+{
+    mode_t createMode = KeepsAttributes() ? 0600 : newFileMode;
+    int fd = openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, createMode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        return CreateNamed();
+    if (fd < 0)
+        return Fail(B_OUTPUT_STEP_CREATE, status_for_create_errno(errno, directory));
+    if (!reachable_by_path(fd)) {
+        close(fd);
+        return CreateNamed();
+    }
+    unnamed = true;
+    status_t status = Adopt(fd);
+    return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_CREATE, status);
+}
+
+status_t BOutputFile::Private::CreateNamed()
+{
+    mode_t createMode = KeepsAttributes() ? 0600 : newFileMode;
+    status_t adopted = B_OK;
+    auto create = [&](const std::string& name) {
+        int fd = openat(directory, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, createMode);
+        if (fd < 0)
+            return false;
+        adopted = Adopt(fd);
+        return true;
+    };
+    status_t status = ClaimTemporaryName(create);
+    if (status == B_OK)
+        status = adopted;
+    return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_CREATE, status);
+}
+
+// Tries fresh temporary names until place(name) puts a file there. Each name is registered
+// for cleanup before it exists, so that no signal can come between; the one placed stays
+// registered in cleanupSlot and is kept in temporary. B_FILE_EXISTS when every name tried
+// was taken, else the status of the errno that place left.
+template<class Place>
+status_t BOutputFile::Private::ClaimTemporaryName(Place place)
+{
+    for (int attempt = 0; attempt < kNameAttempts; attempt++) {
+        std::string candidate = temporary_name(prefix);
+        cleanupSlot = BPrivate::register_for_cleanup(directory, candidate.c_str());
+        if (place(candidate)) {
+            temporary = candidate;
+            return B_OK;
+        }
+        int error = errno;
+        BPrivate::unregister_cleanup(cleanupSlot);
+        cleanupSlot = -1;
+        if (error != EEXIST)
+            return status_for_create_errno(error, directory);
+    }
+    return B_FILE_EXISTS;
+}
+
+status_t BOutputFile::Private::CommitDirect()
+{
+    status_t status = sequential->Finish();
+    if (status == B_OK && ownsDirectFd && close(directFd) != 0)
+        status = status_from_errno(errno);
+    if (ownsDirectFd)
+        directFd = -1;
+    return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_WRITE, status);
+}
+
+status_t BOutputFile::Private::CommitReplacement()
+{
+    status_t status = file->FirstError();
+    if (status != B_OK)
+        return Fail(B_OUTPUT_STEP_WRITE, status);
+    int fd = file->Descriptor();
+    // Root gives the file back to its owner, anyone may keep a group they belong to; a file
+    // system that keeps no owners or modes leaves the file as it was made (0600), which is
+    // no loss.
+    if (KeepsAttributes()) {
+        (void)!fchown(fd, geteuid() == 0 ? owner : (uid_t)-1, group);
+        (void)!fchmod(fd, mode & 0777);
+    }
+    if (fsync(fd) != 0)
+        return Fail(B_OUTPUT_STEP_WRITE, status_from_errno(errno));
+    status = PutInPlace();
+    if (status != B_OK)
+        return Fail(B_OUTPUT_STEP_PLACE, status);
+    // A folder that cannot be flushed still holds the new file; only a crash in the next
+    // moments could bring the old one back. Some cannot be flushed at all.
+    if (fsync(directory) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS)
+        return Fail(B_OUTPUT_STEP_FLUSH_FOLDER, status_from_errno(errno));
+    return B_OK;
+}
+
+// An unnamed file gets a temporary name first, so that it takes the place of the old file,
+// or of none, by one rename as a named one does.
+status_t BOutputFile::Private::PutInPlace()
+{
+    if (unnamed) {
+        int fd = file->Descriptor();
+        auto link = [&](const std::string& name) {
+            return linkat(AT_FDCWD, descriptor_path(fd).c_str(), directory, name.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0;
+        };
+        status_t status = ClaimTemporaryName(link);
+        if (status != B_OK)
+            return status;
+    }
+    if (renameat(directory, temporary.c_str(), directory, leaf.c_str()) != 0)
+        return status_from_errno(errno);
+    temporary.clear();
+    BPrivate::unregister_cleanup(cleanupSlot);
+    cleanupSlot = -1;
+    file.reset();
+    return B_OK;
+}
+
+void BOutputFile::Private::Discard()
+{
+    sequential.reset();
+    if (ownsDirectFd && directFd >= 0)
+        close(directFd);
+    directFd = -1;
+    ownsDirectFd = false;
+    file.reset();
+    if (!temporary.empty())
+        unlinkat(directory, temporary.c_str(), 0);
+    temporary.clear();
+    BPrivate::unregister_cleanup(cleanupSlot);
+    cleanupSlot = -1;
+    if (directory >= 0)
+        close(directory);
+    directory = -1;
+    leaf.clear();
+    exists = false;
+    unnamed = false;
+}
+
+BOutputFile::BOutputFile() : d(new Private) {}
+
+BOutputFile::~BOutputFile()
+{
+    d->Discard();
+    delete d;
+}
+
+status_t BOutputFile::SetTo(const char* path, uint32 flags, mode_t newFileMode,
+    const char* temporaryPrefix)
+{
+    d->Discard();
+    d->failed = B_OUTPUT_STEP_NONE;
+    if (path == NULL || path[0] == '\0')
+        return d->Fail(B_OUTPUT_STEP_CREATE, B_BAD_VALUE);
+    try {
+        d->flags = flags;
+        d->newFileMode = newFileMode;
+        d->prefix =
+            std::string(temporaryPrefix != NULL ? temporaryPrefix : "").substr(0, kMaxPrefix);
+        status_t status = d->Open(path);
+        if (status != B_OK)
+            d->Discard();
+        return status;
+    } catch (const std::bad_alloc&) {
+        d->Discard();
+        return d->Fail(B_OUTPUT_STEP_CREATE, B_NO_MEMORY);
+    }
+}
+
+status_t BOutputFile::SetTo(int descriptor, bool owned)
+{
+    d->Discard();
+    d->failed = B_OUTPUT_STEP_NONE;
+    if (descriptor < 0)
+        return d->Fail(B_OUTPUT_STEP_OPEN, B_BAD_VALUE);
+    status_t status = d->OpenDirect(descriptor, owned);
+    if (status != B_OK)
+        d->Discard();
+    return status;
+}
+
+BPositionIO* BOutputFile::Stream() const
+{
+    if (d->sequential)
+        return d->sequential.get();
+    return d->file.get();
+}
+
+bool BOutputFile::IsDirect() const
+{
+    return d->sequential != nullptr;
+}
+
+status_t BOutputFile::WriteError() const
+{
+    if (d->sequential)
+        return d->sequential->FirstError();
+    return d->file ? d->file->FirstError() : B_OK;
+}
+
+status_t BOutputFile::Commit()
+{
+    d->failed = B_OUTPUT_STEP_NONE;
+    if (!d->sequential && !d->file)
+        return d->Fail(B_OUTPUT_STEP_WRITE, B_NO_INIT);
+    try {
+        status_t status = d->sequential ? d->CommitDirect() : d->CommitReplacement();
+        // What is in place stays; anything left over goes.
+        d->Discard();
+        return status;
+    } catch (const std::bad_alloc&) {
+        d->Discard();
+        return d->Fail(B_OUTPUT_STEP_PLACE, B_NO_MEMORY);
+    }
+}
+
+void BOutputFile::Discard()
+{
+    d->Discard();
+}
+
+output_file_step BOutputFile::FailedStep() const
+{
+    return d->failed;
+}
+
+void BOutputFile::RemoveTemporariesOnSignal()
+{
+    BPrivate::install_signal_cleanup();
+}
