@@ -32,61 +32,21 @@ std::string field_text(const char* field)
     return std::string(field, strnlen(field, B_MIME_STRING_LENGTH));
 }
 
-std::string executable_dir()
-{
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return ".";
-    path[length] = '\0';
-    char* slash = strrchr(path, '/');
-    if (slash == NULL)
-        return ".";
-    *slash = '\0';
-    return path[0] != '\0' ? path : "/";
-}
-
-std::vector<std::string> addon_dirs(const Options& options)
-{
-    if (!options.addOnDirs.empty())
-        return options.addOnDirs;
-    std::vector<std::string> dirs;
-    if (const char* env = getenv("TRANSLATOR_PATH")) {
-        std::string all = env;
-        size_t start = 0;
-        while (start <= all.size()) {
-            size_t end = all.find(':', start);
-            if (end == std::string::npos)
-                end = all.size();
-            if (end > start)
-                dirs.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-        if (!dirs.empty())
-            return dirs;
-    }
-    // The build tree keeps add-ons in translators/ beside bin/; an installed prefix keeps
-    // them in lib/quorven/translators.
-    std::string built = executable_dir() + "/../translators";
-    std::string installed = executable_dir() + "/../lib/quorven/translators";
-    struct stat info;
-    bool useInstalled = stat(built.c_str(), &info) != 0 && stat(installed.c_str(), &info) == 0;
-    dirs.push_back(useInstalled ? installed : built);
-    return dirs;
-}
-
 // The roster itself warns of every path it cannot read and every file it skips.
 bool load_translators(BTranslatorRoster& roster, const Options& options, Reporter& reporter)
 {
-    std::vector<std::string> dirs = addon_dirs(options);
     roster.SetProgramName("translate");
-    for (const std::string& dir : dirs)
+    std::string joined;
+    if (options.addOnDirs.empty()) {
+        (void)roster.AddTranslators(NULL);
+        joined = BTranslatorRoster::DefaultTranslatorPath();
+    }
+    for (const std::string& dir : options.addOnDirs) {
         (void)roster.AddTranslators(dir.c_str());
+        joined += (joined.empty() ? "" : ":") + dir;
+    }
     if (roster.CountTranslators() > 0)
         return true;
-    std::string joined;
-    for (const std::string& dir : dirs)
-        joined += (joined.empty() ? "" : ":") + dir;
     reporter.Explained(joined, "no translators found", B_NO_TRANSLATOR);
     return false;
 }

@@ -31,7 +31,14 @@ public:
     // line, "PROGRAM: FILE: what went wrong (STATUS_NAME)", and so does a path that cannot
     // be read. Returns the number of translators added, or a negative status when path
     // cannot be read at all.
+    // With NULL, the default folders (DefaultTranslatorPath): the translators a program gets
+    // without being told where they are.
     int32 AddTranslators(const char* path);
+    // The colon-separated folders AddTranslators(NULL) loads: the TRANSLATOR_PATH variable
+    // when it names any, else the add-on folder of this library's installation
+    // (lib/quorven/translators beside the library, or translators/ beside its folder in a
+    // build tree).
+    static const char* DefaultTranslatorPath();
     // Adds a translator made elsewhere; the roster takes over the caller's reference.
     translator_id AddTranslator(BTranslator* translator);
 
@@ -125,6 +132,8 @@ public:
     [[nodiscard]] status_t GetConfigurationMessage(translator_id id, BMessage* ioExtension);
 
 private:
+    int32 AddDefaultTranslators();
+
     BTranslatorRoster(const BTranslatorRoster&);
     BTranslatorRoster& operator=(const BTranslatorRoster&);
 

@@ -16,6 +16,7 @@
 #include <errno.h>
 #include <exception>
 #include <new>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <sys/stat.h>
@@ -379,11 +380,59 @@ void BTranslatorRoster::SetProgramName(const char* name)
     d->sink.programName = name != NULL ? name : "";
 }
 
+namespace {
+
+bool is_directory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder of the file this library was loaded from.
+std::string library_folder()
+{
+    Dl_info where;
+    if (dladdr(reinterpret_cast<void*>(&BTranslatorRoster::DefaultTranslatorPath), &where) == 0 ||
+        where.dli_fname == NULL)
+        return "";
+    std::string file = where.dli_fname;
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string default_translator_path()
+{
+    const char* variable = getenv("TRANSLATOR_PATH");
+    if (variable != NULL) {
+        std::string path = variable;
+        // A variable of nothing but separators names no folder.
+        if (path.find_first_not_of(':') != std::string::npos)
+            return path;
+    }
+    std::string folder = library_folder();
+    if (folder.empty())
+        return "";
+    std::string installed = folder + "/quorven/translators";
+    std::string built = folder + "/../translators";
+    return is_directory(installed) || !is_directory(built) ? installed : built;
+}
+
+} // namespace
+
+const char* BTranslatorRoster::DefaultTranslatorPath()
+{
+    // Read once: the environment is the process's, and the library does not move.
+    static const std::string path = default_translator_path();
+    return path.c_str();
+}
+
 int32 BTranslatorRoster::AddTranslators(const char* path)
 {
-    if (path == NULL || path[0] == '\0')
+    if (path != NULL && path[0] == '\0')
         return B_BAD_VALUE;
     try {
+        if (path == NULL)
+            return AddDefaultTranslators();
         struct stat info;
         if (stat(path, &info) != 0) {
             status_t status = status_from_errno(errno);
@@ -407,6 +456,24 @@ int32 BTranslatorRoster::AddTranslators(const char* path)
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }
+}
+
+int32 BTranslatorRoster::AddDefaultTranslators()
+{
+    std::string all = DefaultTranslatorPath();
+    int32 added = 0;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos)
+            end = all.size();
+        if (end > start) {
+            int32 result = AddTranslators(all.substr(start, end - start).c_str());
+            added += result > 0 ? result : 0;
+        }
+        start = end + 1;
+    }
+    return added;
 }
 
 translator_id BTranslatorRoster::AddTranslator(BTranslator* translator)
