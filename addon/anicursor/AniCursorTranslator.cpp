@@ -24,8 +24,7 @@ const translation_format sInputFormats[] = {
 };
 
 const translation_format sOutputFormats[] = {
-    {ANI_CURSOR_CUR_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-win-bitmap",
-        "Windows cursor"},
+    {ANI_CURSOR_CUR_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-win-bitmap", "Windows cursor"},
     {ANI_CURSOR_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-icon", "Windows icon"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image"},
 };
@@ -94,8 +93,8 @@ status_t read_frame(BPositionIO& source, const ANI::AnimatedCursor& cursor, int3
     if (status < 0 && status != B_BAD_DATA && status != B_NO_TRANSLATOR)
         return status;
     ANI::IconDirectory directory;
-    bool cursorFile = ANI::read_icon_directory(data.data(), data.size(), directory) &&
-        directory.type == 2;
+    bool cursorFile =
+        ANI::read_icon_directory(data.data(), data.size(), directory) && directory.type == 2;
     for (const embedded::Image& image : report.icon.images) {
         bool known = cursorFile && image.directoryIndex < directory.hotspotX.size();
         report.hotspotX.push_back(known ? directory.hotspotX[image.directoryIndex] : -1);
@@ -155,8 +154,8 @@ std::string count_words(int32 count, const char* one, const char* many)
 // "Windows animated cursor, 4 frames, 6 steps, 32 × 32 32 bit"
 std::string describe(const ANI::AnimatedCursor& cursor, const FrameReport& chosen, int32 index)
 {
-    std::string text = "Windows animated cursor, " +
-        count_words(cursor.CountFrames(), "frame", "frames");
+    std::string text =
+        "Windows animated cursor, " + count_words(cursor.CountFrames(), "frame", "frames");
     if (cursor.CountCutFrames() > 0)
         text += " (" + std::to_string(cursor.CountCutFrames()) + " cut)";
     text += ", " + count_words(cursor.CountSteps(), "step", "steps");
@@ -200,10 +199,11 @@ status_t decode(BPositionIO& source, const ANI::AnimatedCursor& cursor, int32 fr
     }
     file.Seek(0, SEEK_SET);
     std::string problem;
-    status = embedded::icon_image_to_bits(file, icon.images[icon.preferred].directoryIndex,
-        target, problem);
+    status = embedded::icon_image_to_bits(file, icon.images[icon.preferred].directoryIndex, target,
+        problem);
     if (status != B_OK && !problem.empty())
-        return failed(message, status, "frame " + std::to_string(frame) + " cannot be read: " + problem);
+        return failed(message, status,
+            "frame " + std::to_string(frame) + " cannot be read: " + problem);
     return status;
 }
 

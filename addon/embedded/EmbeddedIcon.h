@@ -18,9 +18,9 @@ struct Image {
     uint16 directoryIndex; // its entry in the file's directory
     uint32 width;
     uint32 height;
-    uint16 depth;    // bits per pixel; a PNG's channels times their bit depth
-    uint32 storage;  // 'BMP ' or 'PNG '
-    uint32 bytes;    // of its data
+    uint16 depth;   // bits per pixel; a PNG's channels times their bit depth
+    uint32 storage; // 'BMP ' or 'PNG '
+    uint32 bytes;   // of its data
 };
 
 struct Icon {

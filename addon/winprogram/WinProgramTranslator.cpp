@@ -186,7 +186,8 @@ void report(BMessage* message, const PE::ProgramIcons& icons,
             group.kind == PE::kCursorGroup ? (int32)WIN_PROGRAM_CURSOR_TYPE
                                            : (int32)WIN_PROGRAM_ICO_TYPE);
         (void)message->AddInt32(B_TRANSLATOR_EXT_GROUP_ID, group.named ? -1 : group.id);
-        (void)message->AddString(B_TRANSLATOR_EXT_GROUP_NAME, group.named ? group.name.c_str() : "");
+        (void)message->AddString(B_TRANSLATOR_EXT_GROUP_NAME,
+            group.named ? group.name.c_str() : "");
         (void)message->AddInt32(B_TRANSLATOR_EXT_GROUP_LANGUAGE, group.language);
     }
 }
@@ -262,7 +263,8 @@ status_t decode(BPositionIO& source, const PE::ProgramIcons& icons, BMessage* me
         return status;
     status = embedded::icon_image_to_bits(file, 0, target, problem);
     if (status != B_OK && !problem.empty())
-        return failed(message, status, "image " + std::to_string(image) + " cannot be read: " + problem);
+        return failed(message, status,
+            "image " + std::to_string(image) + " cannot be read: " + problem);
     return status;
 }
 
@@ -357,14 +359,14 @@ status_t WinProgramTranslator::DerivedTranslate(BPositionIO* source, const trans
     PE::ProgramIcons icons;
     status_t status = icons.Read(*source);
     if (status != B_OK) {
-        return icons.IsProgram() ? failed(settingsMessage, status,
-                                       std::string("damaged program: ") + icons.Problem())
-                                 : status;
+        return icons.IsProgram()
+            ? failed(settingsMessage, status, std::string("damaged program: ") + icons.Problem())
+            : status;
     }
     if (icons.CountGroups() == 0)
         return failed(settingsMessage, B_NO_TRANSLATOR, "has no icons");
-    status = check_named(settingsMessage, B_TRANSLATOR_EXT_IMAGE_INDEX, "image",
-        icons.CountImages());
+    status =
+        check_named(settingsMessage, B_TRANSLATOR_EXT_IMAGE_INDEX, "image", icons.CountImages());
     if (status == B_OK) {
         status = check_named(settingsMessage, B_TRANSLATOR_EXT_GROUP_INDEX, "group",
             icons.CountGroups());

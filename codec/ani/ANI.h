@@ -28,7 +28,8 @@
 #include <vector>
 
 // The records are read as raw little-endian bytes.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the ANI reader needs a little-endian host");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+    "the ANI reader needs a little-endian host");
 
 namespace ANI {
 
@@ -65,9 +66,9 @@ const uint32 kMaxFrameBytes = 256u << 20;
 
 // One frame: the data of an "icon" chunk of the frame list.
 struct Frame {
-    uint64 offset;     // from the start of the file
-    uint32 size;       // as the chunk's header gives it
-    uint64 missing;    // bytes of it past the end of its list, form or file: 0 when whole
+    uint64 offset;  // from the start of the file
+    uint32 size;    // as the chunk's header gives it
+    uint64 missing; // bytes of it past the end of its list, form or file: 0 when whole
 };
 
 // An animated cursor's header, steps and frames.

@@ -86,8 +86,8 @@ public:
     {
         while (from + sizeof(chunk_header) <= end) {
             if (++chunks > kMaxChunks)
-                return Damaged("the file holds more than " + with_separators(kMaxChunks) +
-                    " chunks");
+                return Damaged(
+                    "the file holds more than " + with_separators(kMaxChunks) + " chunks");
             Chunk chunk;
             status_t status = ReadFile(from, &chunk.header, sizeof(chunk.header));
             if (status != B_OK)
@@ -214,8 +214,9 @@ status_t AnimatedCursor::Read(BPositionIO& stream)
             if (is_id(chunk.header, "anih") && !haveHeader) {
                 if (chunk.available < sizeof(header)) {
                     return reader.Damaged("the anih chunk holds " +
-                        count_of(chunk.available, "byte", "bytes") + ", fewer than the 36 of "
-                                                                     "its header");
+                        count_of(chunk.available, "byte", "bytes") +
+                        ", fewer than the 36 of "
+                        "its header");
                 }
                 haveHeader = true;
                 return reader.ReadFile(chunk.dataAt, &header, sizeof(header));
@@ -288,7 +289,8 @@ void AnimatedCursor::NoteDamage(const std::vector<uint8>& cutBy)
         problem = "frame " + std::to_string(i) + " ends " +
             count_of(frames[i].missing, "byte", "bytes") + " past the end of " + kEnds[cutBy[i]];
         if (cut > 1)
-            problem += " (and " + count_of(cut - 1, "more frame is cut", "more frames are cut") + ")";
+            problem +=
+                " (and " + count_of(cut - 1, "more frame is cut", "more frames are cut") + ")";
         return;
     }
     for (size_t i = 0; i < steps.size(); i++) {
@@ -309,9 +311,10 @@ status_t AnimatedCursor::ReadFrame(BPositionIO& stream, int32 index, std::vector
     if (frame.missing > 0 || frame.size > kMaxFrameBytes) {
         if (why != NULL) {
             *why = "frame " + std::to_string(index) +
-                (frame.missing > 0 ? " is cut: it ends " + count_of(frame.missing, "byte", "bytes") +
+                (frame.missing > 0
+                        ? " is cut: it ends " + count_of(frame.missing, "byte", "bytes") +
                             " past the end of its container"
-                                   : " holds " + count_of(frame.size, "byte", "bytes") +
+                        : " holds " + count_of(frame.size, "byte", "bytes") +
                             ", more than a cursor's icon may");
         }
         return B_BAD_DATA;

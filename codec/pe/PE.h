@@ -27,15 +27,16 @@
 #include <vector>
 
 // The records are read as raw little-endian bytes.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the PE reader needs a little-endian host");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+    "the PE reader needs a little-endian host");
 
 namespace PE {
 
 // The start of the MS-DOS header that every PE file begins with.
 struct dos_header {
-    uint8 magic[2];       // "MZ"
-    uint8 unused[58];     // the MS-DOS program's fields
-    uint32 pe_offset;     // e_lfanew: where the PE signature is, from the start of the file
+    uint8 magic[2];   // "MZ"
+    uint8 unused[58]; // the MS-DOS program's fields
+    uint32 pe_offset; // e_lfanew: where the PE signature is, from the start of the file
 };
 static_assert(sizeof(dos_header) == 64, "dos_header is its file layout");
 
@@ -51,9 +52,9 @@ struct coff_header {
 };
 static_assert(sizeof(coff_header) == 20, "coff_header is its file layout");
 
-const uint16 kLibraryFlag = 0x2000;     // IMAGE_FILE_DLL
-const uint16 kPE32Magic = 0x10B;        // the optional header of a 32-bit program
-const uint16 kPE32PlusMagic = 0x20B;    // of a 64-bit one
+const uint16 kLibraryFlag = 0x2000;  // IMAGE_FILE_DLL
+const uint16 kPE32Magic = 0x10B;     // the optional header of a 32-bit program
+const uint16 kPE32PlusMagic = 0x20B; // of a 64-bit one
 // In the optional header: the count of data directories and the first of them, for PE32 and
 // PE32+ (whose image base and stack sizes are 64 bits wide).
 const uint32 kPE32DirectoryCountAt = 92;
@@ -190,14 +191,14 @@ struct GroupImage {
 
 // One icon or cursor group: RT_GROUP_ICON or RT_GROUP_CURSOR of one name and language.
 struct IconGroup {
-    uint8 kind;           // a GroupKind
-    bool named;           // a name rather than an id
-    uint16 id;            // the id when not named
-    std::string name;     // the name, in UTF-8, when named
-    uint16 language;      // the language id (1033 for U.S. English)
-    int32 firstImage;     // the index of its first image in the program's list
-    int32 imageCount;     // its images that are there
-    int32 missingImages;  // its entries whose image resource is not there
+    uint8 kind;          // a GroupKind
+    bool named;          // a name rather than an id
+    uint16 id;           // the id when not named
+    std::string name;    // the name, in UTF-8, when named
+    uint16 language;     // the language id (1033 for U.S. English)
+    int32 firstImage;    // the index of its first image in the program's list
+    int32 imageCount;    // its images that are there
+    int32 missingImages; // its entries whose image resource is not there
 };
 
 // The icon and cursor groups of a program file. Icon groups come first, then cursor groups,
@@ -257,15 +258,13 @@ public:
     IconFile() : source(NULL), sourceStart(0), position(0), size(0) {}
 
     // The whole group; B_BAD_INDEX for a group beyond the program's.
-    [[nodiscard]] status_t SetToGroup(BPositionIO& program, const ProgramIcons& icons,
-        int32 group);
+    [[nodiscard]] status_t SetToGroup(BPositionIO& program, const ProgramIcons& icons, int32 group);
     // Before the file is written out: B_BAD_DATA (and why, when asked) when its images
     // together take more bytes than the program holds, which only a group that lists an
     // image many times makes; it would otherwise make a file of any size.
     [[nodiscard]] status_t CheckSize(std::string* why = NULL) const;
     // One image alone, as an icon or cursor of one image.
-    [[nodiscard]] status_t SetToImage(BPositionIO& program, const ProgramIcons& icons,
-        int32 image);
+    [[nodiscard]] status_t SetToImage(BPositionIO& program, const ProgramIcons& icons, int32 image);
 
     uint16 FileType() const { return fileType; }
     // The directory's first image: its index in the program's list.

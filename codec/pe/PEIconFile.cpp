@@ -49,8 +49,8 @@ status_t IconFile::SetToImage(BPositionIO& program, const ProgramIcons& icons, i
     return Build(program, icons, icons.GroupAt(icons.ImageAt(image).group).kind, image, 1);
 }
 
-status_t IconFile::Build(BPositionIO& program, const ProgramIcons& icons, uint8 kind,
-    int32 first, int32 count)
+status_t IconFile::Build(BPositionIO& program, const ProgramIcons& icons, uint8 kind, int32 first,
+    int32 count)
 {
     source = &program;
     sourceStart = icons.Start();
@@ -107,8 +107,8 @@ ssize_t IconFile::ReadAt(off_t at, void* buffer, size_t wanted)
             --piece;
             uint64 inside = from - piece->at;
             take = (size_t)std::min((uint64)(wanted - done), piece->size - inside);
-            ssize_t got = source->ReadAt(sourceStart + (off_t)(piece->fileOffset + inside),
-                out + done, take);
+            ssize_t got =
+                source->ReadAt(sourceStart + (off_t)(piece->fileOffset + inside), out + done, take);
             if (got < 0)
                 return done > 0 ? (ssize_t)done : got;
             if (got == 0)

@@ -129,8 +129,8 @@ public:
     {
     }
 
-    [[nodiscard]] status_t ReadHeaders(bool& recognised, bool& wide, bool& library,
-        uint16& machine, data_directory& resources);
+    [[nodiscard]] status_t ReadHeaders(bool& recognised, bool& wide, bool& library, uint16& machine,
+        data_directory& resources);
     [[nodiscard]] status_t ReadTree(const data_directory& resources, Tree& tree);
     [[nodiscard]] status_t MakeGroups(const Tree& tree, std::vector<IconGroup>& groups,
         std::vector<GroupImage>& images);
@@ -315,8 +315,8 @@ status_t Reader::ReadDirectory(uint32 at, std::vector<resource_entry>& entries)
     }
     entriesRead += count;
     if (entriesRead > kMaxTreeEntries) {
-        return Damaged("the resource tree lists more than " + with_separators(kMaxTreeEntries) +
-            " entries");
+        return Damaged(
+            "the resource tree lists more than " + with_separators(kMaxTreeEntries) + " entries");
     }
     entries.resize((size_t)count);
     if (count == 0)
@@ -468,8 +468,8 @@ std::string group_words(const Resource& group, uint8 kind)
         (group.named ? group.name : std::to_string(group.id));
 }
 
-status_t Reader::AddImage(const Resource& image, uint8 kind, const uint8* fields,
-    int32 groupIndex, std::vector<GroupImage>& images)
+status_t Reader::AddImage(const Resource& image, uint8 kind, const uint8* fields, int32 groupIndex,
+    std::vector<GroupImage>& images)
 {
     uint64 offset = 0, regionEnd = 0;
     GroupImage added;
@@ -543,8 +543,8 @@ status_t Reader::MakeGroup(const Resource& group, uint8 kind,
     if (groups.size() >= kMaxGroups)
         return Damaged("the program lists more than " + with_separators(kMaxGroups) + " groups");
     if (images.size() + header.count > kMaxImages) {
-        return Damaged("the program's groups list more than " + with_separators(kMaxImages) +
-            " images");
+        return Damaged(
+            "the program's groups list more than " + with_separators(kMaxImages) + " images");
     }
     std::vector<uint8> fields((size_t)header.count * sizeof(group_icon_entry));
     if (!fields.empty()) {
@@ -552,8 +552,8 @@ status_t Reader::MakeGroup(const Resource& group, uint8 kind,
         if (status != B_OK)
             return status;
     }
-    IconGroup made = {kind, group.named, group.id, group.name, group.language,
-        (int32)images.size(), 0, 0};
+    IconGroup made = {kind, group.named, group.id, group.name, group.language, (int32)images.size(),
+        0, 0};
     int32 groupIndex = (int32)groups.size();
     for (uint16 i = 0; i < header.count; i++) {
         const uint8* entry = fields.data() + (size_t)i * sizeof(group_icon_entry);
