@@ -75,6 +75,11 @@ const char* kind_word(uint8 kind)
     return kind == PE::kCursorGroup ? "cursor" : "icon";
 }
 
+const char* article_kind(uint8 kind)
+{
+    return kind == PE::kCursorGroup ? "a cursor" : "an icon";
+}
+
 const char* type_words(uint8 kind)
 {
     return kind == PE::kCursorGroup ? "'CUR '" : "'ICO '";
@@ -253,8 +258,7 @@ status_t decode(BPositionIO& source, const PE::ProgramIcons& icons, BMessage* me
         if (status != B_OK)
             return status;
         if (image < 0) {
-            return failed(message, B_BAD_DATA,
-                "no image of " + group_words(icons.GroupAt(group)) + " can be read: " + problem);
+            return failed(message, B_BAD_DATA, group_words(icons.GroupAt(group)) + ": " + problem);
         }
     }
     PE::IconFile file;
@@ -263,8 +267,7 @@ status_t decode(BPositionIO& source, const PE::ProgramIcons& icons, BMessage* me
         return status;
     status = embedded::icon_image_to_bits(file, 0, target, problem);
     if (status != B_OK && !problem.empty())
-        return failed(message, status,
-            "image " + std::to_string(image) + " cannot be read: " + problem);
+        return failed(message, status, "image " + std::to_string(image) + ": " + problem);
     return status;
 }
 
@@ -280,7 +283,7 @@ status_t write_icon_file(BPositionIO& source, const PE::ProgramIcons& icons, BMe
         uint8 imageKind = icons.GroupAt(icons.ImageAt(index).group).kind;
         if (imageKind != kind) {
             return failed(message, B_BAD_INDEX,
-                "image " + std::to_string(index) + " is a " + kind_word(imageKind) +
+                "image " + std::to_string(index) + " is " + article_kind(imageKind) +
                     " image, which converts to " + type_words(imageKind));
         }
         status = file.SetToImage(source, icons, index);
@@ -290,7 +293,7 @@ status_t write_icon_file(BPositionIO& source, const PE::ProgramIcons& icons, BMe
             uint8 groupKind = icons.GroupAt(group).kind;
             if (groupKind != kind) {
                 return failed(message, B_BAD_INDEX,
-                    "group " + std::to_string(group) + " is a " + kind_word(groupKind) +
+                    "group " + std::to_string(group) + " is " + article_kind(groupKind) +
                         " group, which converts to " + type_words(groupKind));
             }
         } else {

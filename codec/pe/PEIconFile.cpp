@@ -3,6 +3,7 @@
 // so that neither identifying a program of many groups nor writing a group out holds more
 // than a directory in memory.
 #include "PE.h"
+#include "PEText.h"
 
 #include <Errors.h>
 
@@ -36,8 +37,9 @@ status_t IconFile::CheckSize(std::string* why) const
     if (data <= programSize)
         return B_OK;
     if (why != NULL) {
-        *why = "the images of the group take " + std::to_string(data) + " bytes, more than the " +
-            std::to_string(programSize) + " of the file: it lists an image more than once";
+        *why = "the images of the group take " + count_of(data, "byte", "bytes") +
+            ", more than the " + with_separators(programSize) +
+            " of the file: it lists an image more than once";
     }
     return B_BAD_DATA;
 }

@@ -5,6 +5,7 @@
 // a directory of the tree reached twice is a loop and refused, and the entries read, the
 // images listed and the groups are bounded by the limits of PE.h.
 #include "PE.h"
+#include "PEText.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -39,24 +40,6 @@ const uint32 kMaxNameLength = 256;
         done += (size_t)got;
     }
     return (ssize_t)done;
-}
-
-// "1,204"
-std::string with_separators(uint64 value)
-{
-    std::string digits = std::to_string(value);
-    std::string text;
-    for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
-std::string count_of(uint64 count, const char* one, const char* many)
-{
-    return with_separators(count) + " " + (count == 1 ? one : many);
 }
 
 // "0x1f000"
