@@ -69,6 +69,14 @@ struct Frame {
     uint64 offset;  // from the start of the file
     uint32 size;    // as the chunk's header gives it
     uint64 missing; // bytes of it past the end of its list, form or file: 0 when whole
+    uint8 cutBy;    // what ends it when it is cut: a FrameLimit
+};
+
+// What a cut frame runs past the end of.
+enum FrameLimit {
+    kEndOfFile,
+    kEndOfForm, // the RIFF form's size
+    kEndOfList, // the frame list's size
 };
 
 // An animated cursor's header, steps and frames.
@@ -122,7 +130,7 @@ public:
 
 private:
     status_t Damage(const std::string& what);
-    void NoteDamage(const std::vector<uint8>& cutBy);
+    void NoteDamage();
 
     off_t start;
     bool recognised;

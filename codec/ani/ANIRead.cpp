@@ -64,8 +64,8 @@ struct Chunk {
     uint64 containerEnd;
 };
 
-// Where a container ends, for the words of a cut frame.
-enum Limit { kFileEnd, kFormEnd, kListEnd };
+// What a cut frame runs past the end of, in words, by FrameLimit.
+const char* const kLimitWords[] = {"the file", "the RIFF form", "the frame list"};
 
 class Reader {
 public:
@@ -168,20 +168,18 @@ status_t AnimatedCursor::Read(BPositionIO& stream)
     uint32 formSize;
     memcpy(&formSize, form + 4, 4);
     uint64 formEnd = std::min((uint64)8 + formSize, fileSize);
-    Limit formLimit = (uint64)8 + formSize > fileSize ? kFileEnd : kFormEnd;
+    FrameLimit formLimit = (uint64)8 + formSize > fileSize ? kEndOfFile : kEndOfForm;
 
     try {
         Reader reader(stream, start);
         bool haveHeader = false, haveFrames = false;
         std::vector<uint32> sequence, stepRates;
-        // Where each frame's chunk is cut, and by what.
-        std::vector<uint8> cutBy;
         auto readWords = [&](const Chunk& chunk, std::vector<uint32>& words) {
             uint64 count = std::min(chunk.available / 4, (uint64)kMaxSteps);
             words.resize((size_t)count);
             return count == 0 ? B_OK : reader.ReadFile(chunk.dataAt, words.data(), 4 * count);
         };
-        auto visitFrames = [&](const Chunk& listChunk, Limit listLimit) {
+        auto visitFrames = [&](const Chunk& listChunk, FrameLimit listLimit) {
             uint64 listEnd = listChunk.dataAt + listChunk.available;
             return reader.Walk(listChunk.dataAt + 4, listEnd, [&](const Chunk& chunk) {
                 if (!is_id(chunk.header, "icon"))
@@ -191,8 +189,7 @@ status_t AnimatedCursor::Read(BPositionIO& stream)
                         with_separators(kMaxFrames) + " frames");
                 uint64 dataEnd = chunk.dataAt + chunk.header.size;
                 frames.push_back(Frame{chunk.dataAt, chunk.header.size,
-                    dataEnd > listEnd ? dataEnd - listEnd : 0});
-                cutBy.push_back((uint8)listLimit);
+                    dataEnd > listEnd ? dataEnd - listEnd : 0, (uint8)listLimit});
                 return (status_t)B_OK;
             });
         };
@@ -238,7 +235,7 @@ status_t AnimatedCursor::Read(BPositionIO& stream)
             if (memcmp(type, "fram", 4) == 0 && !haveFrames) {
                 haveFrames = true;
                 uint64 declaredEnd = chunk.dataAt + chunk.header.size;
-                return visitFrames(chunk, declaredEnd <= formEnd ? kListEnd : formLimit);
+                return visitFrames(chunk, declaredEnd <= formEnd ? kEndOfList : formLimit);
             }
             if (memcmp(type, "INFO", 4) == 0)
                 return visitInfo(chunk);
@@ -265,7 +262,7 @@ status_t AnimatedCursor::Read(BPositionIO& stream)
         }
         for (size_t i = 0; i < steps.size(); i++)
             rates.push_back(i < stepRates.size() ? stepRates[i] : header.display_rate);
-        NoteDamage(cutBy);
+        NoteDamage();
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }
@@ -279,15 +276,15 @@ status_t AnimatedCursor::Damage(const std::string& what)
 }
 
 // The first cut frame and the count of the others, or else the first step beyond the frames.
-void AnimatedCursor::NoteDamage(const std::vector<uint8>& cutBy)
+void AnimatedCursor::NoteDamage()
 {
-    static const char* const kEnds[] = {"the file", "the RIFF form", "the frame list"};
     int32 cut = CountCutFrames();
     for (size_t i = 0; i < frames.size(); i++) {
         if (frames[i].missing == 0)
             continue;
         problem = "frame " + std::to_string(i) + " ends " +
-            count_of(frames[i].missing, "byte", "bytes") + " past the end of " + kEnds[cutBy[i]];
+            count_of(frames[i].missing, "byte", "bytes") + " past the end of " +
+            kLimitWords[frames[i].cutBy];
         if (cut > 1)
             problem +=
                 " (and " + count_of(cut - 1, "more frame is cut", "more frames are cut") + ")";
@@ -313,7 +310,7 @@ status_t AnimatedCursor::ReadFrame(BPositionIO& stream, int32 index, std::vector
             *why = "frame " + std::to_string(index) +
                 (frame.missing > 0
                         ? " is cut: it ends " + count_of(frame.missing, "byte", "bytes") +
-                            " past the end of its container"
+                            " past the end of " + kLimitWords[frame.cutBy]
                         : " holds " + count_of(frame.size, "byte", "bytes") +
                             ", more than a cursor's icon may");
         }
