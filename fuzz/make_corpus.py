@@ -414,6 +414,216 @@ def resources_corpus(addon):
     return files
 
 
+# --- Windows programs ----------------------------------------------------------------------
+
+RT_CURSOR, RT_ICON, RT_GROUP_CURSOR, RT_GROUP_ICON = 1, 3, 12, 14
+
+
+def align(value, to):
+    return (value + to - 1) // to * to
+
+
+def resource_tree(resources, address):
+    """The .rsrc section of resources, (type, name or id, language, data) each: the root,
+    each type's directory, each name's, the data entries, the names, the data."""
+    types = []
+    for index, (rtype, name, language, data) in enumerate(resources):
+        node = next((t for t in types if t[0] == rtype), None)
+        if node is None:
+            node = (rtype, [])
+            types.append(node)
+        entry = next((n for n in node[1] if n[0] == name), None)
+        if entry is None:
+            entry = (name, [])
+            # Named entries before ids, as the format sorts them.
+            named = [n for n in node[1] if isinstance(n[0], str)]
+            at = len(named) if isinstance(name, str) else len(node[1])
+            node[1].insert(at, entry)
+        entry[1].append(index)
+    at = 16 + 8 * len(types)
+    type_at = []
+    for _, names in types:
+        type_at.append(at)
+        at += 16 + 8 * len(names)
+    name_at = []
+    for _, names in types:
+        for _, languages in names:
+            name_at.append(at)
+            at += 16 + 8 * len(languages)
+    entries_at = at
+    at += 16 * len(resources)
+    string_at = {}
+    for _, names in types:
+        for name, _ in names:
+            if isinstance(name, str):
+                string_at[name] = at
+                at += 2 + 2 * len(name)
+    at = align(at, 8)
+    data_at = []
+    for resource in resources:
+        data_at.append(at)
+        at = align(at + len(resource[3]), 8)
+    tree = bytearray(at)
+    struct.pack_into("<HH", tree, 12, 0, len(types))
+    index = 0
+    for t, (rtype, names) in enumerate(types):
+        struct.pack_into("<II", tree, 16 + 8 * t, rtype, 0x80000000 | type_at[t])
+        named = sum(1 for n in names if isinstance(n[0], str))
+        struct.pack_into("<HH", tree, type_at[t] + 12, named, len(names) - named)
+        for n, (name, languages) in enumerate(names):
+            entry = type_at[t] + 16 + 8 * n
+            if isinstance(name, str):
+                struct.pack_into("<I", tree, entry, 0x80000000 | string_at[name])
+                tree[string_at[name]:string_at[name] + 2 + 2 * len(name)] = (
+                    struct.pack("<H", len(name)) + name.encode("utf-16-le"))
+            else:
+                struct.pack_into("<I", tree, entry, name)
+            struct.pack_into("<I", tree, entry + 4, 0x80000000 | name_at[index])
+            struct.pack_into("<HH", tree, name_at[index] + 12, 0, len(languages))
+            for l, resource in enumerate(languages):
+                struct.pack_into("<II", tree, name_at[index] + 16 + 8 * l,
+                                 resources[resource][2], entries_at + 16 * resource)
+            index += 1
+    for r, resource in enumerate(resources):
+        struct.pack_into("<II", tree, entries_at + 16 * r, address + data_at[r], len(resource[3]))
+        tree[data_at[r]:data_at[r] + len(resource[3])] = resource[3]
+    return bytes(tree)
+
+
+def pe_program(resources, wide=True, library=True):
+    """A PE32 or PE32+ file of one section, .rsrc, holding the resources."""
+    optional_size = 240 if wide else 224
+    sections_at = 64 + 4 + 20 + optional_size
+    data_at = align(sections_at + 40, 0x200)
+    address = 0x1000
+    tree = resource_tree(resources, address)
+    raw_size = align(len(tree), 0x200)
+    out = bytearray(data_at + raw_size)
+    out[0:2] = b"MZ"
+    struct.pack_into("<I", out, 0x3C, 64)
+    out[64:68] = b"PE\0\0"
+    struct.pack_into("<HHIIIHH", out, 68, 0x8664 if wide else 0x14C, 1, 0, 0, 0, optional_size,
+                     0x2022 if library else 0x0022)
+    optional = 88
+    struct.pack_into("<H", out, optional, 0x20B if wide else 0x10B)
+    count_at = optional + (108 if wide else 92)
+    struct.pack_into("<I", out, count_at, 16)
+    struct.pack_into("<II", out, count_at + 4 + 16, address, len(tree))
+    struct.pack_into("<8sIIIIIIHHI", out, sections_at, b".rsrc", len(tree), address, raw_size,
+                     data_at, 0, 0, 0, 0, 0x40000040)
+    out[data_at:data_at + len(tree)] = tree
+    return bytes(out)
+
+
+def icon_group_resources(icon_file, name, first_id, kind=1, language=1033):
+    """The group resource of an icon or cursor file and its image resources, as a resource
+    compiler makes them: a cursor image begins with its hotspot."""
+    count = struct.unpack("<H", icon_file[4:6])[0]
+    group = struct.pack("<HHH", 0, kind, count)
+    images = []
+    for i in range(count):
+        entry = icon_file[6 + 16 * i:22 + 16 * i]
+        width, height, colors, reserved, planes, bits, size, offset = struct.unpack(
+            "<BBBBHHII", entry)
+        data = icon_file[offset:offset + size]
+        if kind == 1:
+            group += entry[:12] + struct.pack("<H", first_id + i)
+            images.append((RT_ICON, first_id + i, language, data))
+        else:
+            group += struct.pack("<HHHHIH", width or 256, 2 * (height or 256), 1, 32, size + 4,
+                                 first_id + i)
+            images.append((RT_CURSOR, first_id + i, language, struct.pack("<HH", planes, bits)
+                           + data))
+    group_type = RT_GROUP_ICON if kind == 1 else RT_GROUP_CURSOR
+    return [(group_type, name, language, group)] + images
+
+
+def winprogram_corpus():
+    files = {}
+    small = image(16, 16, 4, grid(16, 16, lambda x, y: (x + y) % 16), grid(16, 16, lambda x, y: x < 2),
+                  palette=[(i * 16, 255 - i * 16, i, 0) for i in range(16)])
+    rgba = image(32, 32, 32, grid(32, 32, lambda x, y: (x * 8, y * 8, 99, 0 if y < 3 else 255)))
+    shades = rgba_png(48, 48, lambda x, y: (x * 5, y * 5, 120, 255))
+    icon = icon_set([(16, 16, small), (32, 32, rgba), (48, 48, shades)])
+    cursor = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 4, 7,
+                                                        len(rgba), 22) + rgba
+    resources = (icon_group_resources(icon, "MAINICON", 1) +
+                 icon_group_resources(icon_set([(16, 16, small)]), 7, 10, language=1031) +
+                 icon_group_resources(cursor, "ARROW", 1, kind=2) +
+                 [(5, 102, 1033, bytes(40))])
+    files["library-pe32plus.dll"] = pe_program(resources)
+    files["program-pe32.exe"] = pe_program(resources, wide=False, library=False)
+    files["no-icons.exe"] = pe_program([(5, 102, 1033, bytes(40))])
+    bare = bytearray(pe_program([]))
+    struct.pack_into("<II", bare, 88 + 112 + 16, 0, 0)  # no resource directory
+    files["no-resources.exe"] = bytes(bare)
+    files["section-data-missing.exe"] = pe_program([])[:0x200]
+    whole = files["library-pe32plus.dll"]
+    files["cut-in-section-table.dll"] = whole[:64 + 24 + 240 + 20]
+    files["cut-in-tree.dll"] = whole[:0x200 + 40]
+    files["cut-in-an-image.dll"] = whole[:len(whole) - 600]
+    # The first name of the first type leads back to the root: a loop.
+    looping = bytearray(whole)
+    first_type_dir = 0x200 + struct.unpack("<I", looping[0x200 + 20:0x200 + 24])[0] & 0x7FFFFFFF
+    struct.pack_into("<I", looping, first_type_dir + 16 + 4, 0x80000000)
+    files["tree-loops.dll"] = bytes(looping)
+    # A group that claims 65,535 images in a few bytes.
+    huge = bytearray(pe_program(icon_group_resources(icon, 1, 1)))
+    group_at = huge.find(struct.pack("<HHH", 0, 1, 3) + bytes([16, 16]))
+    struct.pack_into("<H", huge, group_at + 4, 0xFFFF)
+    files["group-count-huge.dll"] = bytes(huge)
+    return with_fault_plans(files, ["library-pe32plus.dll"])
+
+
+# --- animated cursors ---------------------------------------------------------------------
+
+def riff_chunk(cid, data):
+    return cid + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def animated_cursor(frames, rates=None, sequence=None, rate=10, flags=1, extra=b""):
+    steps = len(sequence) if sequence else len(frames)
+    body = b"ACON" + riff_chunk(b"anih", struct.pack("<9I", 36, len(frames), steps, 0, 0, 0, 0,
+                                                     rate, flags | (2 if sequence else 0)))
+    if rates:
+        body += riff_chunk(b"rate", struct.pack("<%dI" % len(rates), *rates))
+    if sequence:
+        body += riff_chunk(b"seq ", struct.pack("<%dI" % len(sequence), *sequence))
+    body += extra
+    body += riff_chunk(b"LIST", b"fram" + b"".join(riff_chunk(b"icon", f) for f in frames))
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def anicursor_corpus():
+    files = {}
+    frames = []
+    for i in range(3):
+        pixels = image(32, 32, 32, grid(32, 32, lambda x, y: ((x + 10 * i) * 7 % 256, y * 8, 40 * i,
+                                                              0 if x < 2 else 255)))
+        frames.append(struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 3, 5,
+                                                                 len(pixels), 22) + pixels)
+    icon = icon_set([(16, 16, image(16, 16, 8, grid(16, 16, lambda x, y: (x * y) % 256),
+                                    palette=[(i, i, 255 - i, 0) for i in range(256)])),
+                     (24, 24, rgba_png(24, 24, lambda x, y: (x * 9, 50, y * 9, 255)))])
+    files["three-frames.ani"] = animated_cursor(frames, rates=[6, 12, 24],
+                                                sequence=[0, 1, 2, 1])
+    files["icon-frames.ani"] = animated_cursor([icon, frames[0]])
+    files["odd-chunk.ani"] = animated_cursor([frames[0] + b"\x01"], extra=riff_chunk(b"junk",
+                                                                                    b"\x05" * 5))
+    info = riff_chunk(b"LIST", b"INFO" + riff_chunk(b"INAM", b"Busy\0") +
+                      riff_chunk(b"IART", b"Someone\0"))
+    files["with-info.ani"] = animated_cursor(frames[:1], extra=info)
+    whole = files["three-frames.ani"]
+    files["cut-in-last-frame.ani"] = whole[:len(whole) - 300]
+    files["cut-in-anih.ani"] = whole[:30]
+    files["raw-frames.ani"] = animated_cursor(frames[:1], flags=0)
+    files["step-beyond.ani"] = animated_cursor(frames[:2], sequence=[0, 9])
+    lying = bytearray(whole)
+    struct.pack_into("<I", lying, 4, 0x7FFFFFF0)
+    files["riff-size-lies.ani"] = bytes(lying)
+    return with_fault_plans(files, ["three-frames.ani"])
+
+
 def write_corpus(target, files):
     folder = os.path.join(HERE, "corpus", target)
     if os.path.isdir(folder):
@@ -436,6 +646,8 @@ def main():
     write_corpus("resources", resources_corpus(args.addon))
     write_corpus("png", png_corpus())
     write_corpus("iconset", iconset_corpus())
+    write_corpus("winprogram", winprogram_corpus())
+    write_corpus("anicursor", anicursor_corpus())
 
 
 if __name__ == "__main__":

@@ -38,17 +38,21 @@ struct ProgramCase {
     const char* artifact; // the screenshot left in the artifacts folder, or NULL
 };
 
-// The two add-ons that became programs beside the icon translator.
+// The add-ons that became programs beside the icon translator.
 const ProgramCase kNewPrograms[] = {
     {QUORVEN_PNG_ADDON_PATH, "PNG Settings", "png-settings.png"},
     {QUORVEN_ICONSET_ADDON_PATH, "Icon Set Settings", "iconset-settings.png"},
+    {QUORVEN_WINPROGRAM_ADDON_PATH, "Windows Program Settings", "winprogram-settings.png"},
+    {QUORVEN_ANICURSOR_ADDON_PATH, "Animated Cursor Settings", "anicursor-settings.png"},
 };
 
-// All three, for what every program shares.
+// All of them, for what every program shares.
 const ProgramCase kAllPrograms[] = {
     {QUORVEN_ADDON_PATH, "ICO Settings", NULL},
     kNewPrograms[0],
     kNewPrograms[1],
+    kNewPrograms[2],
+    kNewPrograms[3],
 };
 
 std::string file_name(const char* path)

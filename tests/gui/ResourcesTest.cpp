@@ -130,6 +130,10 @@ const ProgramResourcesCase kPrograms[] = {
     {QUORVEN_ADDON_PATH, "application/x-vnd.marnoc-quorven", "Quorven"},
     {QUORVEN_PNG_ADDON_PATH, "application/x-vnd.marnoc-quorven-png", "PNGTranslator"},
     {QUORVEN_ICONSET_ADDON_PATH, "application/x-vnd.marnoc-quorven-iconset", "IconSetTranslator"},
+    {QUORVEN_WINPROGRAM_ADDON_PATH, "application/x-vnd.marnoc-quorven-winprogram",
+        "WinProgramTranslator"},
+    {QUORVEN_ANICURSOR_ADDON_PATH, "application/x-vnd.marnoc-quorven-anicursor",
+        "AniCursorTranslator"},
 };
 
 void expect_program_resources(const ProgramResourcesCase& program)

@@ -53,6 +53,35 @@ extern const char B_TRANSLATOR_EXT_IMAGE_DEPTH[];
 extern const char B_TRANSLATOR_EXT_IMAGE_STORAGE[];
 extern const char B_TRANSLATOR_EXT_IMAGE_BYTES[];
 extern const char B_TRANSLATOR_EXT_IMAGE_DEFAULT[];
+// Files whose images come in groups (a program's icon and cursor groups; int32 fields unless
+// said): for each image, the index of its group; for each cursor image its hotspot, -1 for an
+// icon's; the number of groups; for each group its kind (a type code: 'ICO ' or 'CUR '), its
+// resource id (-1 for a named group), its name (a string field, empty for a group with an id)
+// and its language id. And the group to read, counted from 0 in the report's order.
+extern const char B_TRANSLATOR_EXT_IMAGE_GROUP[];
+extern const char B_TRANSLATOR_EXT_IMAGE_HOTSPOT_X[];
+extern const char B_TRANSLATOR_EXT_IMAGE_HOTSPOT_Y[];
+extern const char B_TRANSLATOR_EXT_GROUP_COUNT[];
+extern const char B_TRANSLATOR_EXT_GROUP_KIND[];
+extern const char B_TRANSLATOR_EXT_GROUP_ID[];
+extern const char B_TRANSLATOR_EXT_GROUP_NAME[];
+extern const char B_TRANSLATOR_EXT_GROUP_LANGUAGE[];
+extern const char B_TRANSLATOR_EXT_GROUP_INDEX[];
+// Animations whose frames are icons or cursors (int32 fields): the number of frames (the
+// images that B_TRANSLATOR_EXT_IMAGE_INDEX names); the number of steps, and for each step the
+// frame it shows and how long, in jiffies (1/60 s); for each frame the number of images its
+// icon holds, and for every image of every frame, frame after frame, its width, height, bits
+// per pixel and hotspot (-1 for an icon's).
+extern const char B_TRANSLATOR_EXT_FRAME_COUNT[];
+extern const char B_TRANSLATOR_EXT_STEP_COUNT[];
+extern const char B_TRANSLATOR_EXT_STEP_FRAME[];
+extern const char B_TRANSLATOR_EXT_STEP_RATE[];
+extern const char B_TRANSLATOR_EXT_FRAME_IMAGE_COUNT[];
+extern const char B_TRANSLATOR_EXT_FRAME_IMAGE_WIDTH[];
+extern const char B_TRANSLATOR_EXT_FRAME_IMAGE_HEIGHT[];
+extern const char B_TRANSLATOR_EXT_FRAME_IMAGE_DEPTH[];
+extern const char B_TRANSLATOR_EXT_FRAME_IMAGE_HOTSPOT_X[];
+extern const char B_TRANSLATOR_EXT_FRAME_IMAGE_HOTSPOT_Y[];
 // Why a translation failed, in words (a string field): a translator adds it to the extension
 // message beside its failing status, "damaged icon: image 2 ends 1,204 bytes past the end of
 // the file", and the roster hands back the text of the translator whose status it returns.

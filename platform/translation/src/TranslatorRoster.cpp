@@ -956,7 +956,10 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
             ioExtension, destination, wantOutType);
         if (chained != B_NO_TRANSLATOR)
             return chained;
-        FailureText(ioExtension).Put(refusal);
+        // The writers' words, when they gave any; else the reader's, which may say why the
+        // source holds nothing to write ("has no icons").
+        if (!refusal.empty())
+            FailureText(ioExtension).Put(refusal);
         return status;
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;

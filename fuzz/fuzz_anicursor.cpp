@@ -1,0 +1,7 @@
+#include "AniCursorDriver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::drive_anicursor(data, size);
+    return 0;
+}

@@ -1,0 +1,94 @@
+// The translate command with every built add-on, as a user runs it on animated cursors: the
+// roster picks the animated cursor translator by what the file holds, for a PNG of the first
+// frame or the one --image names and for a frame's cursor; --identify; a damaged file and a
+// frame beyond are refused in one line, and nothing is written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AniCursorFixtures.h"
+
+using namespace test;
+
+namespace {
+
+ProcessResult translate(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {TRANSLATE_COMMAND, "--addons", ADDON_DIR});
+    return run_process(args, "", {"-TRANSLATOR_PATH", "-XDG_CONFIG_HOME"});
+}
+
+class AniCursorCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frames = {cursor_of(first, 1, 2), cursor_of(patterned_bitmap(48, 48, 8, 2), 3, 4)};
+        AniOptions options;
+        options.sequence = {1, 0};
+        write_file(dir.File("busy.cursor"), ani_file(frames, options).bytes);
+        write_file(dir.File("empty.ani"), ani_file({}).bytes);
+    }
+
+    TempDir dir;
+    SetBitmap first = patterned_bitmap(32, 32, 32);
+    std::vector<Bytes> frames;
+};
+
+} // namespace
+
+TEST_F(AniCursorCommand, IdentifyNamesTheFramesAndTheOneItGives)
+{
+    ProcessResult result = translate({"--identify", dir.File("busy.cursor")});
+    ASSERT_EQ(0, result.exitStatus) << result.err;
+    EXPECT_EQ(dir.File("busy.cursor") +
+            ": Animated Cursors\n"
+            "  type 'ANI ' group 'bits' quality 0.80 capability 0.80\n"
+            "  name \"Windows animated cursor, 2 frames, 2 steps, 32 \u00d7 32 32 bit\"\n"
+            "  MIME \"application/x-navi-animation\"\n"
+            "  images 2\n"
+            "  converts image 0: 32 \u00d7 32, 32 bit\n",
+        result.out);
+    result = translate({"--identify", "--image", "1", dir.File("busy.cursor")});
+    ASSERT_EQ(0, result.exitStatus) << result.err;
+    EXPECT_TRUE(contains(result.out, "  converts image 1: 48 \u00d7 48, 8 bit\n")) << result.out;
+}
+
+TEST_F(AniCursorCommand, ConvertsAFrame)
+{
+    ProcessResult result = translate({dir.File("busy.cursor"), dir.File("first.bits")});
+    ASSERT_EQ(0, result.exitStatus) << result.err;
+    Bitmap bitmap = read_bits(read_file(dir.File("first.bits")));
+    ASSERT_TRUE(bitmap.valid);
+    EXPECT_EQ(expected_colors(first), bitmap.colors);
+    result = translate({"--image", "1", dir.File("busy.cursor"), dir.File("second.png")});
+    ASSERT_EQ(0, result.exitStatus) << result.err;
+    EXPECT_EQ(48u, read_png_header(read_file(dir.File("second.png"))).width);
+    result = translate({"--image", "1", dir.File("busy.cursor"), dir.File("second.cur")});
+    ASSERT_EQ(0, result.exitStatus) << result.err;
+    EXPECT_EQ(frames[1], read_file(dir.File("second.cur")));
+}
+
+TEST_F(AniCursorCommand, RefusalsSayWhyAndWriteNothing)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"empty.ani", "x.png"},
+            ": damaged animated cursor: the animated cursor's frame list holds no frames "
+            "(B_BAD_DATA)\n"},
+        {{"--image", "2", "busy.cursor", "x.png"},
+            ": there is no image 2: it holds 2 images, counted from 0 (B_BAD_INDEX)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> args = c.args;
+        args[args.size() - 2] = dir.File(args[args.size() - 2]);
+        args.back() = dir.File(args.back());
+        ProcessResult result = translate(args);
+        EXPECT_EQ(1, result.exitStatus);
+        EXPECT_EQ("translate: " + args[args.size() - 2] + c.line, result.err);
+        EXPECT_FALSE(file_exists(dir.File("x.png")));
+    }
+}
