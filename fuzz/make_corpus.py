@@ -538,11 +538,18 @@ def icon_group_resources(icon_file, name, first_id, kind=1, language=1033):
     return [(group_type, name, language, group)] + images
 
 
+def icon_set(entries, kind=1):
+    """An icon file of (width byte, height byte, data) entries, each listed at 32 bits."""
+    return icon_file([raw_entry(data, width, height, 32) for width, height, data in entries],
+                     kind)
+
+
 def winprogram_corpus():
     files = {}
-    small = image(16, 16, 4, grid(16, 16, lambda x, y: (x + y) % 16), grid(16, 16, lambda x, y: x < 2),
-                  palette=[(i * 16, 255 - i * 16, i, 0) for i in range(16)])
-    rgba = image(32, 32, 32, grid(32, 32, lambda x, y: (x * 8, y * 8, 99, 0 if y < 3 else 255)))
+    small = bitmap(16, 16, 4, grid(16, 16, lambda x, y: (x + y) % 16),
+                   mask=grid(16, 16, lambda x, y: x < 2),
+                   palette=[(i, 255 - i * 16, i * 16) for i in range(16)])
+    rgba = bitmap(32, 32, 32, grid(32, 32, lambda x, y: (99, y * 8, x * 8, 0 if y < 3 else 255)))
     shades = rgba_png(48, 48, lambda x, y: (x * 5, y * 5, 120, 255))
     icon = icon_set([(16, 16, small), (32, 32, rgba), (48, 48, shades)])
     cursor = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 4, 7,
@@ -598,12 +605,12 @@ def anicursor_corpus():
     files = {}
     frames = []
     for i in range(3):
-        pixels = image(32, 32, 32, grid(32, 32, lambda x, y: ((x + 10 * i) * 7 % 256, y * 8, 40 * i,
-                                                              0 if x < 2 else 255)))
+        pixels = bitmap(32, 32, 32, grid(32, 32, lambda x, y: (40 * i, y * 8, (x + 10 * i) * 7 % 256,
+                                                               0 if x < 2 else 255)))
         frames.append(struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 3, 5,
                                                                  len(pixels), 22) + pixels)
-    icon = icon_set([(16, 16, image(16, 16, 8, grid(16, 16, lambda x, y: (x * y) % 256),
-                                    palette=[(i, i, 255 - i, 0) for i in range(256)])),
+    icon = icon_set([(16, 16, bitmap(16, 16, 8, grid(16, 16, lambda x, y: (x * y) % 256),
+                                     palette=[(255 - i, i, i) for i in range(256)])),
                      (24, 24, rgba_png(24, 24, lambda x, y: (x * 9, 50, y * 9, 255)))])
     files["three-frames.ani"] = animated_cursor(frames, rates=[6, 12, 24],
                                                 sequence=[0, 1, 2, 1])
