@@ -1,50 +1,28 @@
 // Recognition of an icon stream: its header, every directory entry and the bitmap header of
-// every image, and nothing else.
+// every image, and nothing else. The records are read in order, as they lie; every refusal
+// is B_BAD_VALUE.
 #include "ICO.h"
-#include "ICOPrivate.h"
+
+#include "BMPLayout.h"
+#include "IconContainer.h"
 
 namespace ICO {
 
-namespace {
-
-[[nodiscard]] bool read_record_at(BPositionIO& stream, uint32 position, void* record, size_t size)
-{
-    return stream.ReadAt((off_t)position, record, size) == (ssize_t)size;
-}
-
-// B_OK when the image that entry points at starts with a bitmap header the codec can read.
-[[nodiscard]] status_t identify_image(BPositionIO& stream, const ico_dir_entry& entry,
-    int32& bitsPerPixel)
-{
-    ico_bitmap_header header;
-    if (!read_record_at(stream, entry.data_offset, &header, sizeof(header)))
-        return B_BAD_VALUE;
-    header.SwapToHost();
-    if (!header.IsValid())
-        return B_BAD_VALUE;
-    bitsPerPixel = header.bits_per_pixel;
-    return B_OK;
-}
-
-} // namespace
-
 status_t identify(BPositionIO& stream, int32& bitsPerPixel)
 {
-    ico_header header;
-    if (!read_record(stream, &header, sizeof(header)))
+    Codec::Result<ico_header> header = read_icon_header(stream);
+    if (!header.IsOk() || !header.Value().IsAcceptable())
         return B_BAD_VALUE;
-    header.SwapToHost();
-    if (!header.IsAcceptable())
-        return B_BAD_VALUE;
-
-    for (uint16 index = 0; index < header.entry_count; index++) {
-        ico_dir_entry entry;
-        if (!read_record(stream, &entry, sizeof(entry)))
+    for (uint16 index = 0; index < header.Value().entry_count; index++) {
+        Codec::Result<ico_dir_entry> entry = read_dir_entry(stream, index);
+        if (!entry.IsOk())
             return B_BAD_VALUE;
-        entry.SwapToHost();
-        status_t status = identify_image(stream, entry, bitsPerPixel);
-        if (status != B_OK)
-            return status;
+        // ReadAt leaves the stream where the next entry begins.
+        Codec::Result<ico_bitmap_header> bitmap =
+            BMP::read_header_at(stream, (off_t)entry.Value().data_offset);
+        if (!bitmap.IsOk() || !bitmap.Value().IsValid())
+            return B_BAD_VALUE;
+        bitsPerPixel = bitmap.Value().bits_per_pixel;
     }
     return B_OK;
 }

@@ -1,6 +1,6 @@
 #include "IconSetFixtures.h"
 
-#include <ICOSet.h>
+#include <IconSet.h>
 
 #include <algorithm>
 
@@ -283,9 +283,9 @@ SetResult read_set(const Bytes& file, int32 index)
     SetResult result;
     BMemoryIO source(file.data(), file.size());
     ICO::IconSet set;
-    result.readStatus = set.Read(source);
+    result.readStatus = set.Read(source).Status();
     result.damaged = set.IsDamaged();
-    result.problem = set.Problem();
+    result.problem = set.Problem().Reason();
     result.cut = set.CutImageCount();
     if (result.readStatus != B_OK)
         return result;
@@ -295,8 +295,7 @@ SetResult read_set(const Bytes& file, int32 index)
     for (int32 i = 0; i < set.CountImages(); i++)
         result.directoryIndices.push_back(set.ImageAt(i).directoryIndex);
     BMallocIO target;
-    result.decodeStatus =
-        ICO::convert_set_image_to_bits(source, set, index < 0 ? result.preferred : index, target);
+    result.decodeStatus = set.DecodeImage(index < 0 ? result.preferred : index, target).Status();
     const uint8* written = static_cast<const uint8*>(target.Buffer());
     result.raw.assign(written, written + target.BufferLength());
     result.bitmap = read_bits(result.raw);

@@ -3,7 +3,7 @@
 // cursors, and every truncation of a file of several images.
 #include <gtest/gtest.h>
 
-#include <ICOSet.h>
+#include <IconSet.h>
 
 #include "FaultStream.h"
 #include "IconSetFixtures.h"
@@ -175,10 +175,10 @@ TEST(IconSetDirectory, NoReadGoesPastTheFile)
         Bytes file = set_file(files[i]);
         FaultStream stream(file);
         ICO::IconSet set;
-        ASSERT_EQ(B_OK, set.Read(stream));
+        ASSERT_EQ(B_OK, set.Read(stream).Status());
         for (int32 index = 0; index < set.CountImages(); index++) {
             BMallocIO target;
-            EXPECT_EQ(B_OK, ICO::convert_set_image_to_bits(stream, set, index, target));
+            EXPECT_EQ(B_OK, set.DecodeImage(index, target).Status());
         }
         for (const FaultStream::Call& call : stream.Log()) {
             EXPECT_LE((uint64)call.position + call.size, file.size())
@@ -251,10 +251,10 @@ TEST(IconSetDirectory, OffsetsCountFromTheStreamsStartingPosition)
     BMemoryIO source(embedded.data(), embedded.size());
     source.Seek(100, SEEK_SET);
     ICO::IconSet set;
-    ASSERT_EQ(B_OK, set.Read(source));
+    ASSERT_EQ(B_OK, set.Read(source).Status());
     EXPECT_EQ(100, set.Start());
     BMallocIO target;
-    ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(source, set, 1, target));
+    ASSERT_EQ(B_OK, set.DecodeImage(1, target).Status());
     SetResult plain = read_set(file, 1);
     EXPECT_EQ(plain.raw,
         Bytes(static_cast<const uint8*>(target.Buffer()),
@@ -302,9 +302,9 @@ TEST(IconSetChoice, AnIndexBeyondTheImagesIsRefusedAndWritesNothing)
     }
     BMemoryIO source(file.data(), file.size());
     ICO::IconSet set;
-    ASSERT_EQ(B_OK, set.Read(source));
+    ASSERT_EQ(B_OK, set.Read(source).Status());
     BMallocIO target;
-    EXPECT_EQ(B_BAD_INDEX, ICO::convert_set_image_to_bits(source, set, -1, target));
+    EXPECT_EQ(B_BAD_INDEX, set.DecodeImage(-1, target).Status());
     EXPECT_EQ(0u, target.BufferLength());
 }
 
@@ -883,10 +883,10 @@ TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
         FaultStream failing(file);
         failing.InjectAt(call, FaultStream::kFail, B_IO_ERROR);
         ICO::IconSet set;
-        status_t status = set.Read(failing);
+        status_t status = set.Read(failing).Status();
         BMallocIO target;
         if (status == B_OK)
-            status = ICO::convert_set_image_to_bits(failing, set, 1, target);
+            status = set.DecodeImage(1, target).Status();
         if (failing.Calls() <= call) {
             EXPECT_EQ(B_OK, status);
             break;
@@ -897,9 +897,9 @@ TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
         FaultStream shortened(file);
         shortened.InjectAt(call, FaultStream::kShort);
         ICO::IconSet again;
-        ASSERT_EQ(B_OK, again.Read(shortened)) << call;
+        ASSERT_EQ(B_OK, again.Read(shortened).Status()) << call;
         BMallocIO whole;
-        ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(shortened, again, 1, whole)) << call;
+        ASSERT_EQ(B_OK, again.DecodeImage(1, whole).Status()) << call;
         EXPECT_EQ(clean.raw,
             Bytes(static_cast<const uint8*>(whole.Buffer()),
                 static_cast<const uint8*>(whole.Buffer()) + whole.BufferLength()));
@@ -913,13 +913,13 @@ TEST(IconSetFaults, ATargetThatFailsOrTakesPartOfARow)
         for (int call : {0, 1, 5}) {
             BMemoryIO source(file.data(), file.size());
             ICO::IconSet set;
-            ASSERT_EQ(B_OK, set.Read(source));
+            ASSERT_EQ(B_OK, set.Read(source).Status());
             FaultStream failing;
             failing.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
-            EXPECT_EQ(B_DEVICE_FULL, ICO::convert_set_image_to_bits(source, set, index, failing));
+            EXPECT_EQ(B_DEVICE_FULL, set.DecodeImage(index, failing).Status());
             FaultStream partial;
             partial.InjectAt(call, FaultStream::kShort);
-            EXPECT_EQ(B_BAD_DATA, ICO::convert_set_image_to_bits(source, set, index, partial));
+            EXPECT_EQ(B_BAD_DATA, set.DecodeImage(index, partial).Status());
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <spng.h>
 #include <string.h>
 
 #include "FaultStream.h"
@@ -61,7 +62,7 @@ Decoded decode_stream(const Bytes& png)
     BMemoryIO source(png.data(), png.size());
     BMallocIO target;
     Decoded decoded;
-    decoded.status = PNG::convert_png_to_bits(source, target);
+    decoded.status = PNG::convert_png_to_bits(source, target).Status();
     Bytes out = bytes_of(target);
     decoded.written = out.size();
     decoded.bitmap = read_bits(out);
@@ -130,6 +131,49 @@ TEST(PngIdentify, SignatureAndHeaderAlone)
     }
 }
 
+// Identification reads the IHDR chunk without libspng; every field it judges, it judges as
+// libspng does when it reads the same 33 bytes.
+TEST(PngIdentify, HeaderFieldsAreJudgedAsLibspngJudgesThem)
+{
+    // Widths around those whose rows' bytes overflow 32 bits at 8 and 16 bytes a pixel.
+    const uint32 sides[] = {0, 1, 16384, 0x1FFFFFFF, 0x20000000u, 0x3FFFFFFF, 0x40000000u,
+        0x55555555u, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+    int checked = 0;
+    for (uint32 width : sides) {
+        for (uint32 height : {1u, 2u, 0x7FFFFFFFu, 0x80000000u}) {
+            for (uint32 type = 0; type < 8; type++) {
+                for (uint32 depth = 0; depth <= 17; depth++) {
+                    for (uint32 methods = 0; methods < 12; methods++) {
+                        Bytes ihdr = ihdr_data(width, height, (uint8)depth, (uint8)type,
+                            (uint8)(methods % 3));
+                        ihdr[10] = (uint8)(methods / 3 % 2); // compression method
+                        ihdr[11] = (uint8)(methods / 6);     // filter method
+                        Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                        Bytes chunk = png_chunk("IHDR", ihdr);
+                        png.insert(png.end(), chunk.begin(), chunk.end());
+
+                        spng_ctx* context = spng_ctx_new(0);
+                        ASSERT_NE(context, nullptr);
+                        struct spng_ihdr read;
+                        bool spngTakes =
+                            spng_set_png_buffer(context, png.data(), png.size()) == 0 &&
+                            spng_get_ihdr(context, &read) == 0;
+                        spng_ctx_free(context);
+                        PNG::ImageInfo info;
+                        bool taken = PNG::identify_png_buffer(png.data(), png.size(), info) == B_OK;
+                        ASSERT_EQ(taken, spngTakes)
+                            << width << " x " << height << ", type " << type << ", depth " << depth
+                            << ", methods " << (int)ihdr[10] << ", " << (int)ihdr[11] << ", "
+                            << (int)ihdr[12];
+                        checked += taken;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST(PngIdentify, DescriptionIsCutToItsField)
 {
     PNG::ImageInfo info = {4000000000u, 4000000000u, 16, 4, true};
@@ -193,7 +237,7 @@ TEST(PngDecode, EveryColourTypeAndDepthAsRgba32)
         EXPECT_EQ(decoded.bitmap.colors, c.colors);
 
         PNG::Image image;
-        ASSERT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image), B_OK);
+        ASSERT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image).Status(), B_OK);
         EXPECT_EQ(image.rowBytes, image.width * 4);
         EXPECT_EQ(rgba32_data(c.colors),
             Bytes(image.pixels.get(), image.pixels.get() + image.rowBytes));
@@ -247,7 +291,7 @@ TEST(PngDecode, EveryTruncationIsBadDataAndWritesNothing)
         EXPECT_EQ(decoded.status, expected);
         EXPECT_EQ(decoded.written, 0u);
         PNG::Image image;
-        EXPECT_EQ(PNG::decode_png_buffer(shorter.data(), shorter.size(), image), expected);
+        EXPECT_EQ(PNG::decode_png_buffer(shorter.data(), shorter.size(), image).Status(), expected);
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.width, 0u);
     }
@@ -348,7 +392,7 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
             EXPECT_EQ(decoded.written, 0u);
         }
         PNG::Image image;
-        EXPECT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image), c.status);
+        EXPECT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image).Status(), c.status);
         EXPECT_EQ(image.pixels != nullptr, c.status == B_OK);
     }
 }
@@ -365,7 +409,7 @@ TEST(PngDecode, StreamFailuresArePassedOnAndNothingIsWritten)
 
     FaultStream clean(png);
     BMallocIO cleanTarget;
-    ASSERT_EQ(PNG::convert_png_to_bits(clean, cleanTarget), B_OK);
+    ASSERT_EQ(PNG::convert_png_to_bits(clean, cleanTarget).Status(), B_OK);
     int calls = clean.Calls();
     ASSERT_GT(calls, 3);
 
@@ -374,14 +418,14 @@ TEST(PngDecode, StreamFailuresArePassedOnAndNothingIsWritten)
         FaultStream failing(png);
         failing.InjectAt(call, FaultStream::kFail, B_FILE_ERROR);
         BMallocIO target;
-        EXPECT_EQ(PNG::convert_png_to_bits(failing, target), B_FILE_ERROR);
+        EXPECT_EQ(PNG::convert_png_to_bits(failing, target).Status(), B_FILE_ERROR);
         EXPECT_EQ(target.BufferLength(), 0u);
 
         // A read that moves part of what was asked is read on from.
         FaultStream partial(png);
         partial.InjectAt(call, FaultStream::kShort);
         BMallocIO whole;
-        EXPECT_EQ(PNG::convert_png_to_bits(partial, whole), B_OK);
+        EXPECT_EQ(PNG::convert_png_to_bits(partial, whole).Status(), B_OK);
         EXPECT_EQ(whole.BufferLength(), cleanTarget.BufferLength());
     }
 
@@ -391,11 +435,11 @@ TEST(PngDecode, StreamFailuresArePassedOnAndNothingIsWritten)
         BMemoryIO source(png.data(), png.size());
         FaultStream target;
         target.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
-        EXPECT_EQ(PNG::convert_png_to_bits(source, target), B_DEVICE_FULL);
+        EXPECT_EQ(PNG::convert_png_to_bits(source, target).Status(), B_DEVICE_FULL);
         BMemoryIO again(png.data(), png.size());
         FaultStream shortTarget;
         shortTarget.InjectAt(call, FaultStream::kShort);
-        EXPECT_EQ(PNG::convert_png_to_bits(again, shortTarget), B_BAD_DATA);
+        EXPECT_EQ(PNG::convert_png_to_bits(again, shortTarget).Status(), B_BAD_DATA);
     }
 }
 
@@ -404,7 +448,7 @@ TEST(PngDecode, StreamHeaderAndDataSize)
     Bytes png = one_row(3, 8, 6, Bytes(12, 7));
     BMemoryIO source(png.data(), png.size());
     BMallocIO target;
-    ASSERT_EQ(PNG::convert_png_to_bits(source, target), B_OK);
+    ASSERT_EQ(PNG::convert_png_to_bits(source, target).Status(), B_OK);
     const uint8* bytes = static_cast<const uint8*>(target.Buffer());
     Bytes expected = bits_header(0, 0, 2, 0, 12, B_RGBA32, 12);
     ASSERT_EQ(target.BufferLength(), 32u + 12);

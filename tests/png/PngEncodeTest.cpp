@@ -38,7 +38,7 @@ Encoded encode_stream(BPositionIO& source, BPositionIO& target)
         encoded.status = B_ERROR;
         return encoded;
     }
-    encoded.status = PNG::convert_bits_to_png(source, header, target);
+    encoded.status = PNG::convert_bits_to_png(source, header, target).Status();
     return encoded;
 }
 
@@ -55,7 +55,7 @@ Encoded encode(const Bytes& stream)
 std::vector<uint32> decode(const Bytes& png, uint32* width = NULL)
 {
     PNG::Image image;
-    if (PNG::decode_png_buffer(png.data(), png.size(), image) != B_OK)
+    if (PNG::decode_png_buffer(png.data(), png.size(), image).Status() != B_OK)
         return {};
     if (width != NULL)
         *width = image.width;
@@ -377,14 +377,15 @@ TEST(PngEncode, PixelBuffersInMemory)
         pixels.insert(pixels.end(), 4, 0xCD); // padding
     }
     BMallocIO compact;
-    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, compact), B_OK);
+    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, compact).Status(), B_OK);
     Bytes compactPng(static_cast<const uint8*>(compact.Buffer()),
         static_cast<const uint8*>(compact.Buffer()) + compact.BufferLength());
     EXPECT_EQ(read_png_header(compactPng).colorType, PNG::kColorPalette);
     EXPECT_EQ(decode(compactPng), as_written(colors));
 
     BMallocIO rgba;
-    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, rgba, PNG::kEncodeRGBA), B_OK);
+    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, rgba, PNG::kEncodeRGBA).Status(),
+        B_OK);
     Bytes rgbaPng(static_cast<const uint8*>(rgba.Buffer()),
         static_cast<const uint8*>(rgba.Buffer()) + rgba.BufferLength());
     PngHeader header = read_png_header(rgbaPng);
@@ -393,10 +394,11 @@ TEST(PngEncode, PixelBuffersInMemory)
     EXPECT_EQ(decode(rgbaPng), as_written(colors));
 
     BMallocIO refused;
-    EXPECT_EQ(PNG::encode_rgba32_pixels(NULL, 4, 3, 20, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 0, 3, 20, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 0, 20, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 15, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 16385, 1, 65540, refused), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(NULL, 4, 3, 20, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 0, 3, 20, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 0, 20, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 15, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 16385, 1, 65540, refused).Status(),
+        B_BAD_VALUE);
     EXPECT_EQ(refused.BufferLength(), 0u);
 }
