@@ -15,8 +15,9 @@ namespace {
 using Codec::Failure;
 using Codec::Result;
 
-// The status of a target that takes part of a write.
-const status_t kShortWrite = B_BAD_DATA;
+// A target that takes part of a write is an I/O error, as it is when encoding and in every
+// codec but the one-image icon codec, whose statuses are its own.
+const status_t kShortWrite = B_IO_ERROR;
 
 [[nodiscard]] Result<> write_png_image(const uint8* data, const SetImage& image,
     BPositionIO& target)

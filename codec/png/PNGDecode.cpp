@@ -80,12 +80,12 @@ bool has_signature(const uint8* bytes, size_t size)
 }
 
 // The stream header of the decoded image, then its rows in one write. A target that takes
-// fewer bytes than offered ends the conversion.
+// fewer bytes than offered ends the conversion with an I/O error, as when encoding.
 [[nodiscard]] Result<> write_bits(const Image& image, BPositionIO& target)
 {
-    CODEC_TRY(Codec::write_bits_header(image.width, image.height, target, B_BAD_DATA));
+    CODEC_TRY(Codec::write_bits_header(image.width, image.height, target, B_IO_ERROR));
     return Codec::write_all(target, image.pixels.get(), (size_t)image.rowBytes * image.height,
-        B_BAD_DATA, "the pixel rows");
+        B_IO_ERROR, "the pixel rows");
 }
 
 // Decodes the PNG at the source's position; B_NO_TRANSLATOR unless it starts with the

@@ -919,7 +919,7 @@ TEST(IconSetFaults, ATargetThatFailsOrTakesPartOfARow)
             EXPECT_EQ(B_DEVICE_FULL, set.DecodeImage(index, failing).Status());
             FaultStream partial;
             partial.InjectAt(call, FaultStream::kShort);
-            EXPECT_EQ(B_BAD_DATA, set.DecodeImage(index, partial).Status());
+            EXPECT_EQ(B_IO_ERROR, set.DecodeImage(index, partial).Status());
         }
     }
 }

@@ -439,7 +439,7 @@ TEST(PngDecode, StreamFailuresArePassedOnAndNothingIsWritten)
         BMemoryIO again(png.data(), png.size());
         FaultStream shortTarget;
         shortTarget.InjectAt(call, FaultStream::kShort);
-        EXPECT_EQ(PNG::convert_png_to_bits(again, shortTarget).Status(), B_BAD_DATA);
+        EXPECT_EQ(PNG::convert_png_to_bits(again, shortTarget).Status(), B_IO_ERROR);
     }
 }
 
