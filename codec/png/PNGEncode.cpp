@@ -24,14 +24,6 @@ const uint32 kTransparent = 0;
 // transparent black.
 void convert_row(color_space space, const uint8* row, uint32 width, uint32* colors)
 {
-    if (space == B_RGB32) {
-        // B_RGB32 is opaque, whatever its fourth byte.
-        for (uint32 x = 0; x < width; x++) {
-            uint32 word = Codec::load_word(row + 4 * x);
-            colors[x] = word == Codec::kMagicColor ? kTransparent : word | Codec::kOpaque;
-        }
-        return;
-    }
     // Partial alpha is no concern of the PNG, which keeps every alpha.
     (void)Codec::row_colors(space, row, width, colors);
     for (uint32 x = 0; x < width; x++) {

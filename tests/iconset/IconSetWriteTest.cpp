@@ -5,6 +5,7 @@
 
 #include <ICO.h>
 #include <IconSet.h>
+#include <PNG.h>
 
 #include <ByteOrder.h>
 
@@ -475,6 +476,56 @@ TEST(IconSetWrite, WithoutAnAlphaChannelImagesStayOpaqueOrTransparent)
             EXPECT_TRUE(color == kMagic || color >> 24 == 255) << std::hex << color;
     }
     EXPECT_EQ(24, entries_of(written.icon)[0].depth);
+}
+
+// One bitmap stream gives the same transparency in every output format: a B_RGB32 pixel is
+// opaque when its fourth byte's top bit is set and transparent when it is clear, in the
+// one-image icon, the icon set's own-size image and the PNG, each decoded again.
+TEST(IconSetWrite, ARgb32BitmapIsAsTransparentInEveryFormat)
+{
+    const uint8 fourths[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF};
+    Source source{48, 48, B_RGB32, 48 * 4, {}};
+    std::vector<bool> transparent;
+    for (uint32 i = 0; i < 48 * 48; i++) {
+        uint8 fourth = fourths[i % 6];
+        // Three colours, so that every format keeps each pixel's own.
+        append_u32le(source.data,
+            (uint32)fourth << 24 | (i % 3 == 0 ? 0x102030 : 0x405060 + i % 3));
+        transparent.push_back(fourth < 0x80);
+    }
+
+    Bytes oneImage = one_image_icon(source);
+    BMemoryIO iconSource(oneImage.data(), oneImage.size());
+    BMallocIO iconBits;
+    ASSERT_EQ(B_OK, ICO::convert_ico_to_bits(iconSource, iconBits));
+    Written set = write_set(source, {48});
+    ASSERT_EQ(B_OK, set.status);
+    BMemoryIO pngSource(source.data.data(), source.data.size());
+    BMallocIO png;
+    TranslatorBitmap header = header_of(source);
+    ASSERT_EQ(B_OK, PNG::convert_bits_to_png(pngSource, header, png).Status());
+    PNG::Image decodedPng;
+    ASSERT_EQ(B_OK, PNG::decode_png_buffer(png.Buffer(), png.BufferLength(), decodedPng).Status());
+
+    const struct {
+        const char* format;
+        std::vector<uint32> colors;
+    } outputs[] = {
+        {"the one-image icon", read_bits(bytes_of(iconBits)).colors},
+        {"the icon set", read_set(set.icon).bitmap.colors},
+        {"the PNG",
+            std::vector<uint32>(reinterpret_cast<const uint32*>(decodedPng.pixels.get()),
+                reinterpret_cast<const uint32*>(decodedPng.pixels.get()) + 48 * 48)},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.format);
+        ASSERT_EQ(transparent.size(), output.colors.size());
+        for (size_t i = 0; i < transparent.size(); i++) {
+            uint32 color = output.colors[i];
+            bool seen = color == kMagic || color >> 24 == 0;
+            ASSERT_EQ(transparent[i], seen) << "pixel " << i << ": " << std::hex << color;
+        }
+    }
 }
 
 TEST(IconSetWrite, RefusalsComeBeforeAnyByte)

@@ -164,19 +164,30 @@ std::vector<ChoiceCase> choice_cases()
     cases.push_back({"every grey: 8-bit grey", 16, 16, B_GRAY8, 16, allGreys, allGreyColors,
         PNG::kColorGrey, 8, 0, 0});
 
-    // B_RGB32's fourth byte does not count, except in the magic colour.
+    // B_RGB32's fourth byte counts by its top bit, as the icon encoders take it: set is
+    // opaque, clear fully transparent (the colour kept, as B_RGBA32 keeps it).
     Bytes rgb32;
     std::vector<uint32> rgb32Colors;
     for (uint32 i = 0; i < 300; i++) {
         uint32 color = distinct(300)[i] & 0x00FFFFFF;
-        append_u32le(rgb32, color | (uint32)(i % 3 == 0 ? 0x00 : i % 3 == 1 ? 0x7F : 0x80) << 24);
-        rgb32Colors.push_back(color | 0xFF000000);
+        uint32 fourth = i % 4 == 0 ? 0x00 : i % 4 == 1 ? 0x7F : i % 4 == 2 ? 0x80 : 0xFF;
+        append_u32le(rgb32, color | fourth << 24);
+        rgb32Colors.push_back(color | (fourth >= 0x80 ? 0xFF000000 : 0));
     }
-    cases.push_back({"B_RGB32 is opaque whatever its fourth byte", 30, 10, B_RGB32, 120, rgb32,
-        rgb32Colors, PNG::kColorRGB, 8, 0, 0});
+    cases.push_back({"B_RGB32: a fourth byte from 0x80 up is opaque, below it transparent", 30, 10,
+        B_RGB32, 120, rgb32, rgb32Colors, PNG::kColorRGBA, 8, 0, 0});
+    Bytes rgb32Opaque;
+    std::vector<uint32> rgb32OpaqueColors;
+    for (uint32 i = 0; i < 300; i++) {
+        uint32 color = distinct(300)[i] & 0x00FFFFFF;
+        append_u32le(rgb32Opaque, color | (uint32)(i % 2 == 0 ? 0x80 : 0xFF) << 24);
+        rgb32OpaqueColors.push_back(color | 0xFF000000);
+    }
+    cases.push_back({"B_RGB32 with every fourth byte from 0x80 up: RGB", 30, 10, B_RGB32, 120,
+        rgb32Opaque, rgb32OpaqueColors, PNG::kColorRGB, 8, 0, 0});
     Bytes rgb32Magic;
     append_u32le(rgb32Magic, kMagic);
-    append_u32le(rgb32Magic, 0x00123456);
+    append_u32le(rgb32Magic, 0x80123456);
     cases.push_back({"B_RGB32's magic colour is transparent", 2, 1, B_RGB32, 8, rgb32Magic,
         {0, argb(255, 0x12, 0x34, 0x56)}, PNG::kColorPalette, 1, 2, 1});
 
