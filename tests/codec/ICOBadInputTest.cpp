@@ -15,9 +15,9 @@ using namespace test;
 
 namespace {
 
-IconImage image_at(uint8 width, uint8 height, uint16 depth)
+IconBitmap image_at(uint8 width, uint8 height, uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -48,7 +48,7 @@ status_t expected_decode(const IconLayout& layout, size_t length)
 
 TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
 {
-    const IconImage images[] = {
+    const IconBitmap images[] = {
         image_at(16, 16, 1),
         image_at(5, 3, 4),
         image_at(32, 32, 8),
@@ -57,7 +57,7 @@ TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
         image_at(16, 16, 32),
         image_at(9, 4, 32),
     };
-    for (const IconImage& image : images) {
+    for (const IconBitmap& image : images) {
         Bytes icon = icon_file(image);
         IconLayout layout = icon_layout(image);
         ASSERT_EQ(layout.maskEnd, icon.size());

@@ -26,9 +26,9 @@ struct Translator {
     HookProbe* operator->() { return translator; }
 };
 
-IconImage small_image(uint16 depth)
+IconBitmap small_image(uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = image.height = 16;
     image.depth = depth;
     if (depth <= 8)

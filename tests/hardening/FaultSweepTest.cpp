@@ -297,7 +297,7 @@ void append_calls(std::vector<ExpectedCall>& calls, Role role, size_t size, size
 
 // ---- decoding ---------------------------------------------------------------------------
 
-Conversion decoding(const std::string& name, const test::IconImage& image)
+Conversion decoding(const std::string& name, const test::IconBitmap& image)
 {
     Conversion conversion;
     conversion.name = "decoding " + name;
@@ -320,9 +320,9 @@ Conversion decoding(const std::string& name, const test::IconImage& image)
     return conversion;
 }
 
-test::IconImage icon_image(uint8 width, uint8 height, uint16 depth)
+test::IconBitmap icon_image(uint8 width, uint8 height, uint16 depth)
 {
-    test::IconImage image;
+    test::IconBitmap image;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -343,7 +343,7 @@ test::IconImage icon_image(uint8 width, uint8 height, uint16 depth)
 
 TEST(FaultSweep, DecodingAnswersEveryFaultWithItsStatusAndKeepsWhatWasWritten)
 {
-    test::IconImage noMask = icon_image(4, 4, 32);
+    test::IconBitmap noMask = icon_image(4, 4, 32);
     noMask.storeMask = false;
     noMask.headerHeight = 4;
     const Conversion conversions[] = {
