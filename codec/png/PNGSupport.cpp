@@ -30,14 +30,18 @@ Failure cut_failure(const ChunkTracker& chunks)
 
 } // namespace
 
+// The IHDR chunk's data begins after the signature and the chunk's length and type.
+const size_t kWidthOffset = 16;
+const size_t kHeightOffset = 20;
+
 uint32 ChunkTracker::Width() const
 {
-    return passed >= kHeaderBytes ? load_u32be(head + 16) : 0;
+    return passed >= kWidthOffset + 4 ? load_u32be(head + kWidthOffset) : 0;
 }
 
 uint32 ChunkTracker::Height() const
 {
-    return passed >= kHeaderBytes ? load_u32be(head + 20) : 0;
+    return passed >= kHeightOffset + 4 ? load_u32be(head + kHeightOffset) : 0;
 }
 
 void ChunkTracker::Pass(const uint8* bytes, size_t size)

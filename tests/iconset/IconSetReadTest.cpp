@@ -869,8 +869,8 @@ TEST(IconSetDamage, WhyNoImageCanBeRead)
     EXPECT_FALSE(odd.damaged);
 }
 
-// Reads that fail at every call in turn give the stream's status, and reads that deliver
-// part of what was asked change nothing.
+// Reads that fail at every call in turn give the stream's status, without words (the
+// status says it all), and reads that deliver part of what was asked change nothing.
 TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
 {
     Bytes file = icon_file(mixed_entries());
@@ -880,15 +880,16 @@ TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
         FaultStream failing(file);
         failing.InjectAt(call, FaultStream::kFail, B_IO_ERROR);
         ICO::IconSet set;
-        status_t status = set.Read(failing).Status();
+        Codec::Result<> result = set.Read(failing);
         BMallocIO target;
-        if (status == B_OK)
-            status = set.DecodeImage(1, target).Status();
+        if (result.IsOk())
+            result = set.DecodeImage(1, target);
         if (failing.Calls() <= call) {
-            EXPECT_EQ(B_OK, status);
+            EXPECT_EQ(B_OK, result.Status());
             break;
         }
-        EXPECT_EQ(B_IO_ERROR, status) << call;
+        EXPECT_EQ(B_IO_ERROR, result.Status()) << call;
+        EXPECT_STREQ("", result.Reason()) << call;
         EXPECT_EQ(0u, target.BufferLength()) << call;
 
         FaultStream shortened(file);
@@ -906,17 +907,34 @@ TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
 TEST(IconSetFaults, ATargetThatFailsOrTakesPartOfARow)
 {
     Bytes file = icon_file(mixed_entries());
+    // The call, and what the words name of what the target took part of.
+    const struct {
+        int call;
+        std::string part;
+    } cases[] = {
+        {0, "the bitmap stream's header"},
+        {1, "pixel row 0"},
+        {5, "pixel row 4"},
+    };
     for (int32 index : {1, 2}) {
-        for (int call : {0, 1, 5}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("image " + std::to_string(index) + ", call " + std::to_string(c.call));
             BMemoryIO source(file.data(), file.size());
             ICO::IconSet set;
             ASSERT_EQ(B_OK, set.Read(source).Status());
             FaultStream failing;
-            failing.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
-            EXPECT_EQ(B_DEVICE_FULL, set.DecodeImage(index, failing).Status());
+            failing.InjectAt(c.call, FaultStream::kFail, B_DEVICE_FULL);
+            Codec::Result<> failed = set.DecodeImage(index, failing);
+            EXPECT_EQ(B_DEVICE_FULL, failed.Status());
+            EXPECT_STREQ("", failed.Reason());
             FaultStream partial;
-            partial.InjectAt(call, FaultStream::kShort);
-            EXPECT_EQ(B_IO_ERROR, set.DecodeImage(index, partial).Status());
+            partial.InjectAt(c.call, FaultStream::kShort);
+            Codec::Result<> cut = set.DecodeImage(index, partial);
+            EXPECT_EQ(B_IO_ERROR, cut.Status());
+            size_t asked = partial.Log().at(c.call).size;
+            EXPECT_EQ("the target took " + std::to_string((asked - 1) / 2) + " of the " +
+                    std::to_string(asked) + " bytes of " + c.part,
+                cut.Reason());
         }
     }
 }

@@ -25,6 +25,7 @@ const uint32 kMagic = B_TRANSPARENT_MAGIC_RGBA32;
 
 struct Encoded {
     status_t status;
+    std::string words; // of a failure
     Bytes png;
 };
 
@@ -38,7 +39,9 @@ Encoded encode_stream(BPositionIO& source, BPositionIO& target)
         encoded.status = B_ERROR;
         return encoded;
     }
-    encoded.status = PNG::convert_bits_to_png(source, header, target).Status();
+    Codec::Result<> result = PNG::convert_bits_to_png(source, header, target);
+    encoded.status = result.Status();
+    encoded.words = result.Reason();
     return encoded;
 }
 
@@ -363,7 +366,12 @@ TEST(PngEncode, StreamFaultsGiveTheirStatus)
         EXPECT_EQ(encode_stream(source, target).status, B_DEVICE_FULL);
         FaultStream again(stream), shortTarget;
         shortTarget.InjectAt(call, FaultStream::kShort);
-        EXPECT_EQ(encode_stream(again, shortTarget).status, B_IO_ERROR);
+        Encoded cut = encode_stream(again, shortTarget);
+        EXPECT_EQ(cut.status, B_IO_ERROR);
+        size_t asked = shortTarget.Log().at(call).size;
+        EXPECT_EQ(cut.words,
+            "the target took " + std::to_string((asked - 1) / 2) + " of the " +
+                std::to_string(asked) + " bytes of PNG data offered");
     }
     for (int call = 1; call < reads; call++) {
         SCOPED_TRACE("read " + std::to_string(call));
