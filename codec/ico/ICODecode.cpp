@@ -5,6 +5,7 @@
 #include "ICO.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "BMPLayout.h"
 #include "BMPRows.h"
@@ -13,6 +14,7 @@
 #include "CodecStreams.h"
 #include "ColorSpaces.h"
 #include "IconContainer.h"
+#include "PNGHeader.h"
 
 namespace ICO {
 
@@ -61,6 +63,14 @@ Failure unread_record(const Failure& failure, const char* what)
     if (failure.HasReason())
         return Failure(B_BAD_VALUE, "%s", failure.Reason());
     return Failure(B_BAD_VALUE, "the icon's %s cannot be read", what);
+}
+
+// Whether what was read as a bitmap header begins with a PNG's signature.
+bool is_png(const ico_bitmap_header& header)
+{
+    ico_bitmap_header stored = header;
+    stored.SwapFromHost();
+    return memcmp(&stored, PNG::kSignature, sizeof(PNG::kSignature)) == 0;
 }
 
 // One write per output row, top row first; the routine for the depth was chosen once.
@@ -143,6 +153,8 @@ Result<> decode_icon(BPositionIO& source, BPositionIO& target)
     if (!bitmapHeader.IsOk())
         return unread_record(bitmapHeader.Error(), "first image's bitmap header");
     Result<> taken = BMP::check_header(bitmapHeader.Value(), BMP::kPlainHeader);
+    if (!taken.IsOk() && is_png(bitmapHeader.Value()))
+        return Failure(B_BAD_VALUE, "the icon's first image is a PNG; this codec reads bitmaps");
     if (!taken.IsOk())
         return Failure(B_BAD_VALUE, "the icon's first image is not one this codec reads: %s",
             taken.Reason());

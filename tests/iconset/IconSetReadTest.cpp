@@ -644,6 +644,53 @@ TEST(IconSetCursors, CursorsReadLikeIcons)
     EXPECT_EQ(expected_colors(arrow), result.bitmap.colors);
 }
 
+// The decoded images of a set that read, in order.
+std::vector<Bytes> decoded_images(const ICO::IconSet& set)
+{
+    std::vector<Bytes> images;
+    for (int32 i = 0; i < set.CountImages(); i++) {
+        BMallocIO target;
+        EXPECT_EQ(B_OK, set.DecodeImage(i, target).Status()) << i;
+        images.push_back(bytes_of(target));
+    }
+    return images;
+}
+
+// An icon held in memory, or lying inside a file of another format (the icon groups of
+// programs, the frames of animated cursors), reads as the icon file itself: offsets count
+// from the icon's start, and its end is the size given, not the stream's.
+TEST(IconSetContainers, AnIconInMemoryOrInsideAnotherFileReadsAsItself)
+{
+    Bytes file = icon_file(mixed_entries());
+    BMemoryIO alone(file.data(), file.size());
+    ICO::IconSet whole;
+    ASSERT_EQ(B_OK, whole.Read(alone).Status());
+    std::vector<Bytes> expected = decoded_images(whole);
+    ASSERT_EQ(4u, expected.size());
+
+    ICO::IconSet inMemory;
+    ASSERT_EQ(B_OK, inMemory.Read(file.data(), file.size()).Status());
+    EXPECT_EQ(expected, decoded_images(inMemory));
+    EXPECT_EQ(whole.PreferredImage(), inMemory.PreferredImage());
+
+    Bytes outer(100, 0xA5); // what comes before the icon in the other file
+    outer.insert(outer.end(), file.begin(), file.end());
+    outer.insert(outer.end(), 50, 0x5A); // and after it
+    BMemoryIO stream(outer.data(), outer.size());
+    ICO::IconSet inside;
+    ASSERT_EQ(B_OK, inside.Read(stream, 100, file.size()).Status());
+    EXPECT_EQ(100, inside.Start());
+    EXPECT_EQ(expected, decoded_images(inside));
+
+    // An icon whose size says it ends a byte early: its last image is cut, though the
+    // stream goes on.
+    ICO::IconSet cut;
+    ASSERT_EQ(B_OK, cut.Read(stream, 100, file.size() - 1).Status());
+    EXPECT_EQ(3, cut.CountImages());
+    EXPECT_STREQ("damaged icon: image 3 ends 1 byte past the end of the file",
+        cut.Problem().Reason());
+}
+
 // A file of several images cut at every length: the images whose data the cut leaves whole
 // are read, and decode as they do from the whole file; the others are left out.
 TEST(IconSetTruncation, EveryLengthOfAFileOfFourImages)
