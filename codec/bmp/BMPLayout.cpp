@@ -18,23 +18,6 @@ namespace {
 using Codec::Failure;
 using Codec::Result;
 
-bool is_known_depth(uint16 depth)
-{
-    return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-}
-
-bool is_header_size(uint32 size, Strictness strictness)
-{
-    if (strictness == kPlainHeader)
-        return size == kHeaderSize;
-    return size == kHeaderSize || size == kV4HeaderSize || size == kV5HeaderSize;
-}
-
-bool is_bit_fields(uint32 compression)
-{
-    return compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
-}
-
 // A mask whose set bits are one run, or no bits at all.
 bool is_contiguous(uint32 mask)
 {
@@ -338,6 +321,16 @@ Result<ICO::ico_bitmap_header> finish_header_read(ssize_t got, ICO::ico_bitmap_h
 
 } // namespace
 
+} // namespace BMP
+
+// Here rather than with the records' byte order, so that the validator is inlined into it.
+bool ICO::ico_bitmap_header::IsValid() const
+{
+    return BMP::header_fault(*this, BMP::kPlainHeader) == BMP::kHeaderTaken;
+}
+
+namespace BMP {
+
 Result<ICO::ico_bitmap_header> read_header(BPositionIO& stream)
 {
     ICO::ico_bitmap_header header;
@@ -348,21 +341,6 @@ Result<ICO::ico_bitmap_header> read_header_at(BPositionIO& stream, off_t positio
 {
     ICO::ico_bitmap_header header;
     return finish_header_read(stream.ReadAt(position, &header, sizeof(header)), header);
-}
-
-HeaderFault header_fault(const ICO::ico_bitmap_header& header, Strictness strictness)
-{
-    if (!is_header_size(header.header_size, strictness))
-        return kUnknownHeaderSize;
-    if (!is_known_depth(header.bits_per_pixel))
-        return kUnknownDepth;
-    if (header.compression == kCompressionNone)
-        return kHeaderTaken;
-    if (strictness == kPlainHeader || !is_bit_fields(header.compression))
-        return kUnknownCompression;
-    if (header.bits_per_pixel != 16 && header.bits_per_pixel != 32)
-        return kBitFieldsAtDepth;
-    return kHeaderTaken;
 }
 
 Result<> check_header(const ICO::ico_bitmap_header& header, Strictness strictness)

@@ -30,8 +30,42 @@ enum HeaderFault {
     kBitFieldsAtDepth, // bit fields at a depth other than 16 and 32
 };
 
-// The fault of a header in host order, under the given strictness.
-[[nodiscard]] HeaderFault header_fault(const ICO::ico_bitmap_header& header, Strictness strictness);
+// 1, 4, 8, 16, 24 or 32, one bit each.
+inline bool is_known_depth(uint16 depth)
+{
+    const uint64 known = 1ull << 1 | 1ull << 4 | 1ull << 8 | 1ull << 16 | 1ull << 24 | 1ull << 32;
+    return depth <= 32 && (known >> depth & 1) != 0;
+}
+
+inline bool is_header_size(uint32 size, Strictness strictness)
+{
+    if (strictness == kPlainHeader)
+        return size == kHeaderSize;
+    return size == kHeaderSize || size == kV4HeaderSize || size == kV5HeaderSize;
+}
+
+inline bool is_bit_fields(uint32 compression)
+{
+    return compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
+}
+
+// The fault of a header in host order, under the given strictness. Inline: recognition
+// asks it of every image it sees.
+[[nodiscard]] inline HeaderFault header_fault(const ICO::ico_bitmap_header& header,
+    Strictness strictness)
+{
+    if (!is_header_size(header.header_size, strictness))
+        return kUnknownHeaderSize;
+    if (!is_known_depth(header.bits_per_pixel))
+        return kUnknownDepth;
+    if (header.compression == kCompressionNone)
+        return kHeaderTaken;
+    if (strictness == kPlainHeader || !is_bit_fields(header.compression))
+        return kUnknownCompression;
+    if (header.bits_per_pixel != 16 && header.bits_per_pixel != 32)
+        return kBitFieldsAtDepth;
+    return kHeaderTaken;
+}
 // The same as a result, whose words say what the header holds and what would be taken: "the
 // bitmap header is 108 bytes long, not 40".
 [[nodiscard]] Codec::Result<> check_header(const ICO::ico_bitmap_header& header,

@@ -1,7 +1,6 @@
 // Byte-order conversion of the bitmap records, and the row layout.
 #include "BMPRecords.h"
 
-#include "BMPLayout.h"
 #include "LittleEndian.h"
 
 namespace ICO {
@@ -27,11 +26,6 @@ void ico_bitmap_header::SwapToHost()
 void ico_bitmap_header::SwapFromHost()
 {
     swap_bitmap_header(this, B_SWAP_HOST_TO_LENDIAN);
-}
-
-bool ico_bitmap_header::IsValid() const
-{
-    return BMP::header_fault(*this, BMP::kPlainHeader) == BMP::kHeaderTaken;
 }
 
 void ico_bitmap_masks::SwapToHost()

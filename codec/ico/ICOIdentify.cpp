@@ -1,28 +1,48 @@
 // Recognition of an icon stream: its header, every directory entry and the bitmap header of
-// every image, and nothing else. The records are read in order, as they lie; every refusal
-// is B_BAD_VALUE.
+// every image, and nothing else. The records are read in order, as they lie, each in one
+// call and judged by its own test; every refusal is B_BAD_VALUE and has no words, since
+// the translator answers any refusal as no icon. Identification runs for every stream a
+// caller asks about, so it reads into the records themselves and allocates nothing.
 #include "ICO.h"
 
-#include "BMPLayout.h"
-#include "IconContainer.h"
+#include "CodecStreams.h"
 
 namespace ICO {
 
+namespace {
+
+// The bitmap header that entry points at, read with ReadAt, which leaves the stream where
+// the next entry begins: true when the codec can read it.
+[[nodiscard]] bool identify_image(BPositionIO& stream, const ico_dir_entry& entry,
+    int32& bitsPerPixel)
+{
+    ico_bitmap_header header;
+    if (stream.ReadAt((off_t)entry.data_offset, &header, sizeof(header)) != (ssize_t)sizeof(header))
+        return false;
+    header.SwapToHost();
+    if (!header.IsValid())
+        return false;
+    bitsPerPixel = header.bits_per_pixel;
+    return true;
+}
+
+} // namespace
+
 status_t identify(BPositionIO& stream, int32& bitsPerPixel)
 {
-    Codec::Result<ico_header> header = read_icon_header(stream);
-    if (!header.IsOk() || !header.Value().IsAcceptable())
+    ico_header header;
+    if (!Codec::read_record(stream, &header, sizeof(header)))
         return B_BAD_VALUE;
-    for (uint16 index = 0; index < header.Value().entry_count; index++) {
-        Codec::Result<ico_dir_entry> entry = read_dir_entry(stream, index);
-        if (!entry.IsOk())
+    header.SwapToHost();
+    if (!header.IsAcceptable())
+        return B_BAD_VALUE;
+    for (uint16 index = 0; index < header.entry_count; index++) {
+        ico_dir_entry entry;
+        if (!Codec::read_record(stream, &entry, sizeof(entry)))
             return B_BAD_VALUE;
-        // ReadAt leaves the stream where the next entry begins.
-        Codec::Result<ico_bitmap_header> bitmap =
-            BMP::read_header_at(stream, (off_t)entry.Value().data_offset);
-        if (!bitmap.IsOk() || !bitmap.Value().IsValid())
+        entry.SwapToHost();
+        if (!identify_image(stream, entry, bitsPerPixel))
             return B_BAD_VALUE;
-        bitsPerPixel = bitmap.Value().bits_per_pixel;
     }
     return B_OK;
 }

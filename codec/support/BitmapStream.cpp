@@ -63,15 +63,10 @@ Result<> write_bits_header(uint32 width, uint32 height, BPositionIO& target, sta
     return write_all(target, &bits, sizeof(bits), shortStatus, "the bitmap stream's header");
 }
 
-Result<> write_bits_row(const uint32* pixels, uint32 width, uint32 y, BPositionIO& target,
-    status_t shortStatus)
+Failure row_write_failure(ssize_t written, size_t bytes, uint32 y, status_t shortStatus)
 {
-    size_t bytes = (size_t)width * 4;
-    ssize_t written = target.Write(pixels, bytes);
     if (written < 0)
         return Failure((status_t)written);
-    if ((size_t)written == bytes)
-        return Result<>();
     return Failure(shortStatus, "the target took %s of the %s of pixel row %lu",
         grouped((uint64)written).text, byte_count(bytes).text, (unsigned long)y);
 }

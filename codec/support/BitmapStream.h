@@ -20,10 +20,21 @@ int32 edge_length(float low, float high);
 // A target that takes part of it gives shortStatus.
 [[nodiscard]] Result<> write_bits_header(uint32 width, uint32 height, BPositionIO& target,
     status_t shortStatus);
+// The failure of a row write that moved written of its bytes.
+[[nodiscard]] Failure row_write_failure(ssize_t written, size_t bytes, uint32 y,
+    status_t shortStatus);
+
 // One pixel row of a B_RGBA32 bitmap stream in one write; row y (0 the top) is named in the
 // words of a target that takes part of it, which give shortStatus.
-[[nodiscard]] Result<> write_bits_row(const uint32* pixels, uint32 width, uint32 y,
-    BPositionIO& target, status_t shortStatus);
+[[nodiscard]] inline Result<> write_bits_row(const uint32* pixels, uint32 width, uint32 y,
+    BPositionIO& target, status_t shortStatus)
+{
+    size_t bytes = (size_t)width * 4;
+    ssize_t written = target.Write(pixels, bytes);
+    if ((size_t)written == bytes)
+        return Result<>();
+    return row_write_failure(written, bytes, y, shortStatus);
+}
 
 // A bitmap's pixel data as it arrived: rows rowBytes apart, of which only the first length
 // bytes were delivered. Every byte beyond counts as zero.

@@ -35,11 +35,21 @@ namespace Codec {
     return (ssize_t)done;
 }
 
+// The failure of a write of size bytes that moved written (a negative status, or part).
+[[nodiscard]] Failure write_failure(ssize_t written, size_t size, status_t shortStatus,
+    const char* what);
+
 // One Write of size bytes. A negative status of the target is passed on without words; a
 // target that takes part gives shortStatus, saying which part of what (what: "a pixel
-// row", "the icon's header") it took.
-[[nodiscard]] Result<> write_all(BPositionIO& target, const void* data, size_t size,
-    status_t shortStatus, const char* what);
+// row", "the icon's header") it took. Inline, for the writes of every row.
+[[nodiscard]] inline Result<> write_all(BPositionIO& target, const void* data, size_t size,
+    status_t shortStatus, const char* what)
+{
+    ssize_t written = target.Write(data, size);
+    if ((size_t)written == size)
+        return Result<>();
+    return write_failure(written, size, shortStatus, what);
+}
 
 } // namespace Codec
 

@@ -14,19 +14,20 @@ uint32 is_partial(uint32 color)
     return (color >> 24) - 1 < 254;
 }
 
-WIDE_LOOP uint32 rgba32_row(const uint8* row, uint32 width, uint32* out)
+// A signed count lets the vectoriser take the loop as one that never wraps.
+WIDE_LOOP uint32 rgba32_row(const uint8* row, int32 width, uint32* out)
 {
     uint32 partial = 0;
-    for (uint32 x = 0; x < width; x++) {
+    for (int32 x = 0; x < width; x++) {
         out[x] = load_word(row + 4 * x);
         partial |= is_partial(out[x]);
     }
     return partial;
 }
 
-WIDE_LOOP void rgb32_row(const uint8* row, uint32 width, uint32* out)
+WIDE_LOOP void rgb32_row(const uint8* row, int32 width, uint32* out)
 {
-    for (uint32 x = 0; x < width; x++)
+    for (int32 x = 0; x < width; x++)
         out[x] = rgb32_color(load_word(row + 4 * x));
 }
 
@@ -56,9 +57,9 @@ bool row_colors(color_space space, const uint8* row, uint32 width, uint32* out)
 {
     switch (space) {
     case B_RGBA32:
-        return rgba32_row(row, width, out) != 0;
+        return rgba32_row(row, (int32)width, out) != 0;
     case B_RGB32:
-        rgb32_row(row, width, out);
+        rgb32_row(row, (int32)width, out);
         break;
     case B_RGB24:
         rgb24_row(row, width, out);
