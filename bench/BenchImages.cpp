@@ -1,5 +1,5 @@
-// Builds the benchmark images byte by byte, little-endian for icons and big-endian for the
-// bitmap stream header, without going through the codec it measures.
+// Builds the benchmark images without going through the codec it measures: icons with the
+// tests' icon builder, bitmap streams byte by byte.
 #include "BenchImages.h"
 
 #include <GraphicsDefs.h>
@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
+#include "IconBuilder.h"
 #include "TestSupport.h"
 
 namespace bench {
 
-using test::append_u16le;
 using test::append_u32le;
 
 namespace {
@@ -40,37 +40,17 @@ double inside(int x, int y, int side)
     return radius - hypot(x - centre, y - centre);
 }
 
-uint32 row_bytes(int bits)
+// Pixel x of stored row y (bottom row first) of the XOR data.
+uint32 xor_pixel(int depth, int side, int x, int y, Random& random)
 {
-    return ((uint32)(bits + 7) / 8 + 3) & ~3u;
-}
-
-// Stored row y (bottom row first) of the XOR data.
-void put_xor_row(Bytes& out, int depth, int side, int y, Random& random)
-{
-    Bytes row(row_bytes(depth * side), 0);
-    for (int x = 0; x < side; x++) {
-        uint32 value = random.Next();
-        if (depth == 16) {
-            value &= 0x7FFF;
-        } else if (depth == 32) {
-            double where = inside(x, y, side);
-            uint8 alpha = where >= 1 ? 255 : where <= 0 ? 0 : (uint8)(1 + where * 253);
-            value = (value & 0xFFFFFF) | (uint32)alpha << 24;
-        }
-        test::put_pixel(row, (uint16)depth, (uint32)x, value);
-    }
-    out.insert(out.end(), row.begin(), row.end());
-}
-
-void put_mask_row(Bytes& out, int side, int y)
-{
-    Bytes row(row_bytes(side), 0);
-    for (int x = 0; x < side; x++) {
-        if (inside(x, y, side) < 0.5)
-            row[x / 8] |= (uint8)(1 << (7 - x % 8));
-    }
-    out.insert(out.end(), row.begin(), row.end());
+    uint32 value = random.Next();
+    if (depth == 16)
+        return value & 0x7FFF;
+    if (depth != 32)
+        return value;
+    double where = inside(x, y, side);
+    uint8 alpha = where >= 1 ? 255 : where <= 0 ? 0 : (uint8)(1 + where * 253);
+    return (value & 0xFFFFFF) | (uint32)alpha << 24;
 }
 
 // 24 bits of colour that differ for every n below 2^24: the multiplier is odd.
@@ -117,37 +97,27 @@ Bytes bitmap_stream_header(int width, int height)
 
 Bytes icon_file(int depth, int side)
 {
+    test::IconBitmap image;
+    image.width = (uint32)side;
+    image.height = (uint32)side;
+    image.depth = (uint16)depth;
     uint32 paletteCount = depth <= 8 ? 1u << depth : 0;
-    uint32 xorBytes = row_bytes(depth * side);
-    uint32 maskBytes = row_bytes(side);
-    Bytes out;
-    append_u16le(out, 0);
-    append_u16le(out, 1);
-    append_u16le(out, 1);
-    out.push_back((uint8)side);
-    out.push_back((uint8)side);
-    out.push_back((uint8)paletteCount);
-    out.push_back(0);
-    append_u16le(out, 1);
-    append_u16le(out, (uint16)depth);
-    append_u32le(out, 40 + 4 * paletteCount + (xorBytes + maskBytes) * side);
-    append_u32le(out, 22);
-    // The bitmap header counts the mask rows in its height, at every depth.
-    append_u32le(out, 40);
-    append_u32le(out, (uint32)side);
-    append_u32le(out, 2 * (uint32)side);
-    append_u16le(out, 1);
-    append_u16le(out, (uint16)depth);
-    for (int i = 0; i < 6; i++)
-        append_u32le(out, i == 4 ? paletteCount : 0);
+    image.colorsUsed = paletteCount;
     Random random(0x1C0 + (uint64)depth * 1000 + (uint64)side);
     for (uint32 i = 0; i < paletteCount; i++)
-        append_u32le(out, random.Next() & 0xFFFFFF);
-    for (int y = side - 1; y >= 0; y--)
-        put_xor_row(out, depth, side, y, random);
-    for (int y = side - 1; y >= 0; y--)
-        put_mask_row(out, side, y);
-    return out;
+        image.palette.push_back(random.Next() & 0xFFFFFF);
+    uint32 mask = depth <= 8 ? paletteCount - 1 : 0xFFFFFFFF;
+    image.pixels.resize((size_t)side * side);
+    image.transparent.resize((size_t)side * side);
+    // The pixels are drawn bottom row first, as they are stored.
+    for (int y = side - 1; y >= 0; y--) {
+        for (int x = 0; x < side; x++) {
+            size_t at = (size_t)y * side + x;
+            image.pixels[at] = xor_pixel(depth, side, x, y, random) & mask;
+            image.transparent[at] = inside(x, y, side) < 0.5;
+        }
+    }
+    return test::icon_file(image);
 }
 
 const char* input_name(Input input)

@@ -3,6 +3,7 @@
 #
 #   lib/libbe.so.0.1.0, libtranslation.so.0.1.0   the platform libraries (soname .so.0)
 #   lib/libtranslator_framework.a, libico_codec.a  the translator framework and the codecs
+#   (with libicon_container.a, libbmp_codec.a, libpng_header.a, libcodec_support.a)
 #   lib/quorven/be-toolkit.so                      the interface kit's toolkit module
 #   lib/quorven/translators/*.so                   the translator add-ons
 #   include/quorven/<library>/*.h                  each library's public headers

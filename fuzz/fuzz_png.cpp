@@ -157,7 +157,7 @@ void drive_bits(const uint8_t* data, size_t size, const FaultPlan& plan)
     }
     check(png.output.size() >= 4 && load_u32be(png.output.data()) == 0x89504E47);
     PNG::Image image;
-    check(PNG::decode_png_buffer(png.output.data(), png.output.size(), image) == B_OK);
+    check(PNG::decode_png_buffer(png.output.data(), png.output.size(), image).Status() == B_OK);
     check(image.width == width && image.height == height);
 }
 

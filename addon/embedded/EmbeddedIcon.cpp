@@ -1,6 +1,6 @@
 #include "EmbeddedIcon.h"
 
-#include "ICOSet.h"
+#include "IconSet.h"
 
 namespace embedded {
 
@@ -8,11 +8,11 @@ status_t read_icon(BPositionIO& file, Icon& icon)
 {
     icon = Icon();
     ICO::IconSet set;
-    status_t status = set.Read(file);
-    icon.problem = set.Problem();
+    Codec::Result<> read = set.Read(file);
+    icon.problem = read.IsOk() ? set.Problem().Reason() : read.Reason();
     icon.fileType = set.FileType();
-    if (status != B_OK)
-        return status;
+    if (!read.IsOk())
+        return read.Status();
     for (int32 i = 0; i < set.CountImages(); i++) {
         const ICO::SetImage& image = set.ImageAt(i);
         icon.images.push_back(Image{image.directoryIndex, image.width, image.height, image.depth,
@@ -25,17 +25,17 @@ status_t read_icon(BPositionIO& file, Icon& icon)
 status_t icon_image_to_bits(BPositionIO& file, uint16 directoryIndex, BPositionIO& target,
     std::string& problem)
 {
-    off_t start = file.Position();
     ICO::IconSet set;
-    status_t status = set.Read(file);
-    if (status != B_OK) {
-        problem = set.Problem();
-        return status == B_NO_TRANSLATOR ? B_BAD_DATA : status;
+    Codec::Result<> read = set.Read(file);
+    if (!read.IsOk()) {
+        problem = read.Reason();
+        return read.Status() == B_NO_TRANSLATOR ? B_BAD_DATA : read.Status();
     }
     for (int32 i = 0; i < set.CountImages(); i++) {
         if (set.ImageAt(i).directoryIndex == directoryIndex) {
-            file.Seek(start, SEEK_SET);
-            return ICO::convert_set_image_to_bits(file, set, i, target);
+            Codec::Result<> decoded = set.DecodeImage(i, target);
+            problem = decoded.Reason();
+            return decoded.Status();
         }
     }
     problem = "its image " + std::to_string(directoryIndex) + " cannot be read";

@@ -6,9 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <string>
-
-#include "ICOSet.h"
+#include "FailureText.h"
+#include "IconSet.h"
 #include "IconSetConfigView.h"
 #include "PanelLayout.h"
 
@@ -98,47 +97,37 @@ void report_images(BMessage* message, const ICO::IconSet& set, int32 preferred)
 
 // The sizes the message asks for, at most 256 of them; none when it asks for none or for
 // 0 alone. B_BAD_VALUE for a field of another type or a size outside 1 to 256.
-status_t asked_sizes(const BMessage* message, uint16* sizes, int32& count)
+Codec::Result<> asked_sizes(const BMessage* message, uint16* sizes, int32& count)
 {
     count = 0;
     type_code type;
     int32 values = 0;
     if (message == NULL || message->GetInfo(B_TRANSLATOR_EXT_IMAGE_SIZES, &type, &values) != B_OK)
-        return B_OK;
+        return Codec::Result<>();
     if (type != B_INT32_TYPE || values > 256)
-        return B_BAD_VALUE;
+        return Codec::Failure(B_BAD_VALUE, "the sizes asked for are not up to 256 whole numbers");
     for (int32 i = 0; i < values; i++) {
         int32 size = 0;
         if (message->FindInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, i, &size) != B_OK)
-            return B_BAD_VALUE;
+            return Codec::Failure(B_BAD_VALUE, "size %ld of those asked for cannot be read",
+                (long)i);
         if (size == 0 && values == 1)
-            return B_OK;
+            return Codec::Result<>();
         if (size < 1 || size > ICO::kMaxIconSide)
-            return B_BAD_VALUE;
+            return Codec::Failure(B_BAD_VALUE, "icon images are 1 to 256 pixels a side, not %ld",
+                (long)size);
         sizes[count++] = (uint16)size;
     }
-    return B_OK;
+    return Codec::Result<>();
 }
 
-// Says in the caller's message why the translation failed.
-status_t failed(BMessage* message, status_t status, const std::string& why)
-{
-    if (message != NULL && !why.empty()) {
-        (void)message->RemoveName(B_TRANSLATOR_EXT_FAILURE_TEXT);
-        (void)message->AddString(B_TRANSLATOR_EXT_FAILURE_TEXT, why.c_str());
-    }
-    return status;
-}
-
-status_t decode_icon_set(BPositionIO& source, BMessage* message, BPositionIO& target)
+Codec::Result<> decode_icon_set(BPositionIO& source, BMessage* message, BPositionIO& target)
 {
     ICO::IconSet set;
-    status_t status = set.Read(source);
-    if (status != B_OK)
-        return failed(message, status, set.Problem());
+    CODEC_TRY(set.Read(source));
     int32 index = set.PreferredImage();
     named_image(message, index);
-    return ICO::convert_set_image_to_bits(source, set, index, target);
+    return set.DecodeImage(index, target);
 }
 
 // "Windows icon, damaged: image 0 ends 1,128 bytes past the end of the file": a file that
@@ -146,11 +135,12 @@ status_t decode_icon_set(BPositionIO& source, BMessage* message, BPositionIO& ta
 void describe_damage(const ICO::IconSet& set, uint16 type, char* text, size_t size)
 {
     const char* kind = type == ICO::kCursorFile ? "cursor" : "icon";
-    std::string problem = set.Problem();
-    std::string prefix = std::string("damaged ") + kind + ": ";
-    if (problem.compare(0, prefix.size(), prefix) == 0)
-        problem.erase(0, prefix.size());
-    snprintf(text, size, "Windows %s, damaged: %s", kind, problem.c_str());
+    const char* problem = set.Problem().Reason();
+    char prefix[32];
+    snprintf(prefix, sizeof(prefix), "damaged %s: ", kind);
+    if (strncmp(problem, prefix, strlen(prefix)) == 0)
+        problem += strlen(prefix);
+    snprintf(text, size, "Windows %s, damaged: %s", kind, problem);
 }
 
 } // namespace
@@ -161,7 +151,7 @@ status_t IconSetTranslator::DerivedIdentify(BPositionIO* source, const translati
     if (!AcceptsOutputType(outputType) || source == NULL)
         return B_NO_TRANSLATOR;
     ICO::IconSet set;
-    status_t status = set.Read(*source);
+    status_t status = set.Read(*source).Status();
     // A damaged icon is recognised, so that its translation can say what is damaged.
     if (status != B_OK && set.IsDamaged()) {
         uint16 type = set.FileType();
@@ -209,24 +199,23 @@ status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translat
         // Icons are not copied to icons.
         if (outputType != B_TRANSLATOR_BITMAP)
             return B_NO_TRANSLATOR;
-        return decode_icon_set(*source, settingsMessage, *destination);
+        return Codec::report_failure(settingsMessage,
+            decode_icon_set(*source, settingsMessage, *destination));
     }
     if (sourceKind == kSourceBitmapStream) {
         if (outputType != ICON_SET_ICO_TYPE)
             return B_NO_TRANSLATOR;
         uint16 sizes[256];
         int32 count = 0;
-        status_t status = asked_sizes(settingsMessage, sizes, count);
-        if (status != B_OK)
-            return status;
+        Codec::Result<> asked = asked_sizes(settingsMessage, sizes, count);
+        if (!asked.IsOk())
+            return Codec::report_failure(settingsMessage, asked);
         TranslatorBitmap header;
-        status = identify_bits_header(source, NULL, &header);
+        status_t status = identify_bits_header(source, NULL, &header);
         if (status != B_OK)
             return status;
-        std::string problem;
-        status =
-            ICO::convert_bits_to_icon_set(*source, header, sizes, count, *destination, &problem);
-        return failed(settingsMessage, status, problem);
+        return Codec::report_failure(settingsMessage,
+            ICO::convert_bits_to_icon_set(*source, header, sizes, count, *destination));
     }
     return B_NO_TRANSLATOR;
 }

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "FailureText.h"
 #include "PNG.h"
 #include "PNGConfigView.h"
 #include "PanelLayout.h"
@@ -56,11 +57,16 @@ status_t PNGTranslator::DerivedIdentify(BPositionIO* source, const translation_f
     return B_OK;
 }
 
-status_t PNGTranslator::DerivedTranslate(BPositionIO* source, const translator_info*, BMessage*,
-    uint32 outputType, BPositionIO* destination, int32 sourceKind)
+status_t PNGTranslator::DerivedTranslate(BPositionIO* source, const translator_info*,
+    BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
-    return RouteConversion(source, outputType, destination, sourceKind, PNG::convert_png_to_bits,
-        PNG::convert_bits_to_png);
+    auto decode = [settingsMessage](BPositionIO& from, BPositionIO& to) {
+        return Codec::report_failure(settingsMessage, PNG::convert_png_to_bits(from, to));
+    };
+    auto encode = [settingsMessage](BPositionIO& from, TranslatorBitmap& header, BPositionIO& to) {
+        return Codec::report_failure(settingsMessage, PNG::convert_bits_to_png(from, header, to));
+    };
+    return RouteConversion(source, outputType, destination, sourceKind, decode, encode);
 }
 
 BView* PNGTranslator::NewConfigView(TranslatorSettings* settings)

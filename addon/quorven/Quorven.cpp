@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "ConfigView.h"
+#include "FailureText.h"
 #include "ICO.h"
 #include "PanelLayout.h"
 
@@ -85,11 +86,18 @@ status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format*
     return B_OK;
 }
 
-status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*, BMessage*,
-    uint32 outputType, BPositionIO* destination, int32 sourceKind)
+// The codec's own entry points' statuses and stream calls, with the words of a failure put
+// into the caller's message.
+status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*,
+    BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
-    return RouteConversion(source, outputType, destination, sourceKind, ICO::convert_ico_to_bits,
-        ICO::convert_bits_to_ico);
+    auto decode = [settingsMessage](BPositionIO& from, BPositionIO& to) {
+        return Codec::report_failure(settingsMessage, ICO::decode_icon(from, to));
+    };
+    auto encode = [settingsMessage](BPositionIO& from, TranslatorBitmap& header, BPositionIO& to) {
+        return Codec::report_failure(settingsMessage, ICO::encode_icon(from, header, to));
+    };
+    return RouteConversion(source, outputType, destination, sourceKind, decode, encode);
 }
 
 BView* Quorven::NewConfigView(TranslatorSettings* settings)

@@ -126,7 +126,7 @@ Bytes spng_encode(const Picture& picture)
 Bytes codec_decode(const Bytes& data)
 {
     PNG::Image image;
-    if (PNG::decode_png_buffer(data.data(), data.size(), image) != B_OK)
+    if (PNG::decode_png_buffer(data.data(), data.size(), image).Status() != B_OK)
         return Bytes();
     return Bytes(image.pixels.get(), image.pixels.get() + (size_t)image.rowBytes * image.height);
 }
@@ -138,7 +138,8 @@ Bytes codec_encode(const Picture& picture)
         std::swap(bgra[i], bgra[i + 2]);
     BMallocIO out;
     if (PNG::encode_rgba32_pixels(bgra.data(), picture.width, picture.height, picture.width * 4,
-            out) != B_OK)
+            out)
+            .Status() != B_OK)
         return Bytes();
     const uint8_t* bytes = static_cast<const uint8_t*>(out.Buffer());
     return Bytes(bytes, bytes + out.BufferLength());

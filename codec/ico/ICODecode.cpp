@@ -1,33 +1,94 @@
 // Decoding of an icon's first image into a B_RGBA32 translator bitmap stream, top row first,
-// with transparent pixels set to the magic transparent colour.
-#include <stdio.h>
-
-#include <ByteOrder.h>
-
+// with transparent pixels set to the magic transparent colour. A policy on the container's
+// records read in order and on the BMP room's rows: the first directory entry's width and
+// height, its bitmap header's depth, 2^depth palette entries, and the AND mask below 32 bits.
 #include "ICO.h"
-#include "ICOPixels.h"
-#include "ICOPrivate.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "BMPLayout.h"
+#include "BMPRows.h"
+#include "BitmapStream.h"
+#include "CodecBuffers.h"
+#include "CodecStreams.h"
+#include "ColorSpaces.h"
+#include "IconContainer.h"
+#include "PNGHeader.h"
 
 namespace ICO {
 
+const uint32 kMagicTransparentColor = Codec::kMagicColor;
+
 namespace {
 
-// One write per output row, top row first; the routine for the depth was chosen once.
-[[nodiscard]] status_t write_rows(const StoredImage& image, uint32* outputRow, BPositionIO& target)
+using Codec::allocate_buffer;
+using Codec::byte_count;
+using Codec::checked_product;
+using Codec::Failure;
+using Codec::HeapBuffer;
+using Codec::Result;
+
+// What this codec answers for a target that takes part of a write while decoding.
+const status_t kShortWrite = B_BAD_DATA;
+
+// A read of the image's data that did not move size bytes (got of them, or a failure):
+// B_BAD_DATA, saying which part is cut.
+Failure cut_data(const char* part, ssize_t got, size_t size)
 {
-    RowDecoder decoder(image);
-    if (!decoder.IsValid())
-        return B_BAD_VALUE;
-    for (int32 y = 0; y < image.height; y++) {
-        decoder.DecodeRow(y, outputRow);
-        status_t status = write_bits_row(outputRow, (uint32)image.width, target);
-        if (status != B_OK)
-            return status;
-    }
-    return B_OK;
+    if (got < 0)
+        return Failure(B_BAD_DATA, "the icon's %s cannot be read", part);
+    return Failure(B_BAD_DATA, "the icon ends inside its first image's %s, after %s of %s", part,
+        byte_count((uint64)got).text, Codec::grouped(size).text);
 }
 
-[[nodiscard]] status_t convert_data_to_bits(const ico_dir_entry& entry,
+// A header the one-image codec does not take, in words.
+Failure header_refusal(const ico_header& header)
+{
+    if (header.reserved != 0)
+        return Failure(B_BAD_VALUE, "the icon's header holds %u where 0 belongs",
+            (unsigned)header.reserved);
+    if (header.type == kCursorFile)
+        return Failure(B_BAD_VALUE, "the file is a cursor; this codec reads icons");
+    if (header.type != kIconFile)
+        return Failure(B_BAD_VALUE, "the file's header says type %u, not 1 (an icon)",
+            (unsigned)header.type);
+    return Failure(B_BAD_VALUE, "the icon lists %u images; this codec reads icons of up to 31",
+        (unsigned)header.entry_count);
+}
+
+// A record the one-image codec could not read: B_BAD_VALUE with the record's words.
+Failure unread_record(const Failure& failure, const char* what)
+{
+    if (failure.HasReason())
+        return Failure(B_BAD_VALUE, "%s", failure.Reason());
+    return Failure(B_BAD_VALUE, "the icon's %s cannot be read", what);
+}
+
+// Whether what was read as a bitmap header begins with a PNG's signature.
+bool is_png(const ico_bitmap_header& header)
+{
+    ico_bitmap_header stored = header;
+    stored.SwapFromHost();
+    return memcmp(&stored, PNG::kSignature, sizeof(PNG::kSignature)) == 0;
+}
+
+// One write per output row, top row first; the routine for the depth was chosen once.
+[[nodiscard]] Result<> write_rows(const BMP::StoredImage& image, uint32* outputRow,
+    BPositionIO& target)
+{
+    BMP::RowDecoder decoder(image);
+    if (!decoder.IsValid())
+        return Failure(B_BAD_VALUE, "the icon's image has %u bits a pixel", (unsigned)image.depth);
+    for (int32 y = 0; y < image.height; y++) {
+        decoder.DecodeRow(y, outputRow);
+        CODEC_TRY(
+            Codec::write_bits_row(outputRow, (uint32)image.width, (uint32)y, target, kShortWrite));
+    }
+    return Result<>();
+}
+
+[[nodiscard]] Result<> convert_data_to_bits(const ico_dir_entry& entry,
     const ico_bitmap_header& header, const uint32* palette, BPositionIO& source,
     BPositionIO& target)
 {
@@ -35,97 +96,86 @@ namespace {
     uint32 height = entry.ImageHeight();
     uint16 depth = header.bits_per_pixel;
     bool hasMask = depth != 32;
-    uint32 xorRowBytes = xor_row_bytes(depth, width);
-    uint32 maskRowBytes = hasMask ? mask_row_bytes(width) : 0;
+    uint32 xorRowBytes = BMP::xor_row_bytes(depth, width);
+    uint32 maskRowBytes = hasMask ? BMP::mask_row_bytes(width) : 0;
     uint64 xorSize, maskSize, outputRowSize;
     if (!checked_product(xorRowBytes, height, xorSize) ||
         !checked_product(maskRowBytes, height, maskSize) ||
         !checked_product(width, 4, outputRowSize))
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
 
     HeapBuffer xorData = allocate_buffer(xorSize);
     if (!xorData)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     HeapBuffer maskData;
     if (hasMask && !(maskData = allocate_buffer(maskSize)))
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     HeapBuffer outputRow = allocate_buffer(outputRowSize);
     if (!outputRow)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
 
-    if (!read_record(source, xorData.get(), (size_t)xorSize))
-        return B_BAD_DATA;
-    if (hasMask && !read_record(source, maskData.get(), (size_t)maskSize))
-        return B_BAD_DATA;
-    StoredImage image = {(int32)width, (int32)height, depth, xorData.get(), xorRowBytes,
+    ssize_t got = source.Read(xorData.get(), (size_t)xorSize);
+    if (got != (ssize_t)xorSize)
+        return cut_data("colour rows", got, (size_t)xorSize);
+    if (hasMask) {
+        got = source.Read(maskData.get(), (size_t)maskSize);
+        if (got != (ssize_t)maskSize)
+            return cut_data("mask rows", got, (size_t)maskSize);
+    }
+    BMP::StoredImage image = {(int32)width, (int32)height, depth, xorData.get(), xorRowBytes,
         maskData.get(), maskRowBytes, palette};
     return write_rows(image, reinterpret_cast<uint32*>(outputRow.get()), target);
 }
 
 } // namespace
 
-status_t write_bits_header(uint32 width, uint32 height, BPositionIO& target)
-{
-    TranslatorBitmap bits;
-    bits.magic = B_TRANSLATOR_BITMAP;
-    bits.bounds.Set(0.0f, 0.0f, (float)width - 1.0f, (float)height - 1.0f);
-    bits.rowBytes = width * 4u;
-    bits.colorSpace = B_RGBA32;
-    bits.dataSize = bits.rowBytes * height;
-    if (swap_data(B_UINT32_TYPE, &bits, sizeof(bits), B_SWAP_HOST_TO_BENDIAN) != B_OK)
-        return B_ERROR;
-    ssize_t written = target.Write(&bits, sizeof(bits));
-    if (written < 0)
-        return (status_t)written;
-    return written == (ssize_t)sizeof(bits) ? B_OK : B_BAD_DATA;
-}
-
-status_t write_bits_row(const uint32* pixels, uint32 width, BPositionIO& target)
-{
-    size_t bytes = (size_t)width * 4;
-    ssize_t written = target.Write(pixels, bytes);
-    if (written < 0)
-        return (status_t)written;
-    return (size_t)written == bytes ? B_OK : B_BAD_DATA;
-}
-
 status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target)
 {
-    ico_header header;
-    if (!read_record(source, &header, sizeof(header)))
-        return B_BAD_VALUE;
-    header.SwapToHost();
-    if (!header.IsAcceptable())
-        return B_BAD_VALUE;
+    return decode_icon(source, target).Status();
+}
+
+Result<> decode_icon(BPositionIO& source, BPositionIO& target)
+{
+    Result<ico_header> header = read_icon_header(source);
+    if (!header.IsOk())
+        return unread_record(header.Error(), "header");
+    if (!header.Value().IsAcceptable())
+        return header_refusal(header.Value());
 
     // The first entry is read even when the header declares none.
-    ico_dir_entry entry;
-    if (!read_record(source, &entry, sizeof(entry)))
-        return B_BAD_VALUE;
-    entry.SwapToHost();
+    Result<ico_dir_entry> entry = read_dir_entry(source, 0);
+    if (!entry.IsOk())
+        return unread_record(entry.Error(), "first directory entry");
 
     // Where a failed seek leaves the stream, the bitmap header is read from there.
-    (void)source.Seek((off_t)entry.data_offset, SEEK_SET);
-    ico_bitmap_header bitmapHeader;
-    if (!read_record(source, &bitmapHeader, sizeof(bitmapHeader)))
-        return B_BAD_VALUE;
-    bitmapHeader.SwapToHost();
-    if (!bitmapHeader.IsValid())
-        return B_BAD_VALUE;
+    (void)source.Seek((off_t)entry.Value().data_offset, SEEK_SET);
+    Result<ico_bitmap_header> bitmapHeader = BMP::read_header(source);
+    if (!bitmapHeader.IsOk())
+        return unread_record(bitmapHeader.Error(), "first image's bitmap header");
+    Result<> taken = BMP::check_header(bitmapHeader.Value(), BMP::kPlainHeader);
+    if (!taken.IsOk() && is_png(bitmapHeader.Value()))
+        return Failure(B_BAD_VALUE, "the icon's first image is a PNG; this codec reads bitmaps");
+    if (!taken.IsOk())
+        return Failure(B_BAD_VALUE, "the icon's first image is not one this codec reads: %s",
+            taken.Reason());
 
+    uint16 depth = bitmapHeader.Value().bits_per_pixel;
     rgba32_color palette[256];
-    uint32 paletteCount = palette_entry_count(bitmapHeader.bits_per_pixel);
-    if (paletteCount > 0 && !read_record(source, palette, sizeof(rgba32_color) * paletteCount))
-        return B_BAD_VALUE;
+    uint32 paletteCount = BMP::palette_entry_count(depth);
+    if (paletteCount > 0) {
+        size_t paletteBytes = sizeof(rgba32_color) * paletteCount;
+        ssize_t got = source.Read(palette, paletteBytes);
+        if (got != (ssize_t)paletteBytes)
+            return Failure(B_BAD_VALUE, "%s", cut_data("palette", got, paletteBytes).Reason());
+    }
 
-    status_t status = write_bits_header(entry.ImageWidth(), entry.ImageHeight(), target);
-    if (status != B_OK)
-        return status;
+    CODEC_TRY(Codec::write_bits_header(entry.Value().ImageWidth(), entry.Value().ImageHeight(),
+        target, kShortWrite));
     // The palette's reserved bytes play no part: the mask decides every pixel's alpha.
     uint32 paletteWords[256];
-    opaque_palette(palette, paletteCount, paletteWords);
-    return convert_data_to_bits(entry, bitmapHeader, paletteCount > 0 ? paletteWords : NULL, source,
-        target);
+    BMP::opaque_palette(palette, paletteCount, paletteWords);
+    return convert_data_to_bits(entry.Value(), bitmapHeader.Value(),
+        paletteCount > 0 ? paletteWords : NULL, source, target);
 }
 
 } // namespace ICO

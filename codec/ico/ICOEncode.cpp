@@ -4,14 +4,24 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "BMPWriting.h"
+#include "BitmapStream.h"
+#include "CodecBuffers.h"
+#include "CodecStreams.h"
+#include "ColorSpaces.h"
 #include "ICO.h"
-#include "ICOColor.h"
-#include "ICOPixels.h"
-#include "ICOPrivate.h"
 
 namespace ICO {
 
 namespace {
+
+using BMP::ColorTable;
+using Codec::allocate_buffer;
+using Codec::BitmapPixels;
+using Codec::checked_product;
+using Codec::Failure;
+using Codec::HeapBuffer;
+using Codec::Result;
 
 const int32 kMaxPaletteEntries = 256;
 const uint64 kFirstReadBytes = 64 * 1024;
@@ -32,7 +42,7 @@ struct PixelWork {
 
     void KeepMask(int32 y, const uint32* colors, int32 width)
     {
-        pack_mask(colors, width, mask[y], kMaxMaskRowBytes);
+        BMP::pack_mask(colors, width, mask[y], kMaxMaskRowBytes);
         maskKnown |= (uint64)1 << y;
     }
     bool KnowsMask(int32 y) const { return (maskKnown >> y & 1) != 0; }
@@ -45,12 +55,12 @@ bool is_valid_size(int32 size)
 
 int32 bitmap_width(const TranslatorBitmap& header)
 {
-    return edge_length(header.bounds.left, header.bounds.right);
+    return Codec::edge_length(header.bounds.left, header.bounds.right);
 }
 
 int32 bitmap_height(const TranslatorBitmap& header)
 {
-    return edge_length(header.bounds.top, header.bounds.bottom);
+    return Codec::edge_length(header.bounds.top, header.bounds.bottom);
 }
 
 // Counts the colours of a B_RGB16, B_RGB32 or B_RGBA32 image in order of first appearance,
@@ -58,7 +68,7 @@ int32 bitmap_height(const TranslatorBitmap& header)
 // number of colours, or -1 above 256. A B_RGBA32 image with partial alpha (which the
 // encoder writes at 32 bits, whatever its colours) is found in the same pass and gives
 // kPartialAlpha.
-[[nodiscard]] int32 fill_palette(const SourcePixels& pixels, int32 width, int32 height,
+[[nodiscard]] int32 fill_palette(const BitmapPixels& pixels, int32 width, int32 height,
     rgba32_color* palette, PixelWork& work)
 {
     bool hasAlpha = pixels.space == B_RGBA32;
@@ -66,7 +76,7 @@ int32 bitmap_height(const TranslatorBitmap& header)
     bool counting = true;
     uint32 colors[kMaxSide];
     for (int32 y = 0; y < height; y++) {
-        if (source_row_colors(pixels, y, width, colors) && hasAlpha)
+        if (Codec::bitmap_row_colors(pixels, y, width, colors) && hasAlpha)
             return kPartialAlpha;
         work.KeepMask(y, colors, width);
         if (counting && !table.AddRow(colors, width, work.indices + (size_t)y * width)) {
@@ -84,12 +94,12 @@ int32 bitmap_height(const TranslatorBitmap& header)
 
 // The depth to write, starting from the colour space's own; fills the palette for it and,
 // when it counted colours, each pixel's palette index.
-[[nodiscard]] int32 choose_depth(const TranslatorBitmap& header, const SourcePixels& pixels,
+[[nodiscard]] int32 choose_depth(const TranslatorBitmap& header, const BitmapPixels& pixels,
     int32 width, int32 height, rgba32_color* palette, PixelWork& work)
 {
-    int32 depth = starting_depth(header.colorSpace);
+    int32 depth = BMP::starting_depth(header.colorSpace);
     if (depth <= 8) {
-        fill_fixed_palette(header.colorSpace, palette);
+        BMP::fill_fixed_palette(header.colorSpace, palette);
         return depth;
     }
     int32 count = fill_palette(pixels, width, height, palette, work);
@@ -102,29 +112,24 @@ int32 bitmap_height(const TranslatorBitmap& header)
     return count <= 2 ? 1 : 4;
 }
 
-// A write of exactly size bytes; a short one is an I/O error.
-[[nodiscard]] status_t write_all(BPositionIO& target, const void* data, size_t size)
-{
-    ssize_t written = target.Write(data, size);
-    if (written < 0)
-        return (status_t)written;
-    return written == (ssize_t)size ? B_OK : B_IO_ERROR;
-}
+// What this codec answers for a target that takes part of a write while encoding.
+const status_t kShortWrite = B_IO_ERROR;
 
 template<typename Record>
-[[nodiscard]] status_t write_record(BPositionIO& target, Record& record)
+[[nodiscard]] Result<> write_record(BPositionIO& target, Record& record, const char* what)
 {
     record.SwapFromHost();
-    status_t status = write_all(target, &record, sizeof(record));
+    Result<> result = Codec::write_all(target, &record, sizeof(record), kShortWrite, what);
     record.SwapToHost();
-    return status;
+    return result;
 }
 
 void fill_records(int32 width, int32 height, int32 depth, ico_dir_entry& entry,
     ico_bitmap_header& bitmapHeader)
 {
-    uint32 paletteCount = palette_entry_count((uint16)depth);
-    uint32 rowBytes = xor_row_bytes((uint16)depth, (uint8)width) + mask_row_bytes((uint8)width);
+    uint32 paletteCount = BMP::palette_entry_count((uint16)depth);
+    uint32 rowBytes =
+        BMP::xor_row_bytes((uint16)depth, (uint8)width) + BMP::mask_row_bytes((uint8)width);
 
     memset(&entry, 0, sizeof(entry));
     entry.width = (uint8)width;
@@ -147,85 +152,86 @@ void fill_records(int32 width, int32 height, int32 depth, ico_dir_entry& entry,
 
 // The palette indices of row y: the pixels themselves for a fixed palette, else what the
 // colour count found.
-const uint8* row_indices(const SourcePixels& pixels, int32 y, int32 width, const PixelWork& work,
+const uint8* row_indices(const BitmapPixels& pixels, int32 y, int32 width, const PixelWork& work,
     uint8* scratch)
 {
-    if (!has_fixed_palette(pixels.space))
+    if (!BMP::has_fixed_palette(pixels.space))
         return work.indices + (size_t)y * width;
-    source_row_indices(pixels, y, width, scratch);
+    Codec::bitmap_row_values(pixels, y, width, scratch);
     return scratch;
 }
 
 // XOR row y at the depth, packed into out.
-void fill_xor_row(const SourcePixels& pixels, int32 y, int32 width, int32 depth, PixelWork& work,
+void fill_xor_row(const BitmapPixels& pixels, int32 y, int32 width, int32 depth, PixelWork& work,
     uint8* out, size_t rowBytes)
 {
     if (depth <= 8) {
         uint8 scratch[kMaxSide];
-        pack_indices(row_indices(pixels, y, width, work, scratch), width, depth, out, rowBytes);
+        BMP::pack_indices(row_indices(pixels, y, width, work, scratch), width, depth, out,
+            rowBytes);
         return;
     }
     uint32 colors[kMaxSide];
     // Partial alpha has been judged already.
-    (void)source_row_colors(pixels, y, width, colors);
-    pack_colors(colors, width, depth, out, rowBytes);
+    (void)Codec::bitmap_row_colors(pixels, y, width, colors);
+    BMP::pack_colors(colors, width, depth, out, rowBytes);
     if (!work.KnowsMask(y))
         work.KeepMask(y, colors, width);
 }
 
 // Mask row y into out, from what the earlier passes worked out where they did.
-void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, PixelWork& work, uint8* out,
+void fill_mask_row(const BitmapPixels& pixels, int32 y, int32 width, PixelWork& work, uint8* out,
     size_t rowBytes)
 {
     if (!work.KnowsMask(y)) {
         uint32 colors[kMaxSide];
-        (void)source_row_colors(pixels, y, width, colors);
+        (void)Codec::bitmap_row_colors(pixels, y, width, colors);
         work.KeepMask(y, colors, width);
     }
     memcpy(out, work.mask[y], rowBytes);
 }
 
-[[nodiscard]] status_t convert_bits_to_data(const SourcePixels& pixels, const ico_dir_entry& entry,
+[[nodiscard]] Result<> convert_bits_to_data(const BitmapPixels& pixels, const ico_dir_entry& entry,
     const ico_bitmap_header& bitmapHeader, PixelWork& work, BPositionIO& target)
 {
     int32 depth = bitmapHeader.bits_per_pixel;
     int32 width = entry.width;
     int32 height = entry.height;
-    uint32 xorBytes = xor_row_bytes((uint16)depth, entry.width);
-    uint32 maskBytes = mask_row_bytes(entry.width);
+    uint32 xorBytes = BMP::xor_row_bytes((uint16)depth, entry.width);
+    uint32 maskBytes = BMP::mask_row_bytes(entry.width);
     HeapBuffer xorRow = allocate_buffer(xorBytes);
     HeapBuffer maskRow = allocate_buffer(maskBytes);
     if (!xorRow || !maskRow)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
 
     // Both kinds of rows are stored bottom row first.
     for (int32 y = height - 1; y >= 0; y--) {
         fill_xor_row(pixels, y, width, depth, work, xorRow.get(), xorBytes);
-        status_t status = write_all(target, xorRow.get(), xorBytes);
-        if (status != B_OK)
-            return status;
+        CODEC_TRY(Codec::write_all(target, xorRow.get(), xorBytes, kShortWrite, "a colour row"));
     }
     for (int32 y = height - 1; y >= 0; y--) {
         fill_mask_row(pixels, y, width, work, maskRow.get(), maskBytes);
-        status_t status = write_all(target, maskRow.get(), maskBytes);
-        if (status != B_OK)
-            return status;
+        CODEC_TRY(Codec::write_all(target, maskRow.get(), maskBytes, kShortWrite, "a mask row"));
     }
-    return B_OK;
+    return Result<>();
 }
 
-// B_OK when the header describes an image the encoder can write.
-[[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height)
+// Success when the header describes an image the encoder can write.
+[[nodiscard]] Result<> check_source(const TranslatorBitmap& header, int32 width, int32 height)
 {
     if (!is_valid_size(width) || !is_valid_size(height))
-        return B_BAD_VALUE;
-    if (starting_depth(header.colorSpace) == 0) {
+        return Failure(B_BAD_VALUE,
+            "icons are 16, 32 or 48 pixels a side, this bitmap is %ld x %ld", (long)width,
+            (long)height);
+    if (BMP::starting_depth(header.colorSpace) == 0) {
         fprintf(stderr, "unsupported color space.\n");
-        return B_BAD_VALUE;
+        return Failure(B_BAD_VALUE, "icons are not made from bitmaps of colour space 0x%lx",
+            (unsigned long)header.colorSpace);
     }
-    if (header.rowBytes < source_row_bytes(header.colorSpace, width))
-        return B_BAD_VALUE;
-    return B_OK;
+    if (header.rowBytes < Codec::row_bytes(header.colorSpace, (uint64)width))
+        return Failure(B_BAD_VALUE, "the bitmap's rows of %lu bytes cannot hold %ld pixels",
+            (unsigned long)header.rowBytes, (long)width);
+    return Result<>();
 }
 
 // Reads the height x rowBytes bytes of pixel data: in one read when they fit in
@@ -233,70 +239,68 @@ void fill_mask_row(const SourcePixels& pixels, int32 y, int32 width, PixelWork& 
 // whose buffer grows only while the source keeps filling it, so that data a header declares
 // but the stream lacks costs no memory. A read that delivers fewer bytes than asked ends the
 // data; the bytes that never arrived count as zero.
-[[nodiscard]] status_t read_pixels(BPositionIO& source, const TranslatorBitmap& header,
-    int32 height, HeapBuffer& buffer, SourcePixels& pixels)
+[[nodiscard]] Result<> read_pixels(BPositionIO& source, const TranslatorBitmap& header,
+    int32 height, HeapBuffer& buffer, BitmapPixels& pixels)
 {
     uint64 wanted;
     if (!checked_product((uint64)height, header.rowBytes, wanted))
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     uint64 capacity = wanted < kFirstReadBytes ? wanted : kFirstReadBytes;
     buffer = allocate_buffer(capacity);
     if (!buffer)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     uint64 length = 0;
     for (;;) {
         ssize_t bytesRead = source.Read(buffer.get() + length, (size_t)(capacity - length));
         if (bytesRead < 0)
-            return (status_t)bytesRead;
+            return Failure((status_t)bytesRead);
         length += (uint64)bytesRead;
         if (length < capacity || capacity == wanted)
             break;
         capacity = wanted - capacity < capacity ? wanted : 2 * capacity;
-        if (!resize_buffer(buffer, capacity))
-            return B_NO_MEMORY;
+        if (!Codec::resize_buffer(buffer, capacity))
+            return Failure(B_NO_MEMORY);
     }
     pixels.data = buffer.get();
     pixels.length = length;
     pixels.rowBytes = header.rowBytes;
     pixels.space = header.colorSpace;
-    return B_OK;
+    return Result<>();
 }
 
 } // namespace
 
 status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header, BPositionIO& target)
 {
+    return encode_icon(source, header, target).Status();
+}
+
+Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header, BPositionIO& target)
+{
     int32 width = bitmap_width(header);
     int32 height = bitmap_height(header);
-    status_t status = check_source(header, width, height);
-    if (status != B_OK)
-        return status;
+    CODEC_TRY(check_source(header, width, height));
 
     HeapBuffer buffer;
-    SourcePixels pixels;
-    status = read_pixels(source, header, height, buffer, pixels);
-    if (status != B_OK)
-        return status;
+    BitmapPixels pixels;
+    CODEC_TRY(read_pixels(source, header, height, buffer, pixels));
 
     rgba32_color palette[kMaxPaletteEntries];
     PixelWork work;
     int32 depth = choose_depth(header, pixels, width, height, palette, work);
 
-    ico_header iconHeader = {0, 1, 1};
+    ico_header iconHeader = {0, kIconFile, 1};
     ico_dir_entry entry;
     ico_bitmap_header bitmapHeader;
     fill_records(width, height, depth, entry, bitmapHeader);
-    if ((status = write_record(target, iconHeader)) != B_OK ||
-        (status = write_record(target, entry)) != B_OK ||
-        (status = write_record(target, bitmapHeader)) != B_OK)
-        return status;
+    CODEC_TRY(write_record(target, iconHeader, "the icon's header"));
+    CODEC_TRY(write_record(target, entry, "the directory entry"));
+    CODEC_TRY(write_record(target, bitmapHeader, "the bitmap header"));
 
-    uint32 paletteCount = palette_entry_count((uint16)depth);
-    if (paletteCount > 0) {
-        status = write_all(target, palette, sizeof(rgba32_color) * paletteCount);
-        if (status != B_OK)
-            return status;
-    }
+    uint32 paletteCount = BMP::palette_entry_count((uint16)depth);
+    if (paletteCount > 0)
+        CODEC_TRY(Codec::write_all(target, palette, sizeof(rgba32_color) * paletteCount,
+            kShortWrite, "the palette"));
     return convert_bits_to_data(pixels, entry, bitmapHeader, work, target);
 }
 

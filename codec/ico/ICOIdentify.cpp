@@ -1,29 +1,29 @@
 // Recognition of an icon stream: its header, every directory entry and the bitmap header of
-// every image, and nothing else.
+// every image, and nothing else. The records are read in order, as they lie, each in one
+// call and judged by its own test; every refusal is B_BAD_VALUE and has no words, since
+// the translator answers any refusal as no icon. Identification runs for every stream a
+// caller asks about, so it reads into the records themselves and allocates nothing.
 #include "ICO.h"
-#include "ICOPrivate.h"
+
+#include "CodecStreams.h"
 
 namespace ICO {
 
 namespace {
 
-[[nodiscard]] bool read_record_at(BPositionIO& stream, uint32 position, void* record, size_t size)
-{
-    return stream.ReadAt((off_t)position, record, size) == (ssize_t)size;
-}
-
-// B_OK when the image that entry points at starts with a bitmap header the codec can read.
-[[nodiscard]] status_t identify_image(BPositionIO& stream, const ico_dir_entry& entry,
+// The bitmap header that entry points at, read with ReadAt, which leaves the stream where
+// the next entry begins: true when the codec can read it.
+[[nodiscard]] bool identify_image(BPositionIO& stream, const ico_dir_entry& entry,
     int32& bitsPerPixel)
 {
     ico_bitmap_header header;
-    if (!read_record_at(stream, entry.data_offset, &header, sizeof(header)))
-        return B_BAD_VALUE;
+    if (stream.ReadAt((off_t)entry.data_offset, &header, sizeof(header)) != (ssize_t)sizeof(header))
+        return false;
     header.SwapToHost();
     if (!header.IsValid())
-        return B_BAD_VALUE;
+        return false;
     bitsPerPixel = header.bits_per_pixel;
-    return B_OK;
+    return true;
 }
 
 } // namespace
@@ -31,20 +31,18 @@ namespace {
 status_t identify(BPositionIO& stream, int32& bitsPerPixel)
 {
     ico_header header;
-    if (!read_record(stream, &header, sizeof(header)))
+    if (!Codec::read_record(stream, &header, sizeof(header)))
         return B_BAD_VALUE;
     header.SwapToHost();
     if (!header.IsAcceptable())
         return B_BAD_VALUE;
-
     for (uint16 index = 0; index < header.entry_count; index++) {
         ico_dir_entry entry;
-        if (!read_record(stream, &entry, sizeof(entry)))
+        if (!Codec::read_record(stream, &entry, sizeof(entry)))
             return B_BAD_VALUE;
         entry.SwapToHost();
-        status_t status = identify_image(stream, entry, bitsPerPixel);
-        if (status != B_OK)
-            return status;
+        if (!identify_image(stream, entry, bitsPerPixel))
+            return B_BAD_VALUE;
     }
     return B_OK;
 }

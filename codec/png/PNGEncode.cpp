@@ -2,8 +2,6 @@
 // which decides the most compact lossless colour type and bit depth; a second pass packs
 // each row into that type and hands it to libspng, which writes the PNG to the target as
 // it goes. Rows are read twice rather than held, so a bitmap costs two rows of memory.
-#include "BitmapRows.h"
-#include "ColorSpaceRows.h"
 #include "PNGPrivate.h"
 
 #include <Errors.h>
@@ -11,64 +9,100 @@
 #include <math.h>
 #include <string.h>
 
+#include "BitmapStream.h"
+#include "CodecStreams.h"
+#include "ColorSpaces.h"
+
 namespace PNG {
 
 namespace {
+
+const uint32 kTransparent = 0;
+
+// A stored row of the colour space as colour words, by the bitmap stream's rules
+// (ColorSpaces.h); the magic colour, and so B_CMAP8's transparent index, becomes fully
+// transparent black.
+void convert_row(color_space space, const uint8* row, uint32 width, uint32* colors)
+{
+    // Partial alpha is no concern of the PNG, which keeps every alpha.
+    (void)Codec::row_colors(space, row, width, colors);
+    for (uint32 x = 0; x < width; x++) {
+        if (colors[x] == Codec::kMagicColor)
+            colors[x] = kTransparent;
+    }
+}
 
 // Where the rows come from; Read turns row y into width colour words.
 class RowSource {
 public:
     virtual ~RowSource() {}
-    [[nodiscard]] virtual status_t Read(uint32 y, uint32* colors) = 0;
+    [[nodiscard]] virtual Result<> Read(uint32 y, uint32* colors) = 0;
 };
 
 class MemoryRows : public RowSource {
 public:
-    MemoryRows(const uint8* pixels, uint32 width, uint32 rowBytes, RowConverter convert)
-        : pixels(pixels), width(width), rowBytes(rowBytes), convert(convert)
+    MemoryRows(const uint8* pixels, uint32 width, uint32 rowBytes)
+        : pixels(pixels), width(width), rowBytes(rowBytes)
     {
     }
-    [[nodiscard]] status_t Read(uint32 y, uint32* colors) override
+    [[nodiscard]] Result<> Read(uint32 y, uint32* colors) override
     {
-        convert(pixels + (uint64)y * rowBytes, width, colors);
-        return B_OK;
+        convert_row(B_RGBA32, pixels + (uint64)y * rowBytes, width, colors);
+        return Result<>();
     }
 
 private:
     const uint8* pixels;
     uint32 width;
     uint32 rowBytes;
-    RowConverter convert;
 };
 
-// Rows of a bitmap stream's pixel data, each read where it lies; a row cut short is data
-// that is not there, never zeros.
+// Rows of a bitmap stream's pixel data, each read where it lies and read on after a read
+// that moves part; a row cut short is data that is not there, never zeros.
 class StreamRows : public RowSource {
 public:
-    StreamRows(BPositionIO& stream, off_t start, uint32 width, uint32 rowBytes, uint32 storedBytes,
-        RowConverter convert, uint8* scratch)
-        : stream(stream), start(start), width(width), rowBytes(rowBytes), storedBytes(storedBytes),
-          convert(convert), scratch(scratch)
+    StreamRows(BPositionIO& stream, off_t start, const TranslatorBitmap& header, uint32 width,
+        uint32 height, uint32 storedBytes, uint8* scratch)
+        : stream(stream), start(start), header(header), width(width), height(height),
+          storedBytes(storedBytes), scratch(scratch)
     {
     }
-    [[nodiscard]] status_t Read(uint32 y, uint32* colors) override
+    [[nodiscard]] Result<> Read(uint32 y, uint32* colors) override
     {
-        ssize_t got = stream.ReadAt(start + (off_t)y * rowBytes, scratch, storedBytes);
+        ssize_t got =
+            Codec::read_at_fully(stream, start + (off_t)y * header.rowBytes, scratch, storedBytes);
         if (got < 0)
-            return (status_t)got;
+            return Failure((status_t)got);
         if ((size_t)got != storedBytes)
-            return B_BAD_DATA;
-        convert(scratch, width, colors);
-        return B_OK;
+            return Missing(y, (size_t)got);
+        convert_row(header.colorSpace, scratch, width, colors);
+        return Result<>();
     }
 
 private:
+    // The data ends inside row y, of which got bytes arrived: the words say how many bytes
+    // of those the header declares are missing, as the data's end tells them.
+    Failure Missing(uint32 y, size_t got) const
+    {
+        uint64 present = (uint64)y * header.rowBytes + got;
+        off_t end;
+        if (stream.GetSize(&end) == B_OK && end >= start && (uint64)(end - start) > present)
+            present = (uint64)(end - start);
+        uint64 declared = (uint64)header.dataSize;
+        if (present >= declared)
+            return Failure(B_BAD_DATA, "the pixel data ends inside row %lu of %lu",
+                (unsigned long)y, (unsigned long)height);
+        return Failure(B_BAD_DATA,
+            "the pixel data is %llu bytes short of the %llu bytes its header declares",
+            (unsigned long long)(declared - present), (unsigned long long)declared);
+    }
+
     BPositionIO& stream;
     off_t start;
+    const TranslatorBitmap& header;
     uint32 width;
-    uint32 rowBytes;
+    uint32 height;
     uint32 storedBytes;
-    RowConverter convert;
     uint8* scratch;
 };
 
@@ -291,21 +325,21 @@ public:
         : format(format), table(table), samples(samples)
     {
     }
-    [[nodiscard]] status_t Pack(const uint32* colors, uint32 width, uint8* out) const
+    [[nodiscard]] Result<> Pack(const uint32* colors, uint32 width, uint8* out) const
     {
         switch (format.colorType) {
         case kColorRGBA:
             pack_rgba(colors, width, out);
-            return B_OK;
+            return Result<>();
         case kColorRGB:
             pack_rgb(colors, width, out);
-            return B_OK;
+            return Result<>();
         case kColorGreyAlpha:
             pack_grey_alpha(colors, width, out);
-            return B_OK;
+            return Result<>();
         case kColorGrey:
             PackGrey(colors, width, out);
-            return B_OK;
+            return Result<>();
         default:
             return PackIndices(colors, width, out);
         }
@@ -322,35 +356,24 @@ private:
             pack_samples(samples, width, format.bitDepth, out);
     }
     // A colour the census did not see means the rows changed between the passes.
-    [[nodiscard]] status_t PackIndices(const uint32* colors, uint32 width, uint8* out) const
+    [[nodiscard]] Result<> PackIndices(const uint32* colors, uint32 width, uint8* out) const
     {
         uint8* target = format.bitDepth == 8 ? out : samples;
         for (uint32 x = 0; x < width; x++) {
             int32 index = table.IndexOf(colors[x]);
             if (index < 0)
-                return B_ERROR;
+                return Failure(B_ERROR, "the bitmap's pixels changed while it was read");
             target[x] = (uint8)index;
         }
         if (format.bitDepth < 8)
             pack_samples(samples, width, format.bitDepth, out);
-        return B_OK;
+        return Result<>();
     }
 
     Format format;
     const ColorTable& table;
     uint8* samples;
 };
-
-// An error of libspng while encoding: the target's own status, a short write, or a fault
-// of the encoder itself.
-[[nodiscard]] status_t encoder_status(int error, const StreamBridge& bridge)
-{
-    if (bridge.streamStatus < B_OK)
-        return bridge.streamStatus;
-    if (bridge.shortWrite)
-        return B_IO_ERROR;
-    return error == SPNG_EMEM ? B_NO_MEMORY : B_ERROR;
-}
 
 // The PNG's header chunks: IHDR, and PLTE with tRNS for a palette.
 int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 height,
@@ -382,7 +405,7 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
 }
 
 // Packs every row and hands it to libspng, which writes the PNG to target as it goes.
-[[nodiscard]] status_t write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
+[[nodiscard]] Result<> write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
     ColorTable& table, uint32* colors, BPositionIO& target)
 {
     uint64 packedBytes = packed_row_bytes(format, width);
@@ -390,8 +413,8 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
     HeapBuffer samples = allocate_buffer(width);
     Context context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!packed || !samples || !context)
-        return B_NO_MEMORY;
-    StreamBridge bridge{&target};
+        return Failure(B_NO_MEMORY);
+    StreamBridge bridge(&target);
     int error = spng_set_png_stream(context.get(), write_to_stream, &bridge);
     if (error == SPNG_OK)
         error = set_header(context.get(), format, width, height, table);
@@ -404,49 +427,41 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
         error = spng_encode_image(context.get(), NULL, 0, SPNG_FMT_PNG,
             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     if (error != SPNG_OK)
-        return encoder_status(error, bridge);
+        return encoding_failure(error, bridge);
 
     RowPacker packer(format, table, samples.get());
     for (uint32 y = 0; y < height; y++) {
-        status_t status = rows.Read(y, colors);
-        if (status == B_OK)
-            status = packer.Pack(colors, width, packed.get());
-        if (status != B_OK)
-            return status;
+        CODEC_TRY(rows.Read(y, colors));
+        CODEC_TRY(packer.Pack(colors, width, packed.get()));
         error = spng_encode_row(context.get(), packed.get(), (size_t)packedBytes);
         // The last row ends the image; libspng then writes the IEND chunk.
         if (error == SPNG_EOI && y == height - 1)
             error = SPNG_OK;
         if (error != SPNG_OK)
-            return encoder_status(error, bridge);
+            return encoding_failure(error, bridge);
     }
-    return B_OK;
+    return Result<>();
 }
 
-[[nodiscard]] status_t encode_rows(RowSource& rows, uint32 width, uint32 height,
+[[nodiscard]] Result<> encode_rows(RowSource& rows, uint32 width, uint32 height,
     EncodeChoice choice, BPositionIO& target)
 {
     HeapBuffer colorBuffer = allocate_buffer((uint64)width * 4);
     if (!colorBuffer)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     uint32* colors = reinterpret_cast<uint32*>(colorBuffer.get());
     ColorCensus census;
     Format format = {kColorRGBA, 8};
     if (choice == kEncodeCompact) {
         uint32 y = 0;
         for (; y < height && !census.Settled(); y++) {
-            status_t status = rows.Read(y, colors);
-            if (status != B_OK)
-                return status;
+            CODEC_TRY(rows.Read(y, colors));
             census.Count(colors, width);
         }
         // A census settled early has not seen the last row: that the rows are all there is
         // still known before the first byte is written.
-        if (y < height) {
-            status_t status = rows.Read(height - 1, colors);
-            if (status != B_OK)
-                return status;
-        }
+        if (y < height)
+            CODEC_TRY(rows.Read(height - 1, colors));
         format = choose_format(census);
     }
     return write_png(rows, width, height, format, census.table, colors, target);
@@ -460,38 +475,64 @@ uint32 side_of(float low, float high)
     return side >= 1 && side <= kMaxSide ? (uint32)side : 0;
 }
 
+// The bitmap's size, colour space and rows, in words when they are refused.
+[[nodiscard]] Result<> check_bitmap(const TranslatorBitmap& header, uint32 width, uint32 height)
+{
+    int32 w = Codec::edge_length(header.bounds.left, header.bounds.right);
+    int32 h = Codec::edge_length(header.bounds.top, header.bounds.bottom);
+    if (width == 0 || height == 0)
+        return Failure(B_BAD_VALUE,
+            "PNG images are written from bitmaps of 1 to %s pixels a side, "
+            "this bitmap is %ld x %ld",
+            Codec::grouped(kMaxSide).text, (long)w, (long)h);
+    if (!within_limits(width, height))
+        return Failure(B_BAD_VALUE,
+            "PNG images are written from bitmaps of at most %llu MiB of pixels, this %lu x %lu "
+            "bitmap takes more",
+            (unsigned long long)(kMaxPixelBytes >> 20), (unsigned long)width,
+            (unsigned long)height);
+    if (!Codec::is_known_space(header.colorSpace))
+        return Failure(B_BAD_VALUE, "PNG images are not written from bitmaps of colour space 0x%lx",
+            (unsigned long)header.colorSpace);
+    uint64 storedBytes = Codec::row_bytes(header.colorSpace, width);
+    if (header.rowBytes < storedBytes)
+        return Failure(B_BAD_VALUE, "the bitmap's rows of %lu bytes cannot hold %lu pixels",
+            (unsigned long)header.rowBytes, (unsigned long)width);
+    uint64 dataBytes;
+    if (!checked_product(header.rowBytes, height, dataBytes) || dataBytes > header.dataSize)
+        return Failure(B_BAD_VALUE,
+            "the bitmap's %lu rows of %lu bytes do not fit in the %lu bytes its header declares",
+            (unsigned long)height, (unsigned long)header.rowBytes, (unsigned long)header.dataSize);
+    return Result<>();
+}
+
 } // namespace
 
-[[nodiscard]] status_t encode_rgba32_pixels(const uint8* pixels, uint32 width, uint32 height,
-    uint32 rowBytes, BPositionIO& target, EncodeChoice choice)
+Result<> encode_rgba32_pixels(const uint8* pixels, uint32 width, uint32 height, uint32 rowBytes,
+    BPositionIO& target, EncodeChoice choice)
 {
     if (pixels == NULL || !within_limits(width, height) || rowBytes < (uint64)width * 4)
-        return B_BAD_VALUE;
-    MemoryRows rows(pixels, width, rowBytes, row_converter(B_RGBA32));
+        return Failure(B_BAD_VALUE,
+            "PNG images are written from 1 to %s pixels a side, not %lu x %lu",
+            Codec::grouped(kMaxSide).text, (unsigned long)width, (unsigned long)height);
+    MemoryRows rows(pixels, width, rowBytes);
     return encode_rows(rows, width, height, choice, target);
 }
 
-[[nodiscard]] status_t convert_bits_to_png(BPositionIO& source, const TranslatorBitmap& header,
+Result<> convert_bits_to_png(BPositionIO& source, const TranslatorBitmap& header,
     BPositionIO& target)
 {
     uint32 width = side_of(header.bounds.left, header.bounds.right);
     uint32 height = side_of(header.bounds.top, header.bounds.bottom);
-    RowConverter convert = row_converter(header.colorSpace);
-    if (convert == NULL || !within_limits(width, height))
-        return B_BAD_VALUE;
-    uint64 storedBytes = Bits::row_bytes(header.colorSpace, width);
-    uint64 dataBytes;
-    if (header.rowBytes < storedBytes ||
-        !checked_product(header.rowBytes, height, header.dataSize, dataBytes))
-        return B_BAD_VALUE;
+    CODEC_TRY(check_bitmap(header, width, height));
     off_t start = source.Position();
     if (start < 0)
-        return (status_t)start;
+        return Failure((status_t)start);
+    uint64 storedBytes = Codec::row_bytes(header.colorSpace, width);
     HeapBuffer scratch = allocate_buffer(storedBytes);
     if (!scratch)
-        return B_NO_MEMORY;
-    StreamRows rows(source, start, width, header.rowBytes, (uint32)storedBytes, convert,
-        scratch.get());
+        return Failure(B_NO_MEMORY);
+    StreamRows rows(source, start, header, width, height, (uint32)storedBytes, scratch.get());
     return encode_rows(rows, width, height, kEncodeCompact, target);
 }
 

@@ -1,6 +1,6 @@
-// Helpers that the PNG codec's units share and nobody else sees: the one idiom by which
-// sizes taken from untrusted input are computed, heap buffers owned by a scope, libspng
-// contexts owned by a scope, and the bridge between libspng and the platform's streams.
+// What the PNG codec's units share and nobody else sees: libspng contexts owned by a scope,
+// the bridge between libspng and the platform's streams, and libspng's errors as failures
+// with words.
 #ifndef PNG_PRIVATE_H
 #define PNG_PRIVATE_H
 
@@ -10,31 +10,18 @@
 
 namespace PNG {
 
-typedef std::unique_ptr<uint8[], FreeDeleter> HeapBuffer;
-
-// a * b in 64 bits; false when it overflows or exceeds limit. Every size that comes from a
-// PNG or a bitmap header goes through here before anything is allocated or read.
-[[nodiscard]] inline bool checked_product(uint64 a, uint64 b, uint64 limit, uint64& product)
-{
-    if (__builtin_mul_overflow(a, b, &product))
-        return false;
-    return product <= limit;
-}
+using Codec::allocate_buffer;
+using Codec::checked_product;
+using Codec::Failure;
+using Codec::HeapBuffer;
+using Codec::Result;
 
 // True when an image of width x height B_RGBA32 pixels is inside the codec's limits.
 [[nodiscard]] inline bool within_limits(uint64 width, uint64 height)
 {
     uint64 bytes;
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-        checked_product(width * 4, height, kMaxPixelBytes, bytes);
-}
-
-// A buffer of size bytes (at least one), or null when the heap refuses.
-inline HeapBuffer allocate_buffer(uint64 size)
-{
-    if (size > kMaxPixelBytes * 2)
-        return HeapBuffer();
-    return HeapBuffer(static_cast<uint8*>(malloc(size == 0 ? 1 : (size_t)size)));
+        checked_product(width * 4, height, bytes) && bytes <= kMaxPixelBytes;
 }
 
 struct ContextFree {
@@ -44,26 +31,53 @@ struct ContextFree {
 // A libspng context, freed (with everything it allocated) when the owning scope ends.
 typedef std::unique_ptr<spng_ctx, ContextFree> Context;
 
+// Follows the chunks of a PNG as its bytes pass, so that a failure can name the chunk it
+// arose in.
+class ChunkTracker {
+public:
+    void Pass(const uint8* bytes, size_t size);
+    // The type of the chunk whose header passed last, "" before the first.
+    const char* Current() const { return type; }
+    // True when the bytes stop where a chunk would begin.
+    bool AtChunkStart() const { return passed == headerStart; }
+    // The width and height the IHDR chunk gave, once it has passed; 0 before.
+    uint32 Width() const;
+    uint32 Height() const;
+
+private:
+    uint8 head[kHeaderBytes] = {}; // the signature and IHDR, as they passed
+    uint64 passed = 0;
+    uint64 headerStart = sizeof(kSignature);
+    uint8 header[8] = {};
+    char type[5] = "";
+};
+
 // A platform stream as libspng's source or destination. The first negative status the
 // stream gives is kept, so that it can be passed on unchanged.
 // libspng reads no further than the end of the IEND chunk, so reaching the stream's end is
 // a PNG cut short, even where libspng itself lets it pass (inside IEND's CRC).
 struct StreamBridge {
+    explicit StreamBridge(BPositionIO* stream) : stream(stream) {}
+
     BPositionIO* stream;
     status_t streamStatus = B_OK;
-    bool shortWrite = false;
     bool reachedEnd = false;
+    // A write the target took in part: its size and what it took.
+    size_t shortWriteSize = 0;
+    ssize_t shortWritten = -1;
+    ChunkTracker chunks;
 };
 
 // libspng's read and write callbacks over a StreamBridge.
 int read_from_stream(spng_ctx* context, void* bridge, void* buffer, size_t length);
 int write_to_stream(spng_ctx* context, void* bridge, void* buffer, size_t length);
 
-// The platform status for a libspng error, a stream's own status taking precedence.
-[[nodiscard]] status_t status_from_spng(int error, const StreamBridge* bridge);
-
-// The signature that every PNG starts with.
-extern const uint8 kSignature[8];
+// The failure of a libspng error while decoding, a stream's own status taking precedence,
+// then the end of the stream, in words that name the chunk.
+[[nodiscard]] Failure decoding_failure(int error, const StreamBridge& bridge);
+// The failure of a libspng error while encoding: the target's own status, a short write, or
+// a fault of the encoder itself.
+[[nodiscard]] Failure encoding_failure(int error, const StreamBridge& bridge);
 
 // Limits on the ancillary chunks libspng keeps while reading (text, profiles, EXIF): one
 // chunk, inflated, and all of them together. A PNG whose ancillary data goes beyond them is

@@ -39,6 +39,19 @@ Outcome translate_to(const Bytes& input, uint32 type, BMessage* message, const F
     return translate_planned(translator(), input.data(), input.size(), type, message, plan);
 }
 
+// A failure that a user meets for what the file holds (damage, an image it lacks) says in
+// the caller's message what it is.
+void check_words(const Outcome& outcome, const BMessage& message)
+{
+    const char* words = NULL;
+    bool said = message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &words) == B_OK &&
+        words != NULL && words[0] != '\0';
+    if ((outcome.status == B_BAD_DATA || outcome.status == B_BAD_INDEX) && !said)
+        abort();
+    if (outcome.status == B_OK && said)
+        abort();
+}
+
 // A target that lost bytes is a failure, and a refusal writes nothing.
 void check_outcome(const Outcome& outcome)
 {
@@ -105,21 +118,26 @@ int32 identify(const Bytes& input, const FaultPlan& plan)
 
 void decode_every_image(const Bytes& input, int32 count, const FaultPlan& plan)
 {
-    Outcome chosen = translate_to(input, B_TRANSLATOR_BITMAP, NULL, plan);
+    BMessage words;
+    Outcome chosen = translate_to(input, B_TRANSLATOR_BITMAP, &words, plan);
     check_bits(chosen);
+    check_words(chosen, words);
     // An icon that identified is decoded, or found damaged; never refused as no icon.
     if (count > 0 && plan.kind == FaultPlan::kNone && chosen.status == B_NO_TRANSLATOR)
         abort();
     for (int32 index = 0; index < count && index < 8; index++) {
         BMessage message;
         message.AddInt32(B_TRANSLATOR_EXT_IMAGE_INDEX, index);
-        check_bits(translate_to(input, B_TRANSLATOR_BITMAP, &message, plan));
+        Outcome outcome = translate_to(input, B_TRANSLATOR_BITMAP, &message, plan);
+        check_bits(outcome);
+        check_words(outcome, message);
     }
     // An image beyond the count is refused before anything is written.
     BMessage beyond;
     beyond.AddInt32(B_TRANSLATOR_EXT_IMAGE_INDEX, count);
     Outcome outcome = translate_to(input, B_TRANSLATOR_BITMAP, &beyond, plan);
     check_outcome(outcome);
+    check_words(outcome, beyond);
     if (count > 0 && plan.kind == FaultPlan::kNone && outcome.status != B_BAD_INDEX)
         abort();
     check_outcome(translate_to(input, 'ICO ', NULL, plan));

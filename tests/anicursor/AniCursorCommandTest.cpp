@@ -31,7 +31,7 @@ protected:
     }
 
     TempDir dir;
-    SetBitmap first = patterned_bitmap(32, 32, 32);
+    IconBitmap first = patterned_bitmap(32, 32, 32);
     std::vector<Bytes> frames;
 };
 

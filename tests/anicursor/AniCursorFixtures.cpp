@@ -84,12 +84,12 @@ AniFile ani_file(const std::vector<Bytes>& frames, const AniOptions& options)
     return file;
 }
 
-Bytes cursor_of(const SetBitmap& bitmap, uint16 hotspotX, uint16 hotspotY)
+Bytes cursor_of(const IconBitmap& bitmap, uint16 hotspotX, uint16 hotspotY)
 {
-    SetEntry entry = bitmap_entry(bitmap);
+    IconEntry entry = bitmap_entry(bitmap);
     entry.planes = hotspotX;
     entry.bitsPerPixel = hotspotY;
-    return set_file({entry}, 2);
+    return icon_file({entry}, 2);
 }
 
 } // namespace test

@@ -41,7 +41,7 @@ AniFile ani_file(const std::vector<Bytes>& frames, const AniOptions& options = A
 Bytes riff_chunk(const char* id, const Bytes& data);
 
 // A cursor of one image of the bitmap, its hotspot x and y in the directory.
-Bytes cursor_of(const SetBitmap& bitmap, uint16 hotspotX, uint16 hotspotY);
+Bytes cursor_of(const IconBitmap& bitmap, uint16 hotspotX, uint16 hotspotY);
 
 void put_u32_at(Bytes& bytes, size_t at, uint32 value);
 

@@ -20,7 +20,7 @@ std::vector<Bytes> three_frames()
 {
     return {cursor_of(patterned_bitmap(32, 32, 32, 1), 3, 4),
         cursor_of(patterned_bitmap(32, 32, 8, 2), 5, 6),
-        set_file({bitmap_entry(patterned_bitmap(16, 16, 4, 3)),
+        icon_file({bitmap_entry(patterned_bitmap(16, 16, 4, 3)),
             bitmap_entry(patterned_bitmap(24, 24, 32, 4))})};
 }
 
@@ -320,7 +320,7 @@ TEST(AniCursorRead, TheIconDirectoryOfAFrame)
     EXPECT_EQ(2, directory.type);
     EXPECT_EQ(std::vector<uint16>{6}, directory.hotspotX);
     EXPECT_EQ(std::vector<uint16>{7}, directory.hotspotY);
-    Bytes icon = set_file({bitmap_entry(patterned_bitmap(8, 8, 4))});
+    Bytes icon = icon_file({bitmap_entry(patterned_bitmap(8, 8, 4))});
     ASSERT_TRUE(ANI::read_icon_directory(icon.data(), icon.size(), directory));
     EXPECT_EQ(1, directory.type);
     EXPECT_EQ(std::vector<uint16>{0}, directory.hotspotX);

@@ -69,23 +69,23 @@ std::vector<int32> int32s(const BMessage& message, const char* field)
 // Three frames: a cursor of two images (32 at 1 bit, 16 at 4 bits), a cursor of one, and an
 // icon of two (16 at 4 bits, 24 at 32 bits).
 struct Animation {
-    SetBitmap big = patterned_bitmap(32, 32, 1, 1);
-    SetBitmap little = patterned_bitmap(16, 16, 4, 2);
-    SetBitmap second = patterned_bitmap(32, 32, 8, 3);
-    SetBitmap small = patterned_bitmap(16, 16, 4, 4);
-    SetBitmap large = patterned_bitmap(24, 24, 32, 5);
+    IconBitmap big = patterned_bitmap(32, 32, 1, 1);
+    IconBitmap little = patterned_bitmap(16, 16, 4, 2);
+    IconBitmap second = patterned_bitmap(32, 32, 8, 3);
+    IconBitmap small = patterned_bitmap(16, 16, 4, 4);
+    IconBitmap large = patterned_bitmap(24, 24, 32, 5);
     std::vector<Bytes> frames;
     Bytes file;
 
     Animation()
     {
-        SetEntry first = bitmap_entry(big), firstSmall = bitmap_entry(little);
+        IconEntry first = bitmap_entry(big), firstSmall = bitmap_entry(little);
         first.planes = 3;
         first.bitsPerPixel = 4;
         firstSmall.planes = 1;
         firstSmall.bitsPerPixel = 2;
-        frames = {set_file({first, firstSmall}, 2), cursor_of(second, 5, 6),
-            set_file({bitmap_entry(small), bitmap_entry(large)})};
+        frames = {icon_file({first, firstSmall}, 2), cursor_of(second, 5, 6),
+            icon_file({bitmap_entry(small), bitmap_entry(large)})};
         AniOptions options;
         options.sequence = {0, 1, 2, 1};
         options.rates = {6, 12, 6, 30};
@@ -174,9 +174,9 @@ TEST_F(AniCursorTranslatorTest, IdentifyReportsFramesStepsAndImages)
     EXPECT_EQ((std::vector<int32>{bmp, bmp, bmp}), int32s(message, B_TRANSLATOR_EXT_IMAGE_STORAGE));
     EXPECT_EQ((std::vector<int32>{3, 5, -1}), int32s(message, B_TRANSLATOR_EXT_IMAGE_HOTSPOT_X));
     EXPECT_EQ((std::vector<int32>{4, 6, -1}), int32s(message, B_TRANSLATOR_EXT_IMAGE_HOTSPOT_Y));
-    EXPECT_EQ((std::vector<int32>{(int32)set_bitmap_data(animation.big).size(),
-                  (int32)set_bitmap_data(animation.second).size(),
-                  (int32)set_bitmap_data(animation.large).size()}),
+    EXPECT_EQ((std::vector<int32>{(int32)image_data(animation.big).size(),
+                  (int32)image_data(animation.second).size(),
+                  (int32)image_data(animation.large).size()}),
         int32s(message, B_TRANSLATOR_EXT_IMAGE_BYTES));
     EXPECT_EQ(std::vector<int32>{0}, int32s(message, B_TRANSLATOR_EXT_IMAGE_DEFAULT));
     EXPECT_EQ(std::vector<int32>{3}, int32s(message, B_TRANSLATOR_EXT_FRAME_COUNT));

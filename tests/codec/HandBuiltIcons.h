@@ -1,5 +1,5 @@
-// Icons built byte by byte for what other icon writers cannot produce. Every field of
-// every fixture is commented where it is defined.
+// Icons for what other icon writers cannot produce, made with the icon builder
+// (IconBuilder.h): each fixture sets the fields it is about, with a comment for each.
 #ifndef HAND_BUILT_ICONS_H
 #define HAND_BUILT_ICONS_H
 

@@ -15,9 +15,9 @@ using namespace test;
 
 namespace {
 
-IconImage image_of(uint8 width, uint8 height, uint16 depth)
+IconBitmap image_of(uint8 width, uint8 height, uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -45,7 +45,7 @@ TEST(IcoAllocation, IdentifyTakesNothing)
 TEST(IcoAllocation, DecodeTakesTheXorDataTheMaskAndOneRow)
 {
     struct Case {
-        IconImage image;
+        IconBitmap image;
         std::vector<size_t> sizes;
     } const cases[] = {
         {image_of(16, 16, 4), {8 * 16, 4 * 16, 64}},

@@ -145,7 +145,7 @@ TEST(IcoAlphaRules, AtThirtyTwoBitsTheDecoderKeepsEveryAlphaButZero)
     // Pixel i has alpha i; with mask rows stored all set, and without mask rows.
     for (bool storeMask : {true, false}) {
         SCOPED_TRACE(storeMask ? "mask rows all set" : "no mask rows");
-        IconImage image;
+        IconBitmap image;
         image.width = image.height = 16;
         image.depth = 32;
         image.pixels = every_fourth_byte();
@@ -182,9 +182,9 @@ public:
     int seeks = 0;
 };
 
-IconImage four_bit_image()
+IconBitmap four_bit_image()
 {
-    IconImage image;
+    IconBitmap image;
     image.width = image.height = 4;
     image.depth = 4;
     for (uint32 i = 0; i < 16; i++) {
@@ -207,7 +207,7 @@ TEST(IcoSeek, AFailedSeekReadsTheBitmapHeaderFromWhereTheStreamStands)
 {
     // The image data follows the directory, at 22; a seek that fails leaves the stream there,
     // whatever offset the entry gives.
-    IconImage image = four_bit_image();
+    IconBitmap image = four_bit_image();
     DecodedBits expected = decode_icon(icon_file(image));
     ASSERT_EQ(expected.status, B_OK);
     for (uint32 offset : {22u, 1000u, 0xFFFFFFFFu}) {

@@ -15,9 +15,9 @@ using namespace test;
 
 namespace {
 
-IconImage image_at(uint8 width, uint8 height, uint16 depth)
+IconBitmap image_at(uint8 width, uint8 height, uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -48,7 +48,7 @@ status_t expected_decode(const IconLayout& layout, size_t length)
 
 TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
 {
-    const IconImage images[] = {
+    const IconBitmap images[] = {
         image_at(16, 16, 1),
         image_at(5, 3, 4),
         image_at(32, 32, 8),
@@ -57,7 +57,7 @@ TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
         image_at(16, 16, 32),
         image_at(9, 4, 32),
     };
-    for (const IconImage& image : images) {
+    for (const IconBitmap& image : images) {
         Bytes icon = icon_file(image);
         IconLayout layout = icon_layout(image);
         ASSERT_EQ(layout.maskEnd, icon.size());
@@ -80,6 +80,121 @@ TEST(IcoBadInput, EveryTruncationGivesTheStatusOfTheFailureTables)
                                                      : 32 + 4 * (size_t)image.width * image.height;
             ASSERT_EQ(written, bits.raw.size());
         }
+    }
+}
+
+Bytes with_u16(Bytes bytes, size_t offset, uint16 value)
+{
+    bytes.at(offset) = (uint8)value;
+    bytes.at(offset + 1) = (uint8)(value >> 8);
+    return bytes;
+}
+
+Bytes with_u32(Bytes bytes, size_t offset, uint32 value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes.at(offset + i) = (uint8)(value >> 8 * i);
+    return bytes;
+}
+
+// Every icon the decoder refuses or finds damaged says why, in words from where it found
+// it; the statuses stay those of the failure tables.
+TEST(IcoBadInput, EveryRefusalOfTheDecoderSaysWhy)
+{
+    Bytes icon = icon_file(image_at(16, 16, 4)); // bitmap header at 22, palette at 62
+    Bytes lastByteCut(icon.begin(), icon.end() - 1);
+    const struct {
+        const char* name;
+        Bytes icon;
+        status_t status;
+        const char* words;
+    } cases[] = {
+        {"a header cut short", Bytes(icon.begin(), icon.begin() + 5), B_BAD_VALUE,
+            "the file ends inside the icon's header, after 5 bytes of its 6"},
+        {"reserved 1", with_u16(icon, 0, 1), B_BAD_VALUE,
+            "the icon's header holds 1 where 0 belongs"},
+        {"a cursor", with_u16(icon, 2, 2), B_BAD_VALUE,
+            "the file is a cursor; this codec reads icons"},
+        {"type 3", with_u16(icon, 2, 3), B_BAD_VALUE,
+            "the file's header says type 3, not 1 (an icon)"},
+        {"32 entries", with_u16(icon, 4, 32), B_BAD_VALUE,
+            "the icon lists 32 images; this codec reads icons of up to 31"},
+        {"the entry cut short", Bytes(icon.begin(), icon.begin() + 20), B_BAD_VALUE,
+            "the file ends inside directory entry 0, after 14 bytes of its 16"},
+        {"a 108-byte bitmap header", with_u32(icon, 22, 108), B_BAD_VALUE,
+            "the icon's first image is not one this codec reads: the bitmap header is 108 "
+            "bytes long, not 40"},
+        {"bit fields", with_u32(icon, 22 + 16, 3), B_BAD_VALUE,
+            "the icon's first image is not one this codec reads: the bitmap header says "
+            "compression 3, not 0 (none)"},
+        {"depth 2", with_u16(icon, 22 + 14, 2), B_BAD_VALUE,
+            "the icon's first image is not one this codec reads: the bitmap header says 2 "
+            "bits a pixel, not 1, 4, 8, 16, 24 or 32"},
+        {"a PNG image", png_entry_icon(), B_BAD_VALUE,
+            "the icon's first image is a PNG; this codec reads bitmaps"},
+        {"the palette cut short", Bytes(icon.begin(), icon.begin() + 62 + 10), B_BAD_VALUE,
+            "the icon ends inside its first image's palette, after 10 bytes of 64"},
+        {"the colour rows cut short", Bytes(icon.begin(), icon.begin() + 62 + 64 + 100), B_BAD_DATA,
+            "the icon ends inside its first image's colour rows, after 100 bytes of 128"},
+        {"the mask rows cut short", lastByteCut, B_BAD_DATA,
+            "the icon ends inside its first image's mask rows, after 63 bytes of 64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes& input = c.icon;
+        BMemoryIO source(input.data(), input.size());
+        BMallocIO target;
+        Codec::Result<> result = ICO::decode_icon(source, target);
+        EXPECT_EQ(c.status, result.Status());
+        EXPECT_STREQ(c.words, result.Reason());
+        BMemoryIO again(input.data(), input.size());
+        BMallocIO sameTarget;
+        EXPECT_EQ(c.status, ICO::convert_ico_to_bits(again, sameTarget));
+    }
+}
+
+// The encoder's refusals say why as well.
+TEST(IcoBadInput, EveryRefusalOfTheEncoderSaysWhy)
+{
+    const struct {
+        const char* name;
+        SourceBitmap bitmap;
+        const char* words;
+    } cases[] = {
+        {"24 x 24", bitmap32(24, 24, B_RGBA32, std::vector<uint32>(24 * 24, 0)),
+            "icons are 16, 32 or 48 pixels a side, this bitmap is 24 x 24"},
+        {"16 x 64", bitmap32(16, 64, B_RGBA32, std::vector<uint32>(16 * 64, 0)),
+            "icons are 16, 32 or 48 pixels a side, this bitmap is 16 x 64"},
+        {"B_RGB24",
+            [] {
+                SourceBitmap bitmap = bitmap32(16, 16, B_RGB32, std::vector<uint32>(256, 0));
+                bitmap.space = B_RGB24;
+                return bitmap;
+            }(),
+            "icons are not made from bitmaps of colour space 0x3"},
+        {"rows too short",
+            [] {
+                SourceBitmap bitmap = bitmap32(16, 16, B_RGBA32, std::vector<uint32>(256, 0));
+                bitmap.rowBytes = 60;
+                return bitmap;
+            }(),
+            "the bitmap's rows of 60 bytes cannot hold 16 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranslatorBitmap header;
+        header.magic = 'bits';
+        header.bounds.Set(c.bitmap.left, c.bitmap.top, c.bitmap.right, c.bitmap.bottom);
+        header.rowBytes = c.bitmap.rowBytes;
+        header.colorSpace = c.bitmap.space;
+        header.dataSize = (uint32)c.bitmap.data.size();
+        BMemoryIO source(c.bitmap.data.data(), c.bitmap.data.size());
+        BMallocIO target;
+        Codec::Result<> result = ICO::encode_icon(source, header, target);
+        EXPECT_EQ(B_BAD_VALUE, result.Status());
+        EXPECT_STREQ(c.words, result.Reason());
+        EXPECT_EQ(0u, target.BufferLength());
+        EXPECT_EQ(B_BAD_VALUE, encode_bitmap(c.bitmap).status);
     }
 }
 

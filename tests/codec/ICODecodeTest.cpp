@@ -15,9 +15,9 @@ namespace {
 
 // A width x height image at depth whose pixel values and mask follow simple patterns, with
 // padding bytes that a reader must not use.
-IconImage patterned_image(uint16 width, uint16 height, uint16 depth)
+IconBitmap patterned_image(uint16 width, uint16 height, uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -43,7 +43,7 @@ IconImage patterned_image(uint16 width, uint16 height, uint16 depth)
 }
 
 // What a reader of the standard layout makes of pixel i of an image.
-uint32 expected_pixel(const IconImage& image, size_t i)
+uint32 expected_pixel(const IconBitmap& image, size_t i)
 {
     uint32 value = image.pixels[i];
     bool masked = image.depth != 32 && image.transparent[i];
@@ -81,7 +81,7 @@ TEST(IcoDecode, EveryDepthDecodesTopRowFirstWithItsTransparency)
     const uint8 sizes[][2] = {{5, 3}, {16, 16}, {33, 2}, {48, 48}};
     for (uint16 depth : depths) {
         for (const auto& size : sizes) {
-            IconImage image = patterned_image(size[0], size[1], depth);
+            IconBitmap image = patterned_image(size[0], size[1], depth);
             DecodedBits bits = decode_icon(icon_file(image));
             SCOPED_TRACE("depth " + std::to_string(depth) + " width " + std::to_string(size[0]));
             ASSERT_EQ(B_OK, bits.status);
@@ -125,7 +125,7 @@ TEST(IcoDecode, ThirtyTwoBitAlphaDecidesWithOrWithoutMaskRows)
 
 TEST(IcoDecode, ThirtyTwoBitAllAlphaZeroIsWhollyTransparent)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = image.height = 16;
     image.depth = 32;
     image.pixels.assign(256, argb(0, 200, 100, 50));
@@ -170,7 +170,7 @@ TEST(IcoDecode, ByteZeroMeans256Pixels)
         uint16 width, height, depth;
     } cases[] = {{256, 256, 32}, {256, 256, 8}, {256, 3, 24}, {5, 256, 1}};
     for (const auto& c : cases) {
-        IconImage image = patterned_image(c.width, c.height, c.depth);
+        IconBitmap image = patterned_image(c.width, c.height, c.depth);
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
             std::to_string(c.depth));
         Bytes icon = icon_file(image);
@@ -213,7 +213,7 @@ TEST(IcoDecode, PngEntryIsRefused)
 
 TEST(IcoDecode, DirectoryEntrySizeGovernsOverTheBitmapHeader)
 {
-    IconImage image = patterned_image(16, 16, 8);
+    IconBitmap image = patterned_image(16, 16, 8);
     Bytes icon = icon_file(image);
     // The bitmap header claims 32 x 64.
     icon[26] = 32;
@@ -226,7 +226,7 @@ TEST(IcoDecode, DirectoryEntrySizeGovernsOverTheBitmapHeader)
 
 TEST(IcoDecode, EightBitPaletteIsReadWholeWhateverColorsUsedSays)
 {
-    IconImage image = patterned_image(4, 4, 8);
+    IconBitmap image = patterned_image(4, 4, 8);
     image.colorsUsed = 16;
     DecodedBits bits = decode_icon(icon_file(image));
     ASSERT_EQ(B_OK, bits.status);
@@ -236,7 +236,7 @@ TEST(IcoDecode, EightBitPaletteIsReadWholeWhateverColorsUsedSays)
 
 TEST(IcoDecode, PaletteFourthByteDoesNotReachTheOutput)
 {
-    IconImage image = patterned_image(8, 2, 1);
+    IconBitmap image = patterned_image(8, 2, 1);
     image.palette = {argb(0x00, 1, 2, 3), argb(0x7F, 4, 5, 6)};
     image.transparent.assign(16, false);
     DecodedBits bits = decode_icon(icon_file(image));
@@ -247,7 +247,7 @@ TEST(IcoDecode, PaletteFourthByteDoesNotReachTheOutput)
 
 TEST(IcoDecode, StreamCallsAreFewAndLarge)
 {
-    IconImage image = patterned_image(16, 16, 4);
+    IconBitmap image = patterned_image(16, 16, 4);
     RecordingStream source(icon_file(image));
     RecordingStream target;
     ASSERT_EQ(B_OK, ICO::convert_ico_to_bits(source, target));
@@ -257,7 +257,7 @@ TEST(IcoDecode, StreamCallsAreFewAndLarge)
         rows += " w64";
     EXPECT_EQ(rows, target.Pattern());
 
-    IconImage deep = patterned_image(16, 16, 32);
+    IconBitmap deep = patterned_image(16, 16, 32);
     deep.storeMask = false;
     RecordingStream deepSource(icon_file(deep));
     RecordingStream deepTarget;
@@ -279,7 +279,7 @@ TEST(IcoDecode, FailuresReportTheirStatusAndKeepWhatWasWritten)
 {
     // 16 x 16 at depth 4: source calls 0-3 header, entry, bitmap header, palette; 4 XOR, 5
     // mask. Target calls: 0 the stream header, 1-16 the rows of 64 bytes.
-    IconImage image = patterned_image(16, 16, 4);
+    IconBitmap image = patterned_image(16, 16, 4);
     const FailureCase cases[] = {
         {"palette read fails", false, 3, FaultStream::kFail, B_BAD_VALUE, 0},
         {"palette short", false, 3, FaultStream::kShort, B_BAD_VALUE, 0},
@@ -301,7 +301,7 @@ TEST(IcoDecode, FailuresReportTheirStatusAndKeepWhatWasWritten)
 
 TEST(IcoDecode, MaskCutShortWritesTheStreamHeaderAlone)
 {
-    IconImage image = patterned_image(16, 16, 8);
+    IconBitmap image = patterned_image(16, 16, 8);
     Bytes icon = icon_file(image);
     icon.resize(icon.size() - 1);
     DecodedBits bits = decode_icon(icon);

@@ -12,9 +12,9 @@ using namespace test;
 
 namespace {
 
-IconImage solid_image(uint8 size, uint16 depth)
+IconBitmap solid_image(uint8 size, uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = image.height = size;
     image.depth = depth;
     if (depth <= 8)
@@ -57,10 +57,10 @@ std::vector<IdentifyCase> identify_cases()
     // The third entry's bitmap header starts at its data_offset (bytes 50-53).
     uint32 thirdOffset = read_u32le(three, 6 + 2 * 16 + 12);
     Bytes pixelsCut = icon_file(solid_image(32, 8));
-    const uint8 emptyIcon[] = {0, 0, 1, 0, 0, 0}; // reserved 0, type 1, entry_count 0
+    Bytes emptyIcon = icon_file(std::vector<IconEntry>{}); // reserved 0, type 1, no entries
     return {
-        {"no entries", Bytes(emptyIcon, emptyIcon + 6), B_OK, -7},
-        {"five bytes", Bytes(emptyIcon, emptyIcon + 5), B_BAD_VALUE, -7},
+        {"no entries", emptyIcon, B_OK, -7},
+        {"five bytes", first_bytes(emptyIcon, 5), B_BAD_VALUE, -7},
         {"empty stream", Bytes(), B_BAD_VALUE, -7},
         {"depth 4", icon4, B_OK, 4},
         {"reserved 1", with_u16le(icon4, 0, 1), B_BAD_VALUE, -7},

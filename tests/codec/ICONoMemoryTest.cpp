@@ -17,9 +17,9 @@ using namespace test;
 
 namespace {
 
-IconImage image_of(uint8 width, uint8 height, uint16 depth, bool storeMask = true)
+IconBitmap image_of(uint8 width, uint8 height, uint16 depth, bool storeMask = true)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -104,7 +104,7 @@ TEST(IcoNoMemory, EveryRefusedRequestOfTheDecoderGivesNoMemory)
 {
     struct Case {
         const char* what;
-        IconImage image;
+        IconBitmap image;
     } const cases[] = {
         {"1 bit", image_of(5, 3, 1)},
         {"4 bits", image_of(16, 16, 4)},

@@ -16,9 +16,9 @@ ProcessResult translate(std::vector<std::string> args)
     return run_process(args, "", {"-TRANSLATOR_PATH"});
 }
 
-IconImage image_at(uint16 depth)
+IconBitmap image_at(uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = image.height = 16;
     image.depth = depth;
     image.palette = palette_of(depth, [](uint32 i) { return argb(0, (uint8)(i * 9), 40, 200); });

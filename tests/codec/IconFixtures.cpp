@@ -9,115 +9,12 @@ namespace test {
 
 namespace {
 
-bool mask_bit_of(const IconImage& image, size_t index)
-{
-    return index < image.transparent.size() && image.transparent[index];
-}
-
-// One stored XOR row of the image's row y (top row 0).
-Bytes xor_row(const IconImage& image, int32 y)
-{
-    uint32 size = xor_row_size(image.depth, image.width);
-    Bytes row(size, 0);
-    uint32 used = (image.depth * image.width + 7) / 8;
-    for (uint32 i = used; i < size; i++)
-        row[i] = image.paddingByte;
-    for (int32 x = 0; x < image.width; x++)
-        put_pixel(row, image.depth, x, image.pixels.at((size_t)y * image.width + x));
-    return row;
-}
-
-Bytes mask_row(const IconImage& image, int32 y)
-{
-    Bytes row(mask_row_size(image.width), 0);
-    for (int32 x = 0; x < image.width; x++) {
-        if (mask_bit_of(image, (size_t)y * image.width + x))
-            row[x / 8] |= 1 << (7 - x % 8);
-    }
-    return row;
-}
-
 void append(Bytes& out, const Bytes& more)
 {
     out.insert(out.end(), more.begin(), more.end());
 }
 
 } // namespace
-
-uint32 xor_row_size(uint16 depth, uint32 width)
-{
-    return ((depth * width + 7) / 8 + 3) & ~3u;
-}
-
-uint32 mask_row_size(uint32 width)
-{
-    return xor_row_size(1, width);
-}
-
-Bytes image_data(const IconImage& image)
-{
-    Bytes out;
-    append_u32le(out, 40);          // header_size
-    append_u32le(out, image.width); // width
-    append_u32le(out,
-        (uint32)(image.headerHeight >= 0 ? image.headerHeight : 2 * image.height)); // height
-    append_u16le(out, 1);                                                           // planes
-    append_u16le(out, image.depth);      // bits_per_pixel
-    append_u32le(out, 0);                // compression
-    append_u32le(out, 0);                // image_size
-    append_u32le(out, 0);                // x_pixels_per_meter
-    append_u32le(out, 0);                // y_pixels_per_meter
-    append_u32le(out, image.colorsUsed); // colors_used
-    append_u32le(out, 0);                // colors_important
-    for (uint32 color : image.palette)
-        append_u32le(out, color); // blue, green, red, reserved
-    for (int32 y = image.height - 1; y >= 0; y--)
-        append(out, xor_row(image, y));
-    if (image.storeMask) {
-        for (int32 y = image.height - 1; y >= 0; y--)
-            append(out, mask_row(image, y));
-    }
-    return out;
-}
-
-Bytes icon_file(const std::vector<IconImage>& images)
-{
-    Bytes out;
-    append_u16le(out, 0);                     // reserved
-    append_u16le(out, 1);                     // type: icon
-    append_u16le(out, (uint16)images.size()); // entry_count
-    uint32 offset = 6 + 16 * (uint32)images.size();
-    std::vector<Bytes> data;
-    for (const IconImage& image : images) {
-        data.push_back(image_data(image));
-        out.push_back((uint8)image.width);             // width, 256 as 0
-        out.push_back((uint8)image.height);            // height, 256 as 0
-        out.push_back(0);                              // color_count
-        out.push_back(0);                              // reserved
-        append_u16le(out, 1);                          // planes
-        append_u16le(out, image.depth);                // bits_per_pixel
-        append_u32le(out, (uint32)data.back().size()); // data_size
-        append_u32le(out, offset);                     // data_offset
-        offset += (uint32)data.back().size();
-    }
-    for (const Bytes& bytes : data)
-        append(out, bytes);
-    return out;
-}
-
-IconLayout icon_layout(const IconImage& image)
-{
-    IconLayout layout;
-    layout.headerEnd = 6;
-    layout.directoryEnd = 22;
-    layout.bitmapHeaderEnd = 62;
-    layout.paletteEnd = layout.bitmapHeaderEnd + 4 * image.palette.size();
-    layout.xorEnd =
-        layout.paletteEnd + (size_t)xor_row_size(image.depth, image.width) * image.height;
-    layout.maskEnd =
-        layout.xorEnd + (image.storeMask ? (size_t)mask_row_size(image.width) * image.height : 0);
-    return layout;
-}
 
 DecodedBits parse_bits(status_t status, const Bytes& raw)
 {

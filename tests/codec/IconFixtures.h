@@ -1,5 +1,6 @@
-// Test-side builders and readers for icons and bitmap streams, written from the file layout
-// alone so that they check the codec rather than repeat it.
+// Test-side readers of icons and bitmap streams, and builders of bitmap streams, written from
+// the file layout alone so that they check the codec rather than repeat it. Icons are built
+// with IconBuilder.h.
 #ifndef ICON_FIXTURES_H
 #define ICON_FIXTURES_H
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ByteWords.h"
+#include "IconBuilder.h"
 #include "TestSupport.h"
 
 namespace test {
@@ -22,49 +24,6 @@ inline uint32 argb(uint8 alpha, uint8 red, uint8 green, uint8 blue)
 }
 
 const uint32 kMagic = B_TRANSPARENT_MAGIC_RGBA32;
-
-// One image of an icon, described by what it shows; pixels are top row first.
-struct IconImage {
-    uint16 width = 0; // up to 256, which the directory entry stores as 0
-    uint16 height = 0;
-    uint16 depth = 0;
-    // 2^depth colour words at depths 1, 4, 8; each entry's top byte is written as its
-    // fourth (reserved) byte.
-    std::vector<uint32> palette;
-    // Per pixel: the palette index (depths 1-8), the 16-bit word (16), the colour word
-    // (24: its top byte is not stored; 32: all four bytes).
-    std::vector<uint32> pixels;
-    // Per pixel, true where the AND mask bit is set; empty means no bit set.
-    std::vector<bool> transparent;
-    bool storeMask = true;   // false leaves the mask rows out (sensible at depth 32 only)
-    int32 headerHeight = -1; // the bitmap header's height; -1 gives twice the height
-    uint32 colorsUsed = 0;   // the bitmap header's colors_used
-    uint8 paddingByte = 0;   // the value of padding bytes behind each row's pixels
-};
-
-uint32 xor_row_size(uint16 depth, uint32 width);
-uint32 mask_row_size(uint32 width);
-
-// The image's data: bitmap header, palette, XOR rows and mask rows, bottom row first.
-Bytes image_data(const IconImage& image);
-
-// A whole icon: header, one directory entry per image, then each image's data in order.
-Bytes icon_file(const std::vector<IconImage>& images);
-inline Bytes icon_file(const IconImage& image)
-{
-    return icon_file(std::vector<IconImage>{image});
-}
-
-// Where the parts of a one-image icon made by icon_file end.
-struct IconLayout {
-    size_t headerEnd;       // 6
-    size_t directoryEnd;    // 22
-    size_t bitmapHeaderEnd; // 62
-    size_t paletteEnd;
-    size_t xorEnd;
-    size_t maskEnd; // the whole file
-};
-IconLayout icon_layout(const IconImage& image);
 
 // What the decoder wrote: its status, the bitmap stream header and the pixel words.
 struct DecodedBits {

@@ -3,7 +3,9 @@
 
 #include <string.h>
 
+#include <Message.h>
 #include <Quorven.h>
+#include <TranslationDefs.h>
 
 #include "HandBuiltIcons.h"
 #include "IconFixtures.h"
@@ -26,9 +28,9 @@ struct Translator {
     HookProbe* operator->() { return translator; }
 };
 
-IconImage small_image(uint16 depth)
+IconBitmap small_image(uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = image.height = 16;
     image.depth = depth;
     if (depth <= 8)
@@ -160,6 +162,45 @@ TEST(QuorvenHooks, TheEncodersStatusComesBackUnchanged)
     Translated result = translate(translator, bits_stream(bitmap), ICO_TYPE);
     EXPECT_EQ(B_BAD_VALUE, result.status);
     EXPECT_TRUE(result.output.empty());
+}
+
+// A failure's words go into the caller's message beside the status, which, with the bytes
+// written, stays the codec's own; a success leaves no words.
+TEST(QuorvenHooks, AFailuresWordsGoIntoTheCallersMessage)
+{
+    Bytes icon = icon_file(small_image(4));
+    const struct {
+        const char* name;
+        Bytes stream;
+        uint32 outputType;
+        status_t status;
+        const char* words;
+    } cases[] = {
+        {"a bitmap of 64 pixels a side",
+            bits_stream(bitmap32(64, 64, B_RGBA32, std::vector<uint32>(64 * 64, 0))), ICO_TYPE,
+            B_BAD_VALUE, "icons are 16, 32 or 48 pixels a side, this bitmap is 64 x 64"},
+        {"an icon cut inside its mask", Bytes(icon.begin(), icon.end() - 2), B_TRANSLATOR_BITMAP,
+            B_BAD_DATA, "the icon ends inside its first image's mask rows, after 62 bytes of 64"},
+        {"a whole icon", icon, B_TRANSLATOR_BITMAP, B_OK, NULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Translator translator;
+        Translated plain = translate(translator, c.stream, c.outputType);
+        BMemoryIO source(c.stream.data(), c.stream.size());
+        BMallocIO target;
+        BMessage message;
+        EXPECT_EQ(c.status, translator->Translate(&source, NULL, &message, c.outputType, &target));
+        EXPECT_EQ(plain.output, bytes_of(target));
+        const char* words = NULL;
+        status_t found = message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &words);
+        if (c.words == NULL) {
+            EXPECT_NE(B_OK, found);
+            continue;
+        }
+        ASSERT_EQ(B_OK, found);
+        EXPECT_STREQ(c.words, words);
+    }
 }
 
 TEST(QuorvenHooks, HooksCalledDirectly)

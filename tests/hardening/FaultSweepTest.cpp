@@ -1,15 +1,21 @@
 // Every stream call of icon decoding, icon encoding and the bitmap pass-through, made to
 // fail in turn through the real translator: each fault gives the status that its kind of
-// failure has, the bytes written before it stay in place exactly as a fault-free run wrote
-// them, and (in the sanitized build) no memory is lost.
+// failure has and the words the translator puts into the caller's message, the bytes
+// written before it stay in place exactly as a fault-free run wrote them, and (in the
+// sanitized build) no memory is lost.
 #include <DataIO.h>
 #include <Errors.h>
+#include <Message.h>
+#include <TranslationDefs.h>
 #include <TranslatorFormats.h>
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FaultStream.h"
@@ -44,7 +50,9 @@ enum class Role {
     kStreamHeader, // bitmap stream: 32-byte header
     kRow,          // decoded pixel row
     kPixels,       // the bitmap's pixel data, read by the encoder
-    kRecord,       // icon header, directory entry or bitmap header as the encoder writes it
+    kHeaderRecord, // the icon header as the encoder writes it
+    kEntryRecord,  // the directory entry as the encoder writes it
+    kBitmapRecord, // the bitmap header as the encoder writes it
     kXorRow,
     kMaskRow,
     kChunk, // a piece of the pass-through copy
@@ -72,58 +80,96 @@ const status_t kInjected = 1;
 const status_t kReadFault = B_PERMISSION_DENIED;
 const status_t kWriteFault = B_DEVICE_FULL;
 
-// One row of a failure table: what a failed and what a short call of a role lead to.
+// One row of a failure table: what a failed and what a short call of a role lead to, and
+// the words the translator gives (none where NULL). In the words, {got} stands for the bytes
+// the short call moved ("15 bytes"), {took} for their number alone, {size} for the bytes
+// the call asked for, {size bytes} for them with their unit, and {n} for the call's place
+// among the calls of its role, from 0.
 struct Outcome {
     Role role;
     status_t failStatus;
     Output failOutput;
+    const char* failWords;
     status_t shortStatus;
     Output shortOutput;
+    const char* shortWords;
 };
 
 const Outcome kDecodeSource[] = {
-    {Role::kMagic, B_NO_TRANSLATOR, Output::kNothing, B_NO_TRANSLATOR, Output::kNothing},
-    {Role::kIconHeader, B_BAD_VALUE, Output::kNothing, B_BAD_VALUE, Output::kNothing},
-    {Role::kEntry, B_BAD_VALUE, Output::kNothing, B_BAD_VALUE, Output::kNothing},
-    {Role::kBitmapHeader, B_BAD_VALUE, Output::kNothing, B_BAD_VALUE, Output::kNothing},
-    {Role::kPalette, B_BAD_VALUE, Output::kNothing, B_BAD_VALUE, Output::kNothing},
-    {Role::kXorData, B_BAD_DATA, Output::kStreamHeader, B_BAD_DATA, Output::kStreamHeader},
-    {Role::kMaskData, B_BAD_DATA, Output::kStreamHeader, B_BAD_DATA, Output::kStreamHeader},
+    {Role::kMagic, B_NO_TRANSLATOR, Output::kNothing, NULL, B_NO_TRANSLATOR, Output::kNothing,
+        NULL},
+    {Role::kIconHeader, B_BAD_VALUE, Output::kNothing, "the icon's header cannot be read",
+        B_BAD_VALUE, Output::kNothing,
+        "the file ends inside the icon's header, after {got} of its {size}"},
+    {Role::kEntry, B_BAD_VALUE, Output::kNothing, "the icon's first directory entry cannot be read",
+        B_BAD_VALUE, Output::kNothing,
+        "the file ends inside directory entry 0, after {got} of its {size}"},
+    {Role::kBitmapHeader, B_BAD_VALUE, Output::kNothing,
+        "the icon's first image's bitmap header cannot be read", B_BAD_VALUE, Output::kNothing,
+        "the file ends inside a bitmap header, after {got} of its {size}"},
+    {Role::kPalette, B_BAD_VALUE, Output::kNothing, "the icon's palette cannot be read",
+        B_BAD_VALUE, Output::kNothing,
+        "the icon ends inside its first image's palette, after {got} of {size}"},
+    {Role::kXorData, B_BAD_DATA, Output::kStreamHeader, "the icon's colour rows cannot be read",
+        B_BAD_DATA, Output::kStreamHeader,
+        "the icon ends inside its first image's colour rows, after {got} of {size}"},
+    {Role::kMaskData, B_BAD_DATA, Output::kStreamHeader, "the icon's mask rows cannot be read",
+        B_BAD_DATA, Output::kStreamHeader,
+        "the icon ends inside its first image's mask rows, after {got} of {size}"},
 };
 
+// A failing target's own status says it all.
 const Outcome kDecodeTarget[] = {
-    {Role::kStreamHeader, kInjected, Output::kUpToFault, B_BAD_DATA, Output::kUpToFaultAndPart},
-    {Role::kRow, kInjected, Output::kUpToFault, B_BAD_DATA, Output::kUpToFaultAndPart},
+    {Role::kStreamHeader, kInjected, Output::kUpToFault, NULL, B_BAD_DATA,
+        Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of the bitmap stream's header"},
+    {Role::kRow, kInjected, Output::kUpToFault, NULL, B_BAD_DATA, Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of pixel row {n}"},
 };
 
 // A short read of the pixel data ends the data, not the conversion.
 const Outcome kEncodeSource[] = {
-    {Role::kMagic, B_NO_TRANSLATOR, Output::kNothing, B_NO_TRANSLATOR, Output::kNothing},
-    {Role::kStreamHeader, B_NO_TRANSLATOR, Output::kNothing, B_NO_TRANSLATOR, Output::kNothing},
-    {Role::kPixels, kInjected, Output::kNothing, B_OK, Output::kFromArrivedBytes},
+    {Role::kMagic, B_NO_TRANSLATOR, Output::kNothing, NULL, B_NO_TRANSLATOR, Output::kNothing,
+        NULL},
+    {Role::kStreamHeader, B_NO_TRANSLATOR, Output::kNothing, NULL, B_NO_TRANSLATOR,
+        Output::kNothing, NULL},
+    {Role::kPixels, kInjected, Output::kNothing, NULL, B_OK, Output::kFromArrivedBytes, NULL},
 };
 
 const Outcome kEncodeTarget[] = {
-    {Role::kRecord, kInjected, Output::kUpToFault, B_IO_ERROR, Output::kUpToFaultAndPart},
-    {Role::kPalette, kInjected, Output::kUpToFault, B_IO_ERROR, Output::kUpToFaultAndPart},
-    {Role::kXorRow, kInjected, Output::kUpToFault, B_IO_ERROR, Output::kUpToFaultAndPart},
-    {Role::kMaskRow, kInjected, Output::kUpToFault, B_IO_ERROR, Output::kUpToFaultAndPart},
+    {Role::kHeaderRecord, kInjected, Output::kUpToFault, NULL, B_IO_ERROR,
+        Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of the icon's header"},
+    {Role::kEntryRecord, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of the directory entry"},
+    {Role::kBitmapRecord, kInjected, Output::kUpToFault, NULL, B_IO_ERROR,
+        Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of the bitmap header"},
+    {Role::kPalette, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of the palette"},
+    {Role::kXorRow, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of a colour row"},
+    {Role::kMaskRow, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of a mask row"},
 };
 
 // The copy goes on after a short read, and a failed or empty read once nothing is owed
 // ends it as planned.
 const Outcome kPassSource[] = {
-    {Role::kMagic, B_NO_TRANSLATOR, Output::kNothing, B_NO_TRANSLATOR, Output::kNothing},
-    {Role::kStreamHeader, B_NO_TRANSLATOR, Output::kNothing, B_NO_TRANSLATOR, Output::kNothing},
-    {Role::kChunk, B_ERROR, Output::kUpToFault, B_OK, Output::kAll},
-    {Role::kEnd, B_OK, Output::kAll, B_OK, Output::kAll},
+    {Role::kMagic, B_NO_TRANSLATOR, Output::kNothing, NULL, B_NO_TRANSLATOR, Output::kNothing,
+        NULL},
+    {Role::kStreamHeader, B_NO_TRANSLATOR, Output::kNothing, NULL, B_NO_TRANSLATOR,
+        Output::kNothing, NULL},
+    {Role::kChunk, B_ERROR, Output::kUpToFault, NULL, B_OK, Output::kAll, NULL},
+    {Role::kEnd, B_OK, Output::kAll, NULL, B_OK, Output::kAll, NULL},
 };
 
 // A short chunk is not written again: the copy goes on behind it and comes up short. A
 // failed write ends the copy with the destination's own status.
 const Outcome kPassTarget[] = {
-    {Role::kStreamHeader, kInjected, Output::kNothing, B_ERROR, Output::kUpToFaultAndPart},
-    {Role::kChunk, kInjected, Output::kUpToFault, B_ERROR, Output::kPartThenRest},
+    {Role::kStreamHeader, kInjected, Output::kNothing, NULL, B_ERROR, Output::kUpToFaultAndPart,
+        NULL},
+    {Role::kChunk, kInjected, Output::kUpToFault, NULL, B_ERROR, Output::kPartThenRest, NULL},
 };
 
 // One conversion to sweep: its input, the output type and the calls it makes.
@@ -141,6 +187,7 @@ struct Conversion {
 
 struct Result {
     status_t status = B_ERROR;
+    std::string words; // the failure text of the caller's message
     Bytes output;
     std::vector<FaultStream::Call> sourceLog;
     std::vector<FaultStream::Call> targetLog;
@@ -172,8 +219,12 @@ Result run(const Conversion& conversion, Side side, int call, const Fault* fault
     }
     BTranslator* translator = make_nth_translator(0, 0, 0);
     Result result;
-    result.status = translator->Translate(&source, NULL, NULL, conversion.outputType, &target);
+    BMessage message;
+    result.status = translator->Translate(&source, NULL, &message, conversion.outputType, &target);
     translator->Release();
+    const char* words = NULL;
+    if (message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &words) == B_OK)
+        result.words = words;
     result.output = target.Contents();
     result.sourceLog = source.Log();
     result.targetLog = target.Log();
@@ -183,6 +234,36 @@ Result run(const Conversion& conversion, Side side, int call, const Fault* fault
 size_t part_of(size_t size)
 {
     return size > 0 ? (size - 1) / 2 : 0;
+}
+
+std::string grouped(size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (size_t end = digits.size(); end > 3; end -= 3)
+        digits.insert(end - 3, ",");
+    return digits;
+}
+
+std::string byte_count(size_t count)
+{
+    return grouped(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// A row's words for the faulty call (Outcome), "" where it gives none.
+std::string expected_words(const char* words, const FaultStream::Call& call, int ordinal)
+{
+    if (words == NULL)
+        return "";
+    size_t part = part_of(call.size);
+    const std::pair<const char*, std::string> fills[] = {{"{got}", byte_count(part)},
+        {"{took}", grouped(part)}, {"{size bytes}", byte_count(call.size)},
+        {"{size}", grouped(call.size)}, {"{n}", std::to_string(ordinal)}};
+    std::string text = words;
+    for (const auto& fill : fills) {
+        for (size_t at; (at = text.find(fill.first)) != std::string::npos;)
+            text.replace(at, strlen(fill.first), fill.second);
+    }
+    return text;
 }
 
 Bytes head(const Bytes& bytes, size_t length)
@@ -265,8 +346,12 @@ void sweep_side(const Conversion& conversion, const Result& clean, Side side)
             bool isShort = fault.kind == FaultStream::kShort;
             status_t status = isShort ? row->shortStatus : row->failStatus;
             Output rule = isShort ? row->shortOutput : row->failOutput;
+            int ordinal = (int)std::count_if(calls.begin(), calls.begin() + call,
+                [&](const ExpectedCall& earlier) { return earlier.role == calls[call].role; });
             Result faulted = run(conversion, side, (int)call, &fault);
             EXPECT_EQ(faulted.status, status == kInjected ? injected : status);
+            EXPECT_EQ(faulted.words,
+                expected_words(isShort ? row->shortWords : row->failWords, log[call], ordinal));
             EXPECT_EQ(faulted.output, expected_output(conversion, rule, clean, log[call]));
             EXPECT_FALSE(leaked());
         }
@@ -297,7 +382,7 @@ void append_calls(std::vector<ExpectedCall>& calls, Role role, size_t size, size
 
 // ---- decoding ---------------------------------------------------------------------------
 
-Conversion decoding(const std::string& name, const test::IconImage& image)
+Conversion decoding(const std::string& name, const test::IconBitmap& image)
 {
     Conversion conversion;
     conversion.name = "decoding " + name;
@@ -320,9 +405,9 @@ Conversion decoding(const std::string& name, const test::IconImage& image)
     return conversion;
 }
 
-test::IconImage icon_image(uint8 width, uint8 height, uint16 depth)
+test::IconBitmap icon_image(uint8 width, uint8 height, uint16 depth)
 {
-    test::IconImage image;
+    test::IconBitmap image;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -343,7 +428,7 @@ test::IconImage icon_image(uint8 width, uint8 height, uint16 depth)
 
 TEST(FaultSweep, DecodingAnswersEveryFaultWithItsStatusAndKeepsWhatWasWritten)
 {
-    test::IconImage noMask = icon_image(4, 4, 32);
+    test::IconBitmap noMask = icon_image(4, 4, 32);
     noMask.storeMask = false;
     noMask.headerHeight = 4;
     const Conversion conversions[] = {
@@ -380,7 +465,8 @@ Conversion encoding(const std::string& name, const test::SourceBitmap& bitmap, i
         pixelReads.push_back(bitmap.data.size());
     for (size_t size : pixelReads)
         conversion.sourceCalls.push_back({Role::kPixels, size});
-    conversion.targetCalls = {{Role::kRecord, 6}, {Role::kRecord, 16}, {Role::kRecord, 40}};
+    conversion.targetCalls = {{Role::kHeaderRecord, 6}, {Role::kEntryRecord, 16},
+        {Role::kBitmapRecord, 40}};
     if (depth <= 8)
         conversion.targetCalls.push_back({Role::kPalette, 4 * icon_depth_palette(depth)});
     append_calls(conversion.targetCalls, Role::kXorRow,

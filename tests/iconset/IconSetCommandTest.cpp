@@ -32,14 +32,14 @@ protected:
     void SetUp() override
     {
         // Three bitmap images, which the one-image translator reads, then a PNG one.
-        plain = set_file({bitmap_entry(patterned_bitmap(16, 16, 8)),
+        plain = icon_file({bitmap_entry(patterned_bitmap(16, 16, 8)),
             bitmap_entry(patterned_bitmap(48, 48, 32)), bitmap_entry(patterned_bitmap(32, 32, 4))});
         write_file(dir.File("plain.ico"), plain);
-        std::vector<SetEntry> withPng = {bitmap_entry(patterned_bitmap(16, 16, 8)),
+        std::vector<IconEntry> withPng = {bitmap_entry(patterned_bitmap(16, 16, 8)),
             png_entry(64, 64, std::vector<uint32>(64 * 64, argb(200, 1, 2, 3)))};
-        png = set_file(withPng);
+        png = icon_file(withPng);
         write_file(dir.File("png.ico"), png);
-        write_file(dir.File("one.ico"), set_file({bitmap_entry(patterned_bitmap(32, 32, 4))}));
+        write_file(dir.File("one.ico"), icon_file({bitmap_entry(patterned_bitmap(32, 32, 4))}));
     }
 
     TempDir dir;

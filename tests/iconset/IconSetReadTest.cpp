@@ -3,7 +3,7 @@
 // cursors, and every truncation of a file of several images.
 #include <gtest/gtest.h>
 
-#include <ICOSet.h>
+#include <IconSet.h>
 
 #include "FaultStream.h"
 #include "IconSetFixtures.h"
@@ -14,11 +14,11 @@ namespace {
 
 // Four images of every kind, smallest first: 16 x 16 at 8 bits, 32 x 32 at 32 bits with a
 // 108-byte header, a 48 x 48 PNG, and 24 x 24 at 16 bits through bit-field masks.
-std::vector<SetEntry> mixed_entries()
+std::vector<IconEntry> mixed_entries()
 {
-    SetBitmap v4 = patterned_bitmap(32, 32, 32, 2);
+    IconBitmap v4 = patterned_bitmap(32, 32, 32, 2);
     v4.headerSize = 108;
-    SetBitmap fields = patterned_bitmap(24, 24, 16, 3);
+    IconBitmap fields = patterned_bitmap(24, 24, 16, 3);
     fields.compression = 3;
     fields.masks[0] = 0xF800;
     fields.masks[1] = 0x07E0;
@@ -31,14 +31,14 @@ std::vector<SetEntry> mixed_entries()
         png_entry(48, 48, pngColors), bitmap_entry(fields)};
 }
 
-SetEntry with_offset(SetEntry entry, uint32 offset)
+IconEntry with_offset(IconEntry entry, uint32 offset)
 {
     entry.overrideOffset = true;
     entry.dataOffset = offset;
     return entry;
 }
 
-SetEntry with_size(SetEntry entry, uint32 size)
+IconEntry with_size(IconEntry entry, uint32 size)
 {
     entry.overrideSize = true;
     entry.dataSize = size;
@@ -58,7 +58,7 @@ uint32 read_u32(const Bytes& bytes, size_t offset)
         (uint32)bytes.at(offset + 2) << 16 | (uint32)bytes.at(offset + 3) << 24;
 }
 
-SetEntry small_entry(uint32 seed)
+IconEntry small_entry(uint32 seed)
 {
     return bitmap_entry(patterned_bitmap(4, 4, 24, seed));
 }
@@ -74,69 +74,69 @@ struct DirectoryCase {
 
 TEST(IconSetDirectory, EveryFieldIsDistrusted)
 {
-    SetEntry a = small_entry(1), b = small_entry(2), c = small_entry(3);
+    IconEntry a = small_entry(1), b = small_entry(2), c = small_entry(3);
     size_t directoryEnd = 6 + 16 * 3;
     size_t bOffset = directoryEnd + a.data.size();
     Bytes garbage(64, 0x5A);
-    SetEntry notAnImage = a;
+    IconEntry notAnImage = a;
     notAnImage.data = garbage;
-    SetBitmap rle = patterned_bitmap(4, 4, 8, 5);
+    IconBitmap rle = patterned_bitmap(4, 4, 8, 5);
     rle.compression = 1;
-    SetBitmap fieldsAt8 = patterned_bitmap(4, 4, 8, 6);
+    IconBitmap fieldsAt8 = patterned_bitmap(4, 4, 8, 6);
     fieldsAt8.compression = 3;
-    SetBitmap twelve = patterned_bitmap(4, 4, 24, 7);
+    IconBitmap twelve = patterned_bitmap(4, 4, 24, 7);
     twelve.headerSize = 12;
-    SetBitmap fiftySix = patterned_bitmap(4, 4, 24, 8);
+    IconBitmap fiftySix = patterned_bitmap(4, 4, 24, 8);
     fiftySix.headerSize = 56;
-    SetBitmap depth2 = patterned_bitmap(4, 4, 24, 9);
+    IconBitmap depth2 = patterned_bitmap(4, 4, 24, 9);
     depth2.depth = 2;
-    SetBitmap noWidth = patterned_bitmap(4, 4, 24, 10);
+    IconBitmap noWidth = patterned_bitmap(4, 4, 24, 10);
     noWidth.width = 0;
     noWidth.pixels.clear();
-    SetBitmap negative = patterned_bitmap(4, 4, 24, 11);
+    IconBitmap negative = patterned_bitmap(4, 4, 24, 11);
     negative.headerHeight = -8;
-    SetEntry badCrc = png_entry(2, 2, {1, 2, 3, 4});
+    IconEntry badCrc = png_entry(2, 2, {1, 2, 3, 4});
     badCrc.data.at(29) ^= 1; // a bit of IHDR's CRC
     PngLayout wide;
     wide.width = 16385;
-    SetEntry hugePng = png_entry(2, 2, {1, 2, 3, 4});
+    IconEntry hugePng = png_entry(2, 2, {1, 2, 3, 4});
     hugePng.data = png_file(wide);
-    Bytes oneEntry = set_file({a});
+    Bytes oneEntry = icon_file({a});
 
     const DirectoryCase cases[] = {
-        {"three good entries", set_file({a, b, c}), B_OK, {0, 1, 2}},
-        {"offset beyond the file", set_file({a, with_offset(b, 100000), c}), B_OK, {0, 2}},
-        {"size beyond the file", set_file({a, b, with_size(c, (uint32)c.data.size() + 1)}), B_OK,
+        {"three good entries", icon_file({a, b, c}), B_OK, {0, 1, 2}},
+        {"offset beyond the file", icon_file({a, with_offset(b, 100000), c}), B_OK, {0, 2}},
+        {"size beyond the file", icon_file({a, b, with_size(c, (uint32)c.data.size() + 1)}), B_OK,
             {0, 1}},
         {"offset and size adding past 4 GiB",
-            set_file({a, with_size(with_offset(b, 0xFFFFFF00), 0x200)}), B_OK, {0}},
-        {"offset inside the directory", set_file({with_offset(a, 20), b, c}), B_OK, {1, 2}},
-        {"offset inside the header", set_file({a, with_offset(b, 0), c}), B_OK, {0, 2}},
-        {"data overlapping the one before", set_file({a, with_offset(b, (uint32)bOffset - 8), c}),
+            icon_file({a, with_size(with_offset(b, 0xFFFFFF00), 0x200)}), B_OK, {0}},
+        {"offset inside the directory", icon_file({with_offset(a, 20), b, c}), B_OK, {1, 2}},
+        {"offset inside the header", icon_file({a, with_offset(b, 0), c}), B_OK, {0, 2}},
+        {"data overlapping the one before", icon_file({a, with_offset(b, (uint32)bOffset - 8), c}),
             B_OK, {0, 2}},
         {"data overlapping the one after",
-            set_file({with_size(a, (uint32)a.data.size() + 8), b, c}), B_OK, {0, 2}},
-        {"two entries at one offset", set_file({a, with_offset(b, (uint32)directoryEnd), c}), B_OK,
+            icon_file({with_size(a, (uint32)a.data.size() + 8), b, c}), B_OK, {0, 2}},
+        {"two entries at one offset", icon_file({a, with_offset(b, (uint32)directoryEnd), c}), B_OK,
             {0, 2}},
-        {"data size below any header", set_file({with_size(a, 20), b, c}), B_OK, {1, 2}},
-        {"data size above 256 MiB", set_file({a, with_size(b, 0x10000001u), c}), B_OK, {0, 2}},
-        {"data that is no image", set_file({notAnImage, b, c}), B_OK, {1, 2}},
-        {"run-length compression", set_file({bitmap_entry(rle), b, c}), B_OK, {1, 2}},
-        {"bit fields at 8 bits", set_file({bitmap_entry(fieldsAt8), b, c}), B_OK, {1, 2}},
-        {"a 12-byte header", set_file({bitmap_entry(twelve), b, c}), B_OK, {1, 2}},
-        {"a 56-byte header", set_file({bitmap_entry(fiftySix), b, c}), B_OK, {1, 2}},
-        {"depth 2", set_file({bitmap_entry(depth2), b, c}), B_OK, {1, 2}},
-        {"width 0 in the bitmap header", set_file({bitmap_entry(noWidth), b, c}), B_OK, {1, 2}},
-        {"negative height", set_file({bitmap_entry(negative), b, c}), B_OK, {1, 2}},
+        {"data size below any header", icon_file({with_size(a, 20), b, c}), B_OK, {1, 2}},
+        {"data size above 256 MiB", icon_file({a, with_size(b, 0x10000001u), c}), B_OK, {0, 2}},
+        {"data that is no image", icon_file({notAnImage, b, c}), B_OK, {1, 2}},
+        {"run-length compression", icon_file({bitmap_entry(rle), b, c}), B_OK, {1, 2}},
+        {"bit fields at 8 bits", icon_file({bitmap_entry(fieldsAt8), b, c}), B_OK, {1, 2}},
+        {"a 12-byte header", icon_file({bitmap_entry(twelve), b, c}), B_OK, {1, 2}},
+        {"a 56-byte header", icon_file({bitmap_entry(fiftySix), b, c}), B_OK, {1, 2}},
+        {"depth 2", icon_file({bitmap_entry(depth2), b, c}), B_OK, {1, 2}},
+        {"width 0 in the bitmap header", icon_file({bitmap_entry(noWidth), b, c}), B_OK, {1, 2}},
+        {"negative height", icon_file({bitmap_entry(negative), b, c}), B_OK, {1, 2}},
         // The data size ends one byte short of the XOR rows (the 16 bytes of mask rows and
         // one more).
         {"XOR rows beyond the data size",
-            set_file({with_size(a, (uint32)a.data.size() - 16 - 1), b, c}), B_OK, {1, 2}},
-        {"PNG with a damaged IHDR", set_file({a, badCrc, c}), B_OK, {0, 2}},
-        {"PNG over 16384 pixels wide", set_file({a, hugePng, c}), B_OK, {0, 2}},
-        {"a cursor", set_file({a, b}, 2), B_OK, {0, 1}},
-        {"no readable entry", set_file({with_offset(a, 3), with_size(b, 1)}), B_BAD_DATA, {}},
-        {"no entries", set_file({}), B_BAD_DATA, {}},
+            icon_file({with_size(a, (uint32)a.data.size() - 16 - 1), b, c}), B_OK, {1, 2}},
+        {"PNG with a damaged IHDR", icon_file({a, badCrc, c}), B_OK, {0, 2}},
+        {"PNG over 16384 pixels wide", icon_file({a, hugePng, c}), B_OK, {0, 2}},
+        {"a cursor", icon_file({a, b}, 2), B_OK, {0, 1}},
+        {"no readable entry", icon_file({with_offset(a, 3), with_size(b, 1)}), B_BAD_DATA, {}},
+        {"no entries", icon_file(std::vector<IconEntry>{}), B_BAD_DATA, {}},
         {"directory cut short", Bytes(oneEntry.begin(), oneEntry.begin() + 21), B_BAD_DATA, {}},
         {"65535 entries in 100 bytes", with_u16(with_u16(Bytes(100, 0), 2, 1), 4, 65535),
             B_BAD_DATA, {}},
@@ -161,8 +161,8 @@ TEST(IconSetDirectory, EveryFieldIsDistrusted)
 // directory reader or the decoder reaches past the file's end, whatever the entries say.
 TEST(IconSetDirectory, NoReadGoesPastTheFile)
 {
-    SetEntry a = small_entry(1), b = small_entry(2);
-    const std::vector<std::vector<SetEntry>> files = {
+    IconEntry a = small_entry(1), b = small_entry(2);
+    const std::vector<std::vector<IconEntry>> files = {
         // Offset and size that add up to 4 GiB and 40 bytes: in 32 bits, 40.
         {a, with_size(with_offset(b, 0xFFFFFF00u), 0x128)},
         {a, with_size(with_offset(b, 0xFFFFFFF0u), 0x100000)},
@@ -172,13 +172,13 @@ TEST(IconSetDirectory, NoReadGoesPastTheFile)
     };
     for (size_t i = 0; i < files.size(); i++) {
         SCOPED_TRACE(i);
-        Bytes file = set_file(files[i]);
+        Bytes file = icon_file(files[i]);
         FaultStream stream(file);
         ICO::IconSet set;
-        ASSERT_EQ(B_OK, set.Read(stream));
+        ASSERT_EQ(B_OK, set.Read(stream).Status());
         for (int32 index = 0; index < set.CountImages(); index++) {
             BMallocIO target;
-            EXPECT_EQ(B_OK, ICO::convert_set_image_to_bits(stream, set, index, target));
+            EXPECT_EQ(B_OK, set.DecodeImage(index, target).Status());
         }
         for (const FaultStream::Call& call : stream.Log()) {
             EXPECT_LE((uint64)call.position + call.size, file.size())
@@ -192,50 +192,46 @@ TEST(IconSetDirectory, NoReadGoesPastTheFile)
 // behind the directory is read.
 TEST(IconSetDirectory, DataInsideTheDirectoryIsLeftOutEvenWhereItReadsAsAnImage)
 {
-    SetEntry image = small_entry(1); // 4 x 4 at 24 bits, 104 bytes
-    Bytes file;
-    append_u16le(file, 0); // reserved
-    append_u16le(file, 1); // type: icon
-    append_u16le(file, 3); // entry_count
+    IconEntry image = small_entry(1); // 4 x 4 at 24 bits, 104 bytes
     // Entry 0, at 6: the image right behind the directory, at 54.
-    file.insert(file.end(), {4, 4, 0, 0});         // width, height, color_count, reserved
-    append_u16le(file, 1);                         // planes
-    append_u16le(file, 24);                        // bits_per_pixel
-    append_u32le(file, (uint32)image.data.size()); // data_size
-    append_u32le(file, 54);                        // data_offset
+    IconEntry first = image;
     // Entry 1, at 22: its bytes are a bitmap header's first 16 bytes.
-    file.insert(file.end(), {40, 0, 0, 0}); // header_size 40
-    append_u16le(file, 2);                  // width 2 ...
-    append_u16le(file, 0);                  // ... its high half
-    append_u32le(file, 4);                  // height 4: 2 rows and their mask
-    append_u16le(file, 1);                  // planes 1
-    append_u16le(file, 24);                 // bits_per_pixel 24 (entry 1's own
-                                            // offset, 0x00180001, lies past the file)
+    IconEntry second;
+    second.width = 40; // with height, color_count, reserved: header_size 40
+    second.height = 0;
+    second.planes = 2;       // width 2 ...
+    second.bitsPerPixel = 0; // ... its high half
+    second.overrideSize = true;
+    second.dataSize = 4; // height 4: 2 rows and their mask
+    second.overrideOffset = true;
+    second.dataOffset = 0x00180001; // planes 1, bits_per_pixel 24 (past the file as an offset)
     // Entry 2, at 38: the header goes on, and the entry points at entry 1.
-    file.insert(file.end(), {0, 0, 0, 0}); // compression 0
-    append_u16le(file, 0);                 // image_size ...
-    append_u16le(file, 0);                 // ... its high half
-    append_u32le(file, 56);                // x_pixels_per_meter: data_size 56,
-                                           // the header and two XOR rows of 8
-    append_u32le(file, 22);                // y_pixels_per_meter: data_offset 22
+    IconEntry third;
+    third.width = third.height = 0; // with color_count, reserved: compression 0
+    third.planes = 0;               // image_size ...
+    third.bitsPerPixel = 0;         // ... its high half
+    third.overrideSize = true;
+    third.dataSize = 56; // x_pixels_per_meter: data_size 56, the header and two XOR rows of 8
+    third.overrideOffset = true;
+    third.dataOffset = 22; // y_pixels_per_meter: data_offset 22
     // From 54, entry 0's image (colors_used and colors_important of the header at 22,
     // then the XOR rows of its 2 x 2 image).
-    file.insert(file.end(), image.data.begin(), image.data.end());
+    Bytes file = icon_file({first, second, third});
     ASSERT_EQ(6u + 48u, file.size() - image.data.size());
 
     SetResult result = read_set(file);
     ASSERT_EQ(B_OK, result.readStatus);
     EXPECT_EQ(std::vector<uint16>{0}, result.directoryIndices);
-    EXPECT_EQ(read_set(set_file({image})).raw, result.raw);
+    EXPECT_EQ(read_set(icon_file({image})).raw, result.raw);
 }
 
 // Many entries that all point at one image: the first is read, the others overlap it, and
 // sorting them by offset keeps the reading fast.
 TEST(IconSetDirectory, ManyEntriesAtOneOffsetKeepTheFirst)
 {
-    SetEntry image = small_entry(1);
-    std::vector<SetEntry> entries(4000, with_offset(image, 6 + 16 * 4000));
-    Bytes file = set_file(entries);
+    IconEntry image = small_entry(1);
+    std::vector<IconEntry> entries(4000, with_offset(image, 6 + 16 * 4000));
+    Bytes file = icon_file(entries);
     file.insert(file.end(), image.data.begin(), image.data.end());
     SetResult result = read_set(file);
     ASSERT_EQ(B_OK, result.readStatus);
@@ -245,16 +241,16 @@ TEST(IconSetDirectory, ManyEntriesAtOneOffsetKeepTheFirst)
 // Directory offsets count from where the file starts in the stream.
 TEST(IconSetDirectory, OffsetsCountFromTheStreamsStartingPosition)
 {
-    Bytes file = set_file({small_entry(1), small_entry(2)});
+    Bytes file = icon_file({small_entry(1), small_entry(2)});
     Bytes embedded(100, 0xEE);
     embedded.insert(embedded.end(), file.begin(), file.end());
     BMemoryIO source(embedded.data(), embedded.size());
     source.Seek(100, SEEK_SET);
     ICO::IconSet set;
-    ASSERT_EQ(B_OK, set.Read(source));
+    ASSERT_EQ(B_OK, set.Read(source).Status());
     EXPECT_EQ(100, set.Start());
     BMallocIO target;
-    ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(source, set, 1, target));
+    ASSERT_EQ(B_OK, set.DecodeImage(1, target).Status());
     SetResult plain = read_set(file, 1);
     EXPECT_EQ(plain.raw,
         Bytes(static_cast<const uint8*>(target.Buffer()),
@@ -263,7 +259,7 @@ TEST(IconSetDirectory, OffsetsCountFromTheStreamsStartingPosition)
 
 struct ChoiceCase {
     const char* name;
-    std::vector<SetEntry> entries;
+    std::vector<IconEntry> entries;
     int32 preferred;
 };
 
@@ -272,7 +268,7 @@ TEST(IconSetChoice, TheLargestThenTheDeepest)
     auto at = [](uint32 w, uint32 h, uint16 depth) {
         return bitmap_entry(patterned_bitmap(w, h, depth));
     };
-    SetEntry png32 = png_entry(32, 32, std::vector<uint32>(1024, argb(255, 1, 2, 3)));
+    IconEntry png32 = png_entry(32, 32, std::vector<uint32>(1024, argb(255, 1, 2, 3)));
     const ChoiceCase cases[] = {
         {"one image", {at(16, 16, 4)}, 0},
         {"largest last", {at(16, 16, 32), at(32, 32, 4), at(48, 48, 1)}, 2},
@@ -284,17 +280,17 @@ TEST(IconSetChoice, TheLargestThenTheDeepest)
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetResult result = read_set(set_file(c.entries));
+        SetResult result = read_set(icon_file(c.entries));
         ASSERT_EQ(B_OK, result.readStatus);
         EXPECT_EQ(c.preferred, result.preferred);
-        SetResult named = read_set(set_file(c.entries), c.preferred);
+        SetResult named = read_set(icon_file(c.entries), c.preferred);
         EXPECT_EQ(named.raw, result.raw);
     }
 }
 
 TEST(IconSetChoice, AnIndexBeyondTheImagesIsRefusedAndWritesNothing)
 {
-    Bytes file = set_file({small_entry(1), small_entry(2)});
+    Bytes file = icon_file({small_entry(1), small_entry(2)});
     for (int32 index : {2, 3, 1000}) {
         SetResult result = read_set(file, index);
         EXPECT_EQ(B_BAD_INDEX, result.decodeStatus) << index;
@@ -302,9 +298,9 @@ TEST(IconSetChoice, AnIndexBeyondTheImagesIsRefusedAndWritesNothing)
     }
     BMemoryIO source(file.data(), file.size());
     ICO::IconSet set;
-    ASSERT_EQ(B_OK, set.Read(source));
+    ASSERT_EQ(B_OK, set.Read(source).Status());
     BMallocIO target;
-    EXPECT_EQ(B_BAD_INDEX, ICO::convert_set_image_to_bits(source, set, -1, target));
+    EXPECT_EQ(B_BAD_INDEX, set.DecodeImage(-1, target).Status());
     EXPECT_EQ(0u, target.BufferLength());
 }
 
@@ -313,10 +309,10 @@ TEST(IconSetBitmaps, EveryHeaderSizeAtEveryDepth)
 {
     for (uint16 depth : {1, 4, 8, 16, 24, 32}) {
         for (uint32 headerSize : {40u, 108u, 124u}) {
-            SetBitmap bitmap = patterned_bitmap(13, 7, depth, depth);
+            IconBitmap bitmap = patterned_bitmap(13, 7, depth, depth);
             bitmap.headerSize = headerSize;
             SCOPED_TRACE(std::to_string(depth) + " bits, header " + std::to_string(headerSize));
-            SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+            SetResult result = read_set(icon_file({bitmap_entry(bitmap)}));
             ASSERT_EQ(B_OK, result.readStatus);
             ASSERT_EQ(B_OK, result.decodeStatus);
             ASSERT_TRUE(result.bitmap.valid);
@@ -368,7 +364,7 @@ TEST(IconSetBitmaps, BitFieldMasks)
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetBitmap bitmap;
+        IconBitmap bitmap;
         bitmap.width = (uint32)c.pixels.size();
         bitmap.height = 1;
         bitmap.depth = c.depth;
@@ -377,7 +373,7 @@ TEST(IconSetBitmaps, BitFieldMasks)
         for (int i = 0; i < 4; i++)
             bitmap.masks[i] = c.masks[i];
         bitmap.pixels = c.pixels;
-        SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+        SetResult result = read_set(icon_file({bitmap_entry(bitmap)}));
         ASSERT_EQ(B_OK, result.readStatus);
         ASSERT_EQ(B_OK, result.decodeStatus);
         EXPECT_EQ(c.colors, result.bitmap.colors);
@@ -450,11 +446,11 @@ TEST(IconSetBitmaps, TheFourthByteOfFortyByteBitFieldsIsAlpha)
     };
     for (const FourthByteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetEntry entry;
+        IconEntry entry;
         entry.data = forty_byte_bit_fields(c.masks, c.pixels, c.andBits, c.maskRow);
         entry.width = 2;
         entry.height = 1;
-        SetResult result = read_set(set_file({entry}));
+        SetResult result = read_set(icon_file({entry}));
         ASSERT_EQ(B_OK, result.readStatus);
         ASSERT_EQ(B_OK, result.decodeStatus);
         EXPECT_EQ(c.colors, result.bitmap.colors);
@@ -475,12 +471,12 @@ TEST(IconSetBitmaps, MasksThatCannotBeReadLeaveTheImageOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetBitmap bitmap = patterned_bitmap(4, 4, c.depth);
+        IconBitmap bitmap = patterned_bitmap(4, 4, c.depth);
         bitmap.compression = 3;
         bitmap.headerSize = 108;
         for (int i = 0; i < 4; i++)
             bitmap.masks[i] = c.masks[i];
-        SetResult result = read_set(set_file({bitmap_entry(bitmap), small_entry(5)}));
+        SetResult result = read_set(icon_file({bitmap_entry(bitmap), small_entry(5)}));
         ASSERT_EQ(B_OK, result.readStatus);
         EXPECT_EQ(std::vector<uint16>{1}, result.directoryIndices);
     }
@@ -507,17 +503,17 @@ TEST(IconSetBitmaps, TheImagesHeight)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetBitmap bitmap = patterned_bitmap(2, c.height, 24);
+        IconBitmap bitmap = patterned_bitmap(2, c.height, 24);
         bitmap.headerHeight = c.headerHeight;
-        SetEntry entry = bitmap_entry(bitmap);
+        IconEntry entry = bitmap_entry(bitmap);
         entry.height = c.entryHeight;
-        SetResult result = read_set(set_file({entry, small_entry(9)}));
+        SetResult result = read_set(icon_file({entry, small_entry(9)}));
         ASSERT_EQ(B_OK, result.readStatus);
         if (c.decoded == 0) {
             EXPECT_EQ(std::vector<uint16>{1}, result.directoryIndices);
             continue;
         }
-        SetResult first = read_set(set_file({entry}));
+        SetResult first = read_set(icon_file({entry}));
         ASSERT_EQ(B_OK, first.decodeStatus);
         EXPECT_EQ(c.decoded, first.bitmap.height);
         EXPECT_EQ(expected_colors(bitmap), first.bitmap.colors);
@@ -526,14 +522,14 @@ TEST(IconSetBitmaps, TheImagesHeight)
 
 TEST(IconSetBitmaps, ColorsUsedBelowTheDepthsPaletteSize)
 {
-    SetBitmap bitmap;
+    IconBitmap bitmap;
     bitmap.width = 4;
     bitmap.height = 1;
     bitmap.depth = 4;
     bitmap.colorsUsed = 3;
     bitmap.palette = {argb(0, 10, 20, 30), argb(0, 40, 50, 60), argb(0, 70, 80, 90)};
     bitmap.pixels = {0, 1, 2, 9}; // index 9 lies beyond the 3 stored entries
-    SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+    SetResult result = read_set(icon_file({bitmap_entry(bitmap)}));
     ASSERT_EQ(B_OK, result.decodeStatus);
     EXPECT_EQ((std::vector<uint32>{argb(255, 10, 20, 30), argb(255, 40, 50, 60),
                   argb(255, 70, 80, 90), argb(255, 0, 0, 0)}),
@@ -564,19 +560,19 @@ TEST(IconSetBitmaps, AlphaAndTheAndMaskAt32Bits)
     };
     for (const AlphaCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetBitmap bitmap;
+        IconBitmap bitmap;
         bitmap.width = 2;
         bitmap.depth = 32;
         bitmap.pixels = c.pixels;
         bitmap.transparent = c.transparent;
         bitmap.storeMask = c.storeMask;
-        SetResult result = read_set(set_file({bitmap_entry(bitmap)}));
+        SetResult result = read_set(icon_file({bitmap_entry(bitmap)}));
         ASSERT_EQ(B_OK, result.decodeStatus);
         EXPECT_EQ(c.colors, result.bitmap.colors);
         EXPECT_EQ(expected_colors(bitmap), result.bitmap.colors);
     }
     // The same under an alpha bit-field mask.
-    SetBitmap fields;
+    IconBitmap fields;
     fields.width = 2;
     fields.depth = 32;
     fields.headerSize = 108;
@@ -587,7 +583,7 @@ TEST(IconSetBitmaps, AlphaAndTheAndMaskAt32Bits)
     fields.masks[3] = 0xFF000000;
     fields.pixels = {a, b};
     fields.transparent = {false, true};
-    SetResult result = read_set(set_file({bitmap_entry(fields)}));
+    SetResult result = read_set(icon_file({bitmap_entry(fields)}));
     ASSERT_EQ(B_OK, result.decodeStatus);
     EXPECT_EQ((std::vector<uint32>{argb(255, 1, 2, 3), kMagic}), result.bitmap.colors);
 }
@@ -595,12 +591,12 @@ TEST(IconSetBitmaps, AlphaAndTheAndMaskAt32Bits)
 // Mask rows the data size leaves out count as clear: some writers store too few.
 TEST(IconSetBitmaps, MaskRowsBeyondTheDataCountAsClear)
 {
-    SetBitmap bitmap = patterned_bitmap(8, 4, 24);
+    IconBitmap bitmap = patterned_bitmap(8, 4, 24);
     bitmap.transparent.assign(32, true);
-    SetEntry entry = bitmap_entry(bitmap);
+    IconEntry entry = bitmap_entry(bitmap);
     // The last two stored mask rows (the image's top two rows) are cut off.
     entry.data.resize(entry.data.size() - 8);
-    SetResult result = read_set(set_file({entry}));
+    SetResult result = read_set(icon_file({entry}));
     ASSERT_EQ(B_OK, result.decodeStatus);
     std::vector<uint32> colors = expected_colors(bitmap);
     for (size_t i = 0; i < 16; i++)
@@ -614,9 +610,9 @@ TEST(IconSetPng, PngImagesDecodeThroughThePngCodec)
     for (uint32 i = 0; i < 20 * 30; i++)
         colors.push_back(argb((uint8)(i % 4 == 0 ? 0 : i), (uint8)(i * 3), (uint8)(i * 5), 9));
     // The directory bytes say 8 x 8; the PNG's own header governs.
-    SetEntry entry = png_entry(20, 30, colors);
+    IconEntry entry = png_entry(20, 30, colors);
     entry.width = entry.height = 8;
-    SetResult result = read_set(set_file({small_entry(1), entry}));
+    SetResult result = read_set(icon_file({small_entry(1), entry}));
     ASSERT_EQ(B_OK, result.readStatus);
     EXPECT_EQ(1, result.preferred);
     ASSERT_EQ(B_OK, result.decodeStatus);
@@ -627,9 +623,9 @@ TEST(IconSetPng, PngImagesDecodeThroughThePngCodec)
 
 TEST(IconSetPng, DamagedPngDataIsFoundWhenDecodingAndWritesNothing)
 {
-    SetEntry entry = png_entry(16, 16, std::vector<uint32>(256, argb(255, 1, 2, 3)));
+    IconEntry entry = png_entry(16, 16, std::vector<uint32>(256, argb(255, 1, 2, 3)));
     entry.data.at(entry.data.size() - 20) ^= 0xFF; // inside IDAT
-    SetResult result = read_set(set_file({entry}));
+    SetResult result = read_set(icon_file({entry}));
     ASSERT_EQ(B_OK, result.readStatus);
     EXPECT_EQ(B_BAD_DATA, result.decodeStatus);
     EXPECT_TRUE(result.raw.empty());
@@ -637,23 +633,70 @@ TEST(IconSetPng, DamagedPngDataIsFoundWhenDecodingAndWritesNothing)
 
 TEST(IconSetCursors, CursorsReadLikeIcons)
 {
-    SetBitmap arrow = patterned_bitmap(32, 32, 1);
-    SetEntry entry = bitmap_entry(arrow);
+    IconBitmap arrow = patterned_bitmap(32, 32, 1);
+    IconEntry entry = bitmap_entry(arrow);
     entry.planes = 5;       // hotspot x
     entry.bitsPerPixel = 7; // hotspot y
-    SetResult result = read_set(set_file({entry}, 2));
+    SetResult result = read_set(icon_file({entry}, 2));
     ASSERT_EQ(B_OK, result.readStatus);
     EXPECT_EQ(2, result.fileType);
     ASSERT_EQ(B_OK, result.decodeStatus);
     EXPECT_EQ(expected_colors(arrow), result.bitmap.colors);
 }
 
+// The decoded images of a set that read, in order.
+std::vector<Bytes> decoded_images(const ICO::IconSet& set)
+{
+    std::vector<Bytes> images;
+    for (int32 i = 0; i < set.CountImages(); i++) {
+        BMallocIO target;
+        EXPECT_EQ(B_OK, set.DecodeImage(i, target).Status()) << i;
+        images.push_back(bytes_of(target));
+    }
+    return images;
+}
+
+// An icon held in memory, or lying inside a file of another format (the icon groups of
+// programs, the frames of animated cursors), reads as the icon file itself: offsets count
+// from the icon's start, and its end is the size given, not the stream's.
+TEST(IconSetContainers, AnIconInMemoryOrInsideAnotherFileReadsAsItself)
+{
+    Bytes file = icon_file(mixed_entries());
+    BMemoryIO alone(file.data(), file.size());
+    ICO::IconSet whole;
+    ASSERT_EQ(B_OK, whole.Read(alone).Status());
+    std::vector<Bytes> expected = decoded_images(whole);
+    ASSERT_EQ(4u, expected.size());
+
+    ICO::IconSet inMemory;
+    ASSERT_EQ(B_OK, inMemory.Read(file.data(), file.size()).Status());
+    EXPECT_EQ(expected, decoded_images(inMemory));
+    EXPECT_EQ(whole.PreferredImage(), inMemory.PreferredImage());
+
+    Bytes outer(100, 0xA5); // what comes before the icon in the other file
+    outer.insert(outer.end(), file.begin(), file.end());
+    outer.insert(outer.end(), 50, 0x5A); // and after it
+    BMemoryIO stream(outer.data(), outer.size());
+    ICO::IconSet inside;
+    ASSERT_EQ(B_OK, inside.Read(stream, 100, file.size()).Status());
+    EXPECT_EQ(100, inside.Start());
+    EXPECT_EQ(expected, decoded_images(inside));
+
+    // An icon whose size says it ends a byte early: its last image is cut, though the
+    // stream goes on.
+    ICO::IconSet cut;
+    ASSERT_EQ(B_OK, cut.Read(stream, 100, file.size() - 1).Status());
+    EXPECT_EQ(3, cut.CountImages());
+    EXPECT_STREQ("damaged icon: image 3 ends 1 byte past the end of the file",
+        cut.Problem().Reason());
+}
+
 // A file of several images cut at every length: the images whose data the cut leaves whole
 // are read, and decode as they do from the whole file; the others are left out.
 TEST(IconSetTruncation, EveryLengthOfAFileOfFourImages)
 {
-    std::vector<SetEntry> entries = mixed_entries();
-    Bytes file = set_file(entries);
+    std::vector<IconEntry> entries = mixed_entries();
+    Bytes file = icon_file(entries);
     std::vector<SetResult> whole;
     for (int32 i = 0; i < 4; i++)
         whole.push_back(read_set(file, i));
@@ -807,17 +850,17 @@ TEST(IconSetDamage, TruncationsOfAnIcotoolIcon)
 // damaged icon only when every entry is plausible.
 TEST(IconSetDamage, WhyNoImageCanBeRead)
 {
-    SetEntry a = small_entry(1), b = small_entry(2);
+    IconEntry a = small_entry(1), b = small_entry(2);
     Bytes garbage(64, 0x5A);
-    SetEntry notAnImage = a;
+    IconEntry notAnImage = a;
     notAnImage.data = garbage;
-    SetBitmap rle = patterned_bitmap(4, 4, 8, 5);
+    IconBitmap rle = patterned_bitmap(4, 4, 8, 5);
     rle.compression = 1;
-    SetEntry badCrc = png_entry(2, 2, {1, 2, 3, 4});
+    IconEntry badCrc = png_entry(2, 2, {1, 2, 3, 4});
     badCrc.data.at(29) ^= 1; // a bit of IHDR's CRC
     PngLayout wide;
     wide.width = 16385;
-    SetEntry hugePng = png_entry(2, 2, {1, 2, 3, 4});
+    IconEntry hugePng = png_entry(2, 2, {1, 2, 3, 4});
     hugePng.data = png_file(wide);
     const struct {
         const char* name;
@@ -825,32 +868,33 @@ TEST(IconSetDamage, WhyNoImageCanBeRead)
         bool damaged;
         const char* problem;
     } cases[] = {
-        {"no entries", set_file({}), false, "the icon's directory lists no images"},
+        {"no entries", icon_file(std::vector<IconEntry>{}), false,
+            "the icon's directory lists no images"},
         {"65535 entries in 100 bytes", with_u16(with_u16(Bytes(100, 0), 2, 1), 4, 65535), false,
             "the icon's directory of 65,535 images ends 1,048,466 bytes past the end of the "
             "file"},
-        {"a data size of 20", set_file({with_size(a, 20)}), false,
+        {"a data size of 20", icon_file({with_size(a, 20)}), false,
             "no image of the icon can be read: image 0 holds 20 bytes, fewer than the 33 of the "
             "smallest image"},
-        {"a data size above 256 MiB", set_file({with_size(a, 0x10000001u)}), false,
+        {"a data size above 256 MiB", icon_file({with_size(a, 0x10000001u)}), false,
             "no image of the icon can be read: image 0 holds 268,435,457 bytes, more than the "
             "268,435,456 an image may take"},
-        {"data inside the header", set_file({with_offset(a, 3)}, 2), false,
+        {"data inside the header", icon_file({with_offset(a, 3)}, 2), false,
             "no image of the cursor can be read: image 0 begins at byte 3, inside the header and "
             "directory, which end at byte 22"},
         {"the first cut, the second inside the directory",
-            set_file({with_offset(a, 100000), with_offset(b, 6)}), false,
+            icon_file({with_offset(a, 100000), with_offset(b, 6)}), false,
             "no image of the icon can be read: image 0 ends 99,858 bytes past the end of the "
             "file"},
-        {"data that is no image", set_file({notAnImage}), true,
+        {"data that is no image", icon_file({notAnImage}), true,
             "no image of the icon can be read: image 0 begins with neither a PNG signature nor "
             "a bitmap header"},
-        {"run-length compression", set_file({bitmap_entry(rle)}), true,
+        {"run-length compression", icon_file({bitmap_entry(rle)}), true,
             "no image of the icon can be read: image 0 has a bitmap header the reader does not "
             "take"},
-        {"a damaged PNG header", set_file({badCrc}), true,
+        {"a damaged PNG header", icon_file({badCrc}), true,
             "no image of the icon can be read: image 0 is a PNG whose header is damaged"},
-        {"a PNG too wide", set_file({hugePng}), true,
+        {"a PNG too wide", icon_file({hugePng}), true,
             "no image of the icon can be read: image 0 is a PNG of 16,385 x 1 pixels, more than "
             "16,384 a side"},
     };
@@ -863,43 +907,44 @@ TEST(IconSetDamage, WhyNoImageCanBeRead)
     }
     // An icon whose images all read has nothing to say, and one that lost an image to an
     // entry no writer gives is no damaged icon.
-    SetResult whole = read_set(set_file({a, b}));
+    SetResult whole = read_set(icon_file({a, b}));
     EXPECT_EQ("", whole.problem);
     EXPECT_FALSE(whole.damaged);
-    SetResult odd = read_set(set_file({a, with_size(b, 20)}));
+    SetResult odd = read_set(icon_file({a, with_size(b, 20)}));
     ASSERT_EQ(B_OK, odd.readStatus);
     EXPECT_EQ("", odd.problem);
     EXPECT_FALSE(odd.damaged);
 }
 
-// Reads that fail at every call in turn give the stream's status, and reads that deliver
-// part of what was asked change nothing.
+// Reads that fail at every call in turn give the stream's status, without words (the
+// status says it all), and reads that deliver part of what was asked change nothing.
 TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
 {
-    Bytes file = set_file(mixed_entries());
+    Bytes file = icon_file(mixed_entries());
     SetResult clean = read_set(file, 1);
     ASSERT_EQ(B_OK, clean.decodeStatus);
     for (int call = 0;; call++) {
         FaultStream failing(file);
         failing.InjectAt(call, FaultStream::kFail, B_IO_ERROR);
         ICO::IconSet set;
-        status_t status = set.Read(failing);
+        Codec::Result<> result = set.Read(failing);
         BMallocIO target;
-        if (status == B_OK)
-            status = ICO::convert_set_image_to_bits(failing, set, 1, target);
+        if (result.IsOk())
+            result = set.DecodeImage(1, target);
         if (failing.Calls() <= call) {
-            EXPECT_EQ(B_OK, status);
+            EXPECT_EQ(B_OK, result.Status());
             break;
         }
-        EXPECT_EQ(B_IO_ERROR, status) << call;
+        EXPECT_EQ(B_IO_ERROR, result.Status()) << call;
+        EXPECT_STREQ("", result.Reason()) << call;
         EXPECT_EQ(0u, target.BufferLength()) << call;
 
         FaultStream shortened(file);
         shortened.InjectAt(call, FaultStream::kShort);
         ICO::IconSet again;
-        ASSERT_EQ(B_OK, again.Read(shortened)) << call;
+        ASSERT_EQ(B_OK, again.Read(shortened).Status()) << call;
         BMallocIO whole;
-        ASSERT_EQ(B_OK, ICO::convert_set_image_to_bits(shortened, again, 1, whole)) << call;
+        ASSERT_EQ(B_OK, again.DecodeImage(1, whole).Status()) << call;
         EXPECT_EQ(clean.raw,
             Bytes(static_cast<const uint8*>(whole.Buffer()),
                 static_cast<const uint8*>(whole.Buffer()) + whole.BufferLength()));
@@ -908,18 +953,35 @@ TEST(IconSetFaults, EveryReadFailsOrFallsShortInTurn)
 
 TEST(IconSetFaults, ATargetThatFailsOrTakesPartOfARow)
 {
-    Bytes file = set_file(mixed_entries());
+    Bytes file = icon_file(mixed_entries());
+    // The call, and what the words name of what the target took part of.
+    const struct {
+        int call;
+        std::string part;
+    } cases[] = {
+        {0, "the bitmap stream's header"},
+        {1, "pixel row 0"},
+        {5, "pixel row 4"},
+    };
     for (int32 index : {1, 2}) {
-        for (int call : {0, 1, 5}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("image " + std::to_string(index) + ", call " + std::to_string(c.call));
             BMemoryIO source(file.data(), file.size());
             ICO::IconSet set;
-            ASSERT_EQ(B_OK, set.Read(source));
+            ASSERT_EQ(B_OK, set.Read(source).Status());
             FaultStream failing;
-            failing.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
-            EXPECT_EQ(B_DEVICE_FULL, ICO::convert_set_image_to_bits(source, set, index, failing));
+            failing.InjectAt(c.call, FaultStream::kFail, B_DEVICE_FULL);
+            Codec::Result<> failed = set.DecodeImage(index, failing);
+            EXPECT_EQ(B_DEVICE_FULL, failed.Status());
+            EXPECT_STREQ("", failed.Reason());
             FaultStream partial;
-            partial.InjectAt(call, FaultStream::kShort);
-            EXPECT_EQ(B_BAD_DATA, ICO::convert_set_image_to_bits(source, set, index, partial));
+            partial.InjectAt(c.call, FaultStream::kShort);
+            Codec::Result<> cut = set.DecodeImage(index, partial);
+            EXPECT_EQ(B_IO_ERROR, cut.Status());
+            size_t asked = partial.Log().at(c.call).size;
+            EXPECT_EQ("the target took " + std::to_string((asked - 1) / 2) + " of the " +
+                    std::to_string(asked) + " bytes of " + c.part,
+                cut.Reason());
         }
     }
 }

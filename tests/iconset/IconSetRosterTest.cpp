@@ -75,9 +75,9 @@ Bytes bitmap_stream(uint32 width, uint32 height)
     return bits_stream(width, height, width * 4, B_RGBA32, rgba32_data(colors));
 }
 
-SetEntry v4_entry(uint32 side)
+IconEntry v4_entry(uint32 side)
 {
-    SetBitmap bitmap = patterned_bitmap(side, side, 32);
+    IconBitmap bitmap = patterned_bitmap(side, side, 32);
     bitmap.headerSize = 108;
     return bitmap_entry(bitmap);
 }
@@ -95,20 +95,20 @@ struct ReadCase {
 // several images to the icon set translator, which decodes the largest.
 TEST_F(IconSetRoster, IconsOfOneImageGoToTheOneImageTranslatorAndOthersGiveTheLargest)
 {
-    std::vector<SetEntry> plain = {bitmap_entry(patterned_bitmap(16, 16, 8)),
+    std::vector<IconEntry> plain = {bitmap_entry(patterned_bitmap(16, 16, 8)),
         bitmap_entry(patterned_bitmap(32, 32, 4)), bitmap_entry(patterned_bitmap(48, 48, 24))};
     std::vector<uint32> colors(256 * 256, argb(255, 1, 2, 3));
     const ReadCase cases[] = {
-        {"bitmap images only", set_file(plain), kIconSet, 2},
-        {"one bitmap image", set_file({plain[1]}), kOneImage, -1},
-        {"the largest first", set_file({plain[2], plain[0]}), kIconSet, 0},
-        {"one 256-pixel bitmap image", set_file({bitmap_entry(patterned_bitmap(256, 256, 32))}),
+        {"bitmap images only", icon_file(plain), kIconSet, 2},
+        {"one bitmap image", icon_file({plain[1]}), kOneImage, -1},
+        {"the largest first", icon_file({plain[2], plain[0]}), kIconSet, 0},
+        {"one 256-pixel bitmap image", icon_file({bitmap_entry(patterned_bitmap(256, 256, 32))}),
             kOneImage, -1},
-        {"a PNG image after a bitmap one", set_file({plain[0], png_entry(256, 256, colors)}),
+        {"a PNG image after a bitmap one", icon_file({plain[0], png_entry(256, 256, colors)}),
             kIconSet, 1},
-        {"a 108-byte header", set_file({plain[1], v4_entry(24)}), kIconSet, 0},
-        {"a cursor", set_file(plain, 2), kIconSet, 2},
-        {"32 entries", set_file(std::vector<SetEntry>(32, plain[0])), kIconSet, 0},
+        {"a 108-byte header", icon_file({plain[1], v4_entry(24)}), kIconSet, 0},
+        {"a cursor", icon_file(plain, 2), kIconSet, 2},
+        {"32 entries", icon_file(std::vector<IconEntry>(32, plain[0])), kIconSet, 0},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,9 +121,9 @@ TEST_F(IconSetRoster, IconsOfOneImageGoToTheOneImageTranslatorAndOthersGiveTheLa
 
 TEST_F(IconSetRoster, ANamedImageGoesToTheIconSetTranslator)
 {
-    std::vector<SetEntry> plain = {bitmap_entry(patterned_bitmap(16, 16, 8)),
+    std::vector<IconEntry> plain = {bitmap_entry(patterned_bitmap(16, 16, 8)),
         bitmap_entry(patterned_bitmap(32, 32, 4)), bitmap_entry(patterned_bitmap(48, 48, 24))};
-    Bytes file = set_file(plain);
+    Bytes file = icon_file(plain);
     for (int32 index = 0; index < 3; index++) {
         BMessage message;
         message.AddInt32(B_TRANSLATOR_EXT_IMAGE_INDEX, index);
@@ -144,7 +144,7 @@ TEST_F(IconSetRoster, ANamedImageGoesToTheIconSetTranslator)
 // it chooses.
 TEST_F(IconSetRoster, TheCountIsReportedWhenTheOneImageTranslatorIsChosen)
 {
-    Bytes file = set_file({bitmap_entry(patterned_bitmap(32, 32, 4))});
+    Bytes file = icon_file({bitmap_entry(patterned_bitmap(32, 32, 4))});
     BMessage message;
     EXPECT_EQ(kOneImage, Chosen(file, B_TRANSLATOR_BITMAP, &message));
     int32 count = 0;

@@ -57,7 +57,7 @@ protected:
 };
 
 // Four images: 16 x 16 at 4 bits, a 48 x 48 PNG, 32 x 32 at 32 bits, 48 x 48 at 8 bits.
-std::vector<SetEntry> four_images()
+std::vector<IconEntry> four_images()
 {
     std::vector<uint32> colors;
     for (uint32 i = 0; i < 48 * 48; i++)
@@ -128,10 +128,10 @@ struct IdentifyCase {
 
 TEST_F(IconSetTranslatorTest, IdentifyNamesTheCountAndTheImageDecodingTakes)
 {
-    Bytes four = set_file(four_images());
-    Bytes cursor = set_file({bitmap_entry(patterned_bitmap(32, 32, 1))}, 2);
-    SetBitmap big = patterned_bitmap(256, 256, 24);
-    Bytes single = set_file({bitmap_entry(big)});
+    Bytes four = icon_file(four_images());
+    Bytes cursor = icon_file({bitmap_entry(patterned_bitmap(32, 32, 1))}, 2);
+    IconBitmap big = patterned_bitmap(256, 256, 24);
+    Bytes single = icon_file({bitmap_entry(big)});
     const IdentifyCase cases[] = {
         {"four images", four, B_TRANSLATOR_BITMAP, B_OK, 'ICO ',
             "Windows icon, 4 images, 48 \u00d7 48 32 bit", "image/x-icon", 0.6f},
@@ -177,7 +177,7 @@ TEST_F(IconSetTranslatorTest, IdentifyReportsTheCountInTheMessage)
     message.AddInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, 98);
     message.AddBool("other", true);
     translator_info info;
-    ASSERT_EQ(B_OK, Identify(set_file(four_images()), info, &message));
+    ASSERT_EQ(B_OK, Identify(icon_file(four_images()), info, &message));
     type_code type;
     int32 count = 0, values = 0;
     ASSERT_EQ(B_OK, message.GetInfo(B_TRANSLATOR_EXT_IMAGE_COUNT, &type, &values));
@@ -196,7 +196,7 @@ TEST_F(IconSetTranslatorTest, IdentifyReportsTheCountInTheMessage)
 // reads the first image only.
 TEST_F(IconSetTranslatorTest, ANamedImageRanksHigherAndIsTheOneDescribed)
 {
-    Bytes four = set_file(four_images());
+    Bytes four = icon_file(four_images());
     const struct {
         int32 index;
         const char* name;
@@ -219,7 +219,7 @@ TEST_F(IconSetTranslatorTest, ANamedImageRanksHigherAndIsTheOneDescribed)
 
 TEST_F(IconSetTranslatorTest, DecodingTakesTheLargestOrTheNamedImage)
 {
-    Bytes four = set_file(four_images());
+    Bytes four = icon_file(four_images());
     Bytes out;
     ASSERT_EQ(B_OK, Translate(four, out));
     EXPECT_EQ(read_set(four, 1).raw, out);
@@ -239,7 +239,7 @@ TEST_F(IconSetTranslatorTest, DecodingTakesTheLargestOrTheNamedImage)
 
 TEST_F(IconSetTranslatorTest, RoutesThatConvertNothing)
 {
-    Bytes four = set_file(four_images());
+    Bytes four = icon_file(four_images());
     Bytes out;
     EXPECT_EQ(B_NO_TRANSLATOR, Translate(four, out, NULL, 'ICO '));
     EXPECT_EQ(B_NO_TRANSLATOR, Translate(four, out, NULL, 'PNG '));

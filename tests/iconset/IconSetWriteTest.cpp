@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <ICO.h>
-#include <ICOSet.h>
+#include <IconSet.h>
+#include <PNG.h>
 
 #include <ByteOrder.h>
 
@@ -53,7 +54,7 @@ Written write_set(const Source& source, const std::vector<uint16>& sizes = {})
     TranslatorBitmap header = header_of(source);
     Written written;
     written.status =
-        ICO::convert_bits_to_icon_set(in, header, sizes.data(), (int32)sizes.size(), out);
+        ICO::convert_bits_to_icon_set(in, header, sizes.data(), (int32)sizes.size(), out).Status();
     const uint8* bytes = static_cast<const uint8*>(out.Buffer());
     written.icon.assign(bytes, bytes + out.BufferLength());
     return written;
@@ -477,6 +478,56 @@ TEST(IconSetWrite, WithoutAnAlphaChannelImagesStayOpaqueOrTransparent)
     EXPECT_EQ(24, entries_of(written.icon)[0].depth);
 }
 
+// One bitmap stream gives the same transparency in every output format: a B_RGB32 pixel is
+// opaque when its fourth byte's top bit is set and transparent when it is clear, in the
+// one-image icon, the icon set's own-size image and the PNG, each decoded again.
+TEST(IconSetWrite, ARgb32BitmapIsAsTransparentInEveryFormat)
+{
+    const uint8 fourths[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF};
+    Source source{48, 48, B_RGB32, 48 * 4, {}};
+    std::vector<bool> transparent;
+    for (uint32 i = 0; i < 48 * 48; i++) {
+        uint8 fourth = fourths[i % 6];
+        // Three colours, so that every format keeps each pixel's own.
+        append_u32le(source.data,
+            (uint32)fourth << 24 | (i % 3 == 0 ? 0x102030 : 0x405060 + i % 3));
+        transparent.push_back(fourth < 0x80);
+    }
+
+    Bytes oneImage = one_image_icon(source);
+    BMemoryIO iconSource(oneImage.data(), oneImage.size());
+    BMallocIO iconBits;
+    ASSERT_EQ(B_OK, ICO::convert_ico_to_bits(iconSource, iconBits));
+    Written set = write_set(source, {48});
+    ASSERT_EQ(B_OK, set.status);
+    BMemoryIO pngSource(source.data.data(), source.data.size());
+    BMallocIO png;
+    TranslatorBitmap header = header_of(source);
+    ASSERT_EQ(B_OK, PNG::convert_bits_to_png(pngSource, header, png).Status());
+    PNG::Image decodedPng;
+    ASSERT_EQ(B_OK, PNG::decode_png_buffer(png.Buffer(), png.BufferLength(), decodedPng).Status());
+
+    const struct {
+        const char* format;
+        std::vector<uint32> colors;
+    } outputs[] = {
+        {"the one-image icon", read_bits(bytes_of(iconBits)).colors},
+        {"the icon set", read_set(set.icon).bitmap.colors},
+        {"the PNG",
+            std::vector<uint32>(reinterpret_cast<const uint32*>(decodedPng.pixels.get()),
+                reinterpret_cast<const uint32*>(decodedPng.pixels.get()) + 48 * 48)},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.format);
+        ASSERT_EQ(transparent.size(), output.colors.size());
+        for (size_t i = 0; i < transparent.size(); i++) {
+            uint32 color = output.colors[i];
+            bool seen = color == kMagic || color >> 24 == 0;
+            ASSERT_EQ(transparent[i], seen) << "pixel " << i << ": " << std::hex << color;
+        }
+    }
+}
+
 TEST(IconSetWrite, RefusalsComeBeforeAnyByte)
 {
     Source rgb24{16, 16, B_RGB24, 48, Bytes(48 * 16, 1)};
@@ -498,44 +549,48 @@ TEST(IconSetWrite, RefusalsComeBeforeAnyByte)
             "icons are not made from bitmaps of colour space 0x3"},
         {"rows narrower than the width", narrow, B_BAD_VALUE,
             "the bitmap's rows of 255 bytes cannot hold 64 pixels"},
-        {"pixel data one byte short", cut, B_BAD_DATA, ""},
-        {"no pixel data", none, B_BAD_DATA, ""},
+        {"pixel data one byte short", cut, B_BAD_DATA,
+            "the pixel data is 1 bytes short of the 16384 bytes its header declares"},
+        {"no pixel data", none, B_BAD_DATA,
+            "the pixel data is 16384 bytes short of the 16384 bytes its header declares"},
         {"16385 pixels wide", {16385, 1, B_RGBA32, 16385 * 4, {}}, B_BAD_VALUE,
             std::string(kTooLarge) + "this bitmap is 16385 x 1"},
         {"16385 pixels high", {1, 16385, B_GRAY8, 4, {}}, B_BAD_VALUE,
             std::string(kTooLarge) + "this bitmap is 1 x 16385"},
-        {"16384 pixels wide", {16384, 1, B_RGBA32, 16384 * 4, {}}, B_BAD_DATA, ""},
+        {"16384 pixels wide", {16384, 1, B_RGBA32, 16384 * 4, {}}, B_BAD_DATA,
+            "the pixel data is 65536 bytes short of the 65536 bytes its header declares"},
         {"256 MiB of pixels and one row more", {8192, 8193, B_GRAY1, 1024, {}}, B_BAD_VALUE,
             "icons are made from bitmaps of at most 256 MiB of pixels, this 8192 x 8193 bitmap "
             "takes more"},
-        {"256 MiB of pixels", {16384, 4096, B_GRAY1, 2048, {}}, B_BAD_DATA, ""},
+        {"256 MiB of pixels", {16384, 4096, B_GRAY1, 2048, {}}, B_BAD_DATA,
+            "the pixel data is 8388608 bytes short of the 8388608 bytes its header declares"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BMemoryIO in(c.source.data.data(), c.source.data.size());
         BMallocIO out;
         TranslatorBitmap header = header_of(c.source);
-        std::string problem;
-        EXPECT_EQ(c.status, ICO::convert_bits_to_icon_set(in, header, NULL, 0, out, &problem));
-        EXPECT_EQ(c.problem, problem);
+        Codec::Result<> written = ICO::convert_bits_to_icon_set(in, header, NULL, 0, out);
+        EXPECT_EQ(c.status, written.Status());
+        EXPECT_EQ(c.problem, written.Reason());
         EXPECT_EQ(0u, out.BufferLength());
     }
     // Sizes asked for that do not fit.
-    std::string problem;
     Source small = rgba_source(32, 32, picture(32, 32, 5));
     BMemoryIO in32(small.data.data(), small.data.size());
     BMallocIO out32;
     const uint16 large[] = {64, 128};
-    EXPECT_EQ(B_BAD_VALUE,
-        ICO::convert_bits_to_icon_set(in32, header_of(small), large, 2, out32, &problem));
-    EXPECT_EQ("every size asked for is larger than this 32 x 32 bitmap", problem);
+    Codec::Result<> refused =
+        ICO::convert_bits_to_icon_set(in32, header_of(small), large, 2, out32);
+    EXPECT_EQ(B_BAD_VALUE, refused.Status());
+    EXPECT_STREQ("every size asked for is larger than this 32 x 32 bitmap", refused.Reason());
     // Bounds that give no size.
     Source nan = rgba_source(16, 16, std::vector<uint32>(256, 1));
     BMemoryIO in(nan.data.data(), nan.data.size());
     BMallocIO out;
     TranslatorBitmap header = header_of(nan);
     header.bounds.right = NAN;
-    EXPECT_EQ(B_BAD_VALUE, ICO::convert_bits_to_icon_set(in, header, NULL, 0, out));
+    EXPECT_EQ(B_BAD_VALUE, ICO::convert_bits_to_icon_set(in, header, NULL, 0, out).Status());
     EXPECT_EQ(0u, out.BufferLength());
 }
 
@@ -549,7 +604,7 @@ TEST(IconSetWrite, ATargetThatFailsOrTakesPart)
         TranslatorBitmap header = header_of(source);
         FaultStream failing;
         failing.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
-        status_t status = ICO::convert_bits_to_icon_set(in, header, NULL, 0, failing);
+        status_t status = ICO::convert_bits_to_icon_set(in, header, NULL, 0, failing).Status();
         if (failing.Calls() <= call) {
             EXPECT_EQ(B_OK, status);
             break;
@@ -560,7 +615,7 @@ TEST(IconSetWrite, ATargetThatFailsOrTakesPart)
 
         FaultStream partial;
         partial.InjectAt(call, FaultStream::kShort);
-        EXPECT_EQ(B_IO_ERROR, ICO::convert_bits_to_icon_set(in, header, NULL, 0, partial));
+        EXPECT_EQ(B_IO_ERROR, ICO::convert_bits_to_icon_set(in, header, NULL, 0, partial).Status());
     }
 }
 
@@ -576,7 +631,7 @@ TEST(IconSetWrite, SourceReadsThatFailOrMovePart)
         FaultStream failing(source.data);
         failing.InjectAt(call, FaultStream::kFail, B_IO_ERROR);
         BMallocIO out;
-        status_t status = ICO::convert_bits_to_icon_set(failing, header, NULL, 0, out);
+        status_t status = ICO::convert_bits_to_icon_set(failing, header, NULL, 0, out).Status();
         if (failing.Calls() <= call) {
             EXPECT_EQ(B_OK, status);
             break;
@@ -586,7 +641,7 @@ TEST(IconSetWrite, SourceReadsThatFailOrMovePart)
         FaultStream shortened(source.data);
         shortened.InjectAt(call, FaultStream::kShort);
         BMallocIO again;
-        ASSERT_EQ(B_OK, ICO::convert_bits_to_icon_set(shortened, header, NULL, 0, again));
+        ASSERT_EQ(B_OK, ICO::convert_bits_to_icon_set(shortened, header, NULL, 0, again).Status());
         EXPECT_EQ(whole,
             Bytes(static_cast<const uint8*>(again.Buffer()),
                 static_cast<const uint8*>(again.Buffer()) + again.BufferLength()));

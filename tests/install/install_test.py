@@ -82,6 +82,10 @@ class InstalledPrefix(unittest.TestCase):
         rows = [
             ("lib/libtranslator_framework.a", False),
             ("lib/libico_codec.a", False),
+            ("lib/libicon_container.a", False),
+            ("lib/libbmp_codec.a", False),
+            ("lib/libpng_header.a", False),
+            ("lib/libcodec_support.a", False),
             ("lib/quorven/be-toolkit.so", False),
             # The add-on is also the settings program.
             ("lib/quorven/translators/Quorven.so", True),
@@ -95,6 +99,10 @@ class InstalledPrefix(unittest.TestCase):
             ("include/quorven/framework/BaseTranslator.h", False),
             ("include/quorven/framework/TranslatorSettings.h", False),
             ("include/quorven/ico/ICO.h", False),
+            ("include/quorven/icon/IconRecords.h", False),
+            ("include/quorven/bmp/BMPRecords.h", False),
+            ("include/quorven/png-header/PNGHeader.h", False),
+            ("include/quorven/codec-support/CodecResult.h", False),
             ("lib/pkgconfig/quorven.pc", False),
             ("lib/cmake/Quorven/QuorvenConfig.cmake", False),
             ("lib/cmake/Quorven/QuorvenConfigVersion.cmake", False),
@@ -107,7 +115,8 @@ class InstalledPrefix(unittest.TestCase):
         # meet other libraries' headers.
         self.assertEqual(os.listdir(self.path("include")), ["quorven"])
         self.assertEqual(sorted(os.listdir(self.path("include/quorven"))),
-                         ["be", "framework", "ico", "translation"])
+                         ["be", "bmp", "codec-support", "framework", "ico", "icon",
+                          "png-header", "translation"])
 
     def run_paths(self, top):
         """Every ELF file below top that has a run path, with its elements."""

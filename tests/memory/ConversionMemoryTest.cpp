@@ -72,7 +72,7 @@ protected:
 // A side x side icon at the depth: every pixel its own value, a disc of opaque pixels.
 Bytes full_icon(uint8 side, uint16 depth)
 {
-    IconImage image;
+    IconBitmap image;
     image.width = side;
     image.height = side;
     image.depth = depth;
@@ -130,27 +130,20 @@ TEST_F(ConversionMemory, PeakStaysWithinTwiceTheInputPlusTheOutputPlusOneMebibyt
 // header and then only the given bytes of image data.
 Bytes icon_cut_after(uint8 side, uint16 depth, size_t dataBytes)
 {
-    Bytes icon;
-    append_u16le(icon, 0);          // reserved
-    append_u16le(icon, 1);          // type: icon
-    append_u16le(icon, 1);          // one entry
-    icon.push_back(side);           // width
-    icon.push_back(side);           // height
-    icon.push_back(0);              // colour count
-    icon.push_back(0);              // reserved
-    append_u16le(icon, 1);          // planes
-    append_u16le(icon, depth);      // bits per pixel
-    append_u32le(icon, 0xFFFFFFF0); // data size: far more than there is
-    append_u32le(icon, 22);         // data offset
-    append_u32le(icon, 40);         // bitmap header: header size
-    append_u32le(icon, 0x7FFFFFFF); // width, which the decoder does not read
-    append_u32le(icon, 0x7FFFFFFF); // height, likewise
-    append_u16le(icon, 1);          // planes
-    append_u16le(icon, depth);      // bits per pixel
-    for (int field = 0; field < 6; field++)
-        append_u32le(icon, 0); // compression, image size, resolutions, colours
-    icon.resize(icon.size() + dataBytes, 0x5A);
-    return icon;
+    IconBitmap image;
+    image.width = side;
+    image.height = side;
+    image.depth = depth;
+    image.headerWidth = 0x7FFFFFFF;  // width, which the decoder does not read
+    image.headerHeight = 0x7FFFFFFF; // height, likewise
+    image.pixels.assign((size_t)side * side, 0);
+    IconEntry entry = bitmap_entry(image);
+    entry.colorCount = 0;
+    entry.overrideSize = true;
+    entry.dataSize = 0xFFFFFFF0; // data size: far more than there is
+    entry.data.resize(40);       // the bitmap header alone, then the bytes given
+    entry.data.resize(40 + dataBytes, 0x5A);
+    return icon_file({entry});
 }
 
 TEST_F(ConversionMemory, AHeaderThatLiesAboutItsSizeCostsLessThanOneMebibyte)

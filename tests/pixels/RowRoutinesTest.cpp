@@ -8,12 +8,18 @@
 #include <random>
 #include <vector>
 
-#include <ICOColor.h>
-#include <ICOPixels.h>
+#include <BMPRows.h>
+#include <BMPWriting.h>
+#include <BitmapStream.h>
+#include <ColorSpaces.h>
 
-using namespace ICO;
+using namespace BMP;
+using Codec::BitmapPixels;
+using ICO::rgba32_color;
 
 namespace {
+
+const uint32 kMagicTransparentColor = B_TRANSPARENT_MAGIC_RGBA32;
 
 typedef std::vector<uint8> Bytes;
 typedef std::vector<uint32> Words;
@@ -392,16 +398,16 @@ TEST(SourceRows, WholeAndCutRowsGiveEachPixelsColourValue)
             // inside the one before, where the bytes that never arrived count as 0.
             for (uint64 length : {(uint64)data.size(), (uint64)rowBytes * 3 + 1,
                      (uint64)rowBytes * 2 + rowBytes / 2}) {
-                SourcePixels pixels = {data.data(), length, rowBytes, s.space};
+                BitmapPixels pixels = {data.data(), length, rowBytes, s.space};
                 for (int32 y = 0; y < height; y++) {
                     Words colors(width);
                     Bytes indices(width);
-                    bool partial = source_row_colors(pixels, y, width, colors.data());
-                    source_row_indices(pixels, y, width, indices.data());
+                    bool partial = Codec::bitmap_row_colors(pixels, y, width, colors.data());
+                    Codec::bitmap_row_values(pixels, y, width, indices.data());
                     bool anyPartial = false;
                     for (int32 x = 0; x < width; x++) {
-                        uint32 pixel = source_pixel(pixels, x, y);
-                        uint32 value = source_color_value(s.space, pixel);
+                        uint32 pixel = Codec::stored_pixel(pixels, x, y);
+                        uint32 value = Codec::color_value(s.space, pixel);
                         ASSERT_EQ(value, colors[x])
                             << "space " << s.space << ", width " << width << ", length " << length
                             << ", row " << y << ", pixel " << x;
@@ -454,10 +460,10 @@ TEST(SourceRows, PartialAlphaIsFoundAloneAtTheEndOfAWholeOrCutRow)
             for (bool whole : {true, false}) {
                 if (!whole && width == 1)
                     continue;
-                SourcePixels pixels = {whole ? data.data() : cut.data(),
+                BitmapPixels pixels = {whole ? data.data() : cut.data(),
                     whole ? rowBytes : rowBytes - 4, rowBytes, c.space};
                 Words colors(width);
-                EXPECT_EQ(c.partial, source_row_colors(pixels, 0, width, colors.data()))
+                EXPECT_EQ(c.partial, Codec::bitmap_row_colors(pixels, 0, width, colors.data()))
                     << "space " << c.space << ", alpha " << (int)c.alpha << ", width " << width
                     << (whole ? ", whole row" : ", cut row");
             }

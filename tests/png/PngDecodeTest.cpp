@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <spng.h>
 #include <string.h>
 
 #include "FaultStream.h"
@@ -52,6 +53,7 @@ Bytes cut(const Bytes& bytes, size_t length)
 // Decodes through the stream conversion; the target stays empty unless it succeeds.
 struct Decoded {
     status_t status;
+    std::string words; // of a failure
     Bitmap bitmap;
     size_t written;
 };
@@ -61,7 +63,9 @@ Decoded decode_stream(const Bytes& png)
     BMemoryIO source(png.data(), png.size());
     BMallocIO target;
     Decoded decoded;
-    decoded.status = PNG::convert_png_to_bits(source, target);
+    Codec::Result<> result = PNG::convert_png_to_bits(source, target);
+    decoded.status = result.Status();
+    decoded.words = result.Reason();
     Bytes out = bytes_of(target);
     decoded.written = out.size();
     decoded.bitmap = read_bits(out);
@@ -130,6 +134,49 @@ TEST(PngIdentify, SignatureAndHeaderAlone)
     }
 }
 
+// Identification reads the IHDR chunk without libspng; every field it judges, it judges as
+// libspng does when it reads the same 33 bytes.
+TEST(PngIdentify, HeaderFieldsAreJudgedAsLibspngJudgesThem)
+{
+    // Widths around those whose rows' bytes overflow 32 bits at 8 and 16 bytes a pixel.
+    const uint32 sides[] = {0, 1, 16384, 0x1FFFFFFF, 0x20000000u, 0x3FFFFFFF, 0x40000000u,
+        0x55555555u, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+    int checked = 0;
+    for (uint32 width : sides) {
+        for (uint32 height : {1u, 2u, 0x7FFFFFFFu, 0x80000000u}) {
+            for (uint32 type = 0; type < 8; type++) {
+                for (uint32 depth = 0; depth <= 17; depth++) {
+                    for (uint32 methods = 0; methods < 12; methods++) {
+                        Bytes ihdr = ihdr_data(width, height, (uint8)depth, (uint8)type,
+                            (uint8)(methods % 3));
+                        ihdr[10] = (uint8)(methods / 3 % 2); // compression method
+                        ihdr[11] = (uint8)(methods / 6);     // filter method
+                        Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                        Bytes chunk = png_chunk("IHDR", ihdr);
+                        png.insert(png.end(), chunk.begin(), chunk.end());
+
+                        spng_ctx* context = spng_ctx_new(0);
+                        ASSERT_NE(context, nullptr);
+                        struct spng_ihdr read;
+                        bool spngTakes =
+                            spng_set_png_buffer(context, png.data(), png.size()) == 0 &&
+                            spng_get_ihdr(context, &read) == 0;
+                        spng_ctx_free(context);
+                        PNG::ImageInfo info;
+                        bool taken = PNG::identify_png_buffer(png.data(), png.size(), info) == B_OK;
+                        ASSERT_EQ(taken, spngTakes)
+                            << width << " x " << height << ", type " << type << ", depth " << depth
+                            << ", methods " << (int)ihdr[10] << ", " << (int)ihdr[11] << ", "
+                            << (int)ihdr[12];
+                        checked += taken;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST(PngIdentify, DescriptionIsCutToItsField)
 {
     PNG::ImageInfo info = {4000000000u, 4000000000u, 16, 4, true};
@@ -193,7 +240,7 @@ TEST(PngDecode, EveryColourTypeAndDepthAsRgba32)
         EXPECT_EQ(decoded.bitmap.colors, c.colors);
 
         PNG::Image image;
-        ASSERT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image), B_OK);
+        ASSERT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image).Status(), B_OK);
         EXPECT_EQ(image.rowBytes, image.width * 4);
         EXPECT_EQ(rgba32_data(c.colors),
             Bytes(image.pixels.get(), image.pixels.get() + image.rowBytes));
@@ -245,9 +292,13 @@ TEST(PngDecode, EveryTruncationIsBadDataAndWritesNothing)
         status_t expected = length < 8 ? B_NO_TRANSLATOR : B_BAD_DATA;
         Decoded decoded = decode_stream(shorter);
         EXPECT_EQ(decoded.status, expected);
+        if (expected == B_BAD_DATA) {
+            EXPECT_EQ(decoded.words.rfind("PNG data is cut short: it ends ", 0), 0u)
+                << decoded.words;
+        }
         EXPECT_EQ(decoded.written, 0u);
         PNG::Image image;
-        EXPECT_EQ(PNG::decode_png_buffer(shorter.data(), shorter.size(), image), expected);
+        EXPECT_EQ(PNG::decode_png_buffer(shorter.data(), shorter.size(), image).Status(), expected);
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.width, 0u);
     }
@@ -286,12 +337,15 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
         const char* name;
         Bytes png;
         status_t status;
+        const char* words; // what the failure says
     };
     const Case cases[] = {
-        {"IDAT's CRC wrong", with_byte(good, chunks[2] - 1, good[chunks[2] - 1] ^ 0x55),
-            B_BAD_DATA},
-        {"zlib header wrong", with_byte(good, idat + 8, 0x00), B_BAD_DATA},
-        {"too few scanlines", variant([](PngLayout& s) { s.rows.pop_back(); }), B_BAD_DATA},
+        {"IDAT's CRC wrong", with_byte(good, chunks[2] - 1, good[chunks[2] - 1] ^ 0x55), B_BAD_DATA,
+            "PNG data is damaged: the IDAT chunk's checksum is wrong"},
+        {"zlib header wrong", with_byte(good, idat + 8, 0x00), B_BAD_DATA,
+            "PNG data is damaged: its image data does not inflate"},
+        {"too few scanlines", variant([](PngLayout& s) { s.rows.pop_back(); }), B_BAD_DATA,
+            "PNG data is damaged: its image data ends before the last row"},
         {"filter type 5",
             [&] {
                 Bytes scanlines = {5, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6};
@@ -301,14 +355,15 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
                     png.insert(png.end(), chunk.begin(), chunk.end());
                 return png;
             }(),
-            B_BAD_DATA},
+            B_BAD_DATA, "PNG data is damaged: a row has a filter type the format lacks"},
         {"a palette image without PLTE", variant([](PngLayout& s) {
              s.colorType = 3;
              s.rows.assign(2, Bytes{0, 0});
          }),
-            B_BAD_DATA},
+            B_BAD_DATA, "PNG data is damaged: missing PLTE for indexed image (in the IDAT chunk)"},
         {"an unknown critical chunk",
-            variant([](PngLayout& s) { s.extraChunks = {png_chunk("CRIT", {1})}; }), B_BAD_DATA},
+            variant([](PngLayout& s) { s.extraChunks = {png_chunk("CRIT", {1})}; }), B_BAD_DATA,
+            "PNG data is damaged: it holds the unknown critical chunk CRIT"},
         {"no IDAT",
             [&] {
                 Bytes png = header_only(2, 2, 8, 2);
@@ -316,39 +371,47 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
                 png.insert(png.end(), iend.begin(), iend.end());
                 return png;
             }(),
-            B_BAD_DATA},
+            B_BAD_DATA, "PNG data is damaged: invalid chunk position (in the IEND chunk)"},
         {"bytes after IEND are not read",
             [&] {
                 Bytes png = good;
                 png.insert(png.end(), {'t', 'a', 'i', 'l'});
                 return png;
             }(),
-            B_OK},
+            B_OK, ""},
         {"an ancillary chunk's CRC wrong is skipped",
             [&] {
                 Bytes text = png_chunk("tEXt", {'k', 0, 'v'});
                 text.back() ^= 1;
                 return variant([&text](PngLayout& s) { s.extraChunks = {text}; });
             }(),
-            B_OK},
-        {"16385 pixels wide", sized(16385, 1), B_BAD_VALUE},
-        {"16385 pixels high", sized(1, 16385), B_BAD_VALUE},
-        {"16384 a side: 1 GiB of pixels", sized(16384, 16384), B_BAD_VALUE},
-        {"one row more than 256 MiB", sized(16384, 4097), B_BAD_VALUE},
-        {"exactly 256 MiB passes the limits", sized(16384, 4096), B_BAD_DATA},
+            B_OK, ""},
+        {"16385 pixels wide", sized(16385, 1), B_BAD_VALUE,
+            "PNG images are read up to 16,384 pixels a side, this one is 16,385 x 1"},
+        {"16385 pixels high", sized(1, 16385), B_BAD_VALUE,
+            "PNG images are read up to 16,384 pixels a side, this one is 1 x 16,385"},
+        {"16384 a side: 1 GiB of pixels", sized(16384, 16384), B_BAD_VALUE,
+            "PNG images are read up to 256 MiB of pixels, this 16,384 x 16,384 image takes more"},
+        {"one row more than 256 MiB", sized(16384, 4097), B_BAD_VALUE,
+            "PNG images are read up to 256 MiB of pixels, this 16,384 x 4,097 image takes more"},
+        {"exactly 256 MiB passes the limits", sized(16384, 4096), B_BAD_DATA,
+            "PNG data is cut short: it ends after its IDAT chunk, before the IEND chunk"},
         {"text beyond the chunk limits",
             variant([&ztxt](PngLayout& s) { s.extraChunks = {png_chunk("zTXt", ztxt)}; }),
-            B_BAD_VALUE},
+            B_BAD_VALUE,
+            "PNG images are read with at most 16 MiB of text and metadata a chunk and 64 MiB in "
+            "all; this one holds more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Decoded decoded = decode_stream(c.png);
         EXPECT_EQ(decoded.status, c.status);
+        EXPECT_EQ(decoded.words, c.words);
         if (c.status != B_OK) {
             EXPECT_EQ(decoded.written, 0u);
         }
         PNG::Image image;
-        EXPECT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image), c.status);
+        EXPECT_EQ(PNG::decode_png_buffer(c.png.data(), c.png.size(), image).Status(), c.status);
         EXPECT_EQ(image.pixels != nullptr, c.status == B_OK);
     }
 }
@@ -365,7 +428,7 @@ TEST(PngDecode, StreamFailuresArePassedOnAndNothingIsWritten)
 
     FaultStream clean(png);
     BMallocIO cleanTarget;
-    ASSERT_EQ(PNG::convert_png_to_bits(clean, cleanTarget), B_OK);
+    ASSERT_EQ(PNG::convert_png_to_bits(clean, cleanTarget).Status(), B_OK);
     int calls = clean.Calls();
     ASSERT_GT(calls, 3);
 
@@ -374,28 +437,37 @@ TEST(PngDecode, StreamFailuresArePassedOnAndNothingIsWritten)
         FaultStream failing(png);
         failing.InjectAt(call, FaultStream::kFail, B_FILE_ERROR);
         BMallocIO target;
-        EXPECT_EQ(PNG::convert_png_to_bits(failing, target), B_FILE_ERROR);
+        Codec::Result<> failed = PNG::convert_png_to_bits(failing, target);
+        EXPECT_EQ(failed.Status(), B_FILE_ERROR);
+        EXPECT_STREQ(failed.Reason(), "") << "the stream's own status says it all";
         EXPECT_EQ(target.BufferLength(), 0u);
 
         // A read that moves part of what was asked is read on from.
         FaultStream partial(png);
         partial.InjectAt(call, FaultStream::kShort);
         BMallocIO whole;
-        EXPECT_EQ(PNG::convert_png_to_bits(partial, whole), B_OK);
+        EXPECT_EQ(PNG::convert_png_to_bits(partial, whole).Status(), B_OK);
         EXPECT_EQ(whole.BufferLength(), cleanTarget.BufferLength());
     }
 
-    // A target that fails, or takes part of what it is offered.
+    // A target that fails, or takes part of what it is offered: the stream header (32
+    // bytes), then the rows (3 of 12) in one write.
+    const char* const kShortWords[] = {
+        "the target took 15 of the 32 bytes of the bitmap stream's header",
+        "the target took 17 of the 36 bytes of the pixel rows",
+    };
     for (int call = 0; call < 2; call++) {
         SCOPED_TRACE(call);
         BMemoryIO source(png.data(), png.size());
         FaultStream target;
         target.InjectAt(call, FaultStream::kFail, B_DEVICE_FULL);
-        EXPECT_EQ(PNG::convert_png_to_bits(source, target), B_DEVICE_FULL);
+        EXPECT_EQ(PNG::convert_png_to_bits(source, target).Status(), B_DEVICE_FULL);
         BMemoryIO again(png.data(), png.size());
         FaultStream shortTarget;
         shortTarget.InjectAt(call, FaultStream::kShort);
-        EXPECT_EQ(PNG::convert_png_to_bits(again, shortTarget), B_BAD_DATA);
+        Codec::Result<> cut = PNG::convert_png_to_bits(again, shortTarget);
+        EXPECT_EQ(cut.Status(), B_IO_ERROR);
+        EXPECT_STREQ(cut.Reason(), kShortWords[call]);
     }
 }
 
@@ -404,7 +476,7 @@ TEST(PngDecode, StreamHeaderAndDataSize)
     Bytes png = one_row(3, 8, 6, Bytes(12, 7));
     BMemoryIO source(png.data(), png.size());
     BMallocIO target;
-    ASSERT_EQ(PNG::convert_png_to_bits(source, target), B_OK);
+    ASSERT_EQ(PNG::convert_png_to_bits(source, target).Status(), B_OK);
     const uint8* bytes = static_cast<const uint8*>(target.Buffer());
     Bytes expected = bits_header(0, 0, 2, 0, 12, B_RGBA32, 12);
     ASSERT_EQ(target.BufferLength(), 32u + 12);

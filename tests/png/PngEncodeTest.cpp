@@ -25,6 +25,7 @@ const uint32 kMagic = B_TRANSPARENT_MAGIC_RGBA32;
 
 struct Encoded {
     status_t status;
+    std::string words; // of a failure
     Bytes png;
 };
 
@@ -38,7 +39,9 @@ Encoded encode_stream(BPositionIO& source, BPositionIO& target)
         encoded.status = B_ERROR;
         return encoded;
     }
-    encoded.status = PNG::convert_bits_to_png(source, header, target);
+    Codec::Result<> result = PNG::convert_bits_to_png(source, header, target);
+    encoded.status = result.Status();
+    encoded.words = result.Reason();
     return encoded;
 }
 
@@ -55,7 +58,7 @@ Encoded encode(const Bytes& stream)
 std::vector<uint32> decode(const Bytes& png, uint32* width = NULL)
 {
     PNG::Image image;
-    if (PNG::decode_png_buffer(png.data(), png.size(), image) != B_OK)
+    if (PNG::decode_png_buffer(png.data(), png.size(), image).Status() != B_OK)
         return {};
     if (width != NULL)
         *width = image.width;
@@ -164,19 +167,30 @@ std::vector<ChoiceCase> choice_cases()
     cases.push_back({"every grey: 8-bit grey", 16, 16, B_GRAY8, 16, allGreys, allGreyColors,
         PNG::kColorGrey, 8, 0, 0});
 
-    // B_RGB32's fourth byte does not count, except in the magic colour.
+    // B_RGB32's fourth byte counts by its top bit, as the icon encoders take it: set is
+    // opaque, clear fully transparent (the colour kept, as B_RGBA32 keeps it).
     Bytes rgb32;
     std::vector<uint32> rgb32Colors;
     for (uint32 i = 0; i < 300; i++) {
         uint32 color = distinct(300)[i] & 0x00FFFFFF;
-        append_u32le(rgb32, color | (uint32)(i % 3 == 0 ? 0x00 : i % 3 == 1 ? 0x7F : 0x80) << 24);
-        rgb32Colors.push_back(color | 0xFF000000);
+        uint32 fourth = i % 4 == 0 ? 0x00 : i % 4 == 1 ? 0x7F : i % 4 == 2 ? 0x80 : 0xFF;
+        append_u32le(rgb32, color | fourth << 24);
+        rgb32Colors.push_back(color | (fourth >= 0x80 ? 0xFF000000 : 0));
     }
-    cases.push_back({"B_RGB32 is opaque whatever its fourth byte", 30, 10, B_RGB32, 120, rgb32,
-        rgb32Colors, PNG::kColorRGB, 8, 0, 0});
+    cases.push_back({"B_RGB32: a fourth byte from 0x80 up is opaque, below it transparent", 30, 10,
+        B_RGB32, 120, rgb32, rgb32Colors, PNG::kColorRGBA, 8, 0, 0});
+    Bytes rgb32Opaque;
+    std::vector<uint32> rgb32OpaqueColors;
+    for (uint32 i = 0; i < 300; i++) {
+        uint32 color = distinct(300)[i] & 0x00FFFFFF;
+        append_u32le(rgb32Opaque, color | (uint32)(i % 2 == 0 ? 0x80 : 0xFF) << 24);
+        rgb32OpaqueColors.push_back(color | 0xFF000000);
+    }
+    cases.push_back({"B_RGB32 with every fourth byte from 0x80 up: RGB", 30, 10, B_RGB32, 120,
+        rgb32Opaque, rgb32OpaqueColors, PNG::kColorRGB, 8, 0, 0});
     Bytes rgb32Magic;
     append_u32le(rgb32Magic, kMagic);
-    append_u32le(rgb32Magic, 0x00123456);
+    append_u32le(rgb32Magic, 0x80123456);
     cases.push_back({"B_RGB32's magic colour is transparent", 2, 1, B_RGB32, 8, rgb32Magic,
         {0, argb(255, 0x12, 0x34, 0x56)}, PNG::kColorPalette, 1, 2, 1});
 
@@ -352,7 +366,12 @@ TEST(PngEncode, StreamFaultsGiveTheirStatus)
         EXPECT_EQ(encode_stream(source, target).status, B_DEVICE_FULL);
         FaultStream again(stream), shortTarget;
         shortTarget.InjectAt(call, FaultStream::kShort);
-        EXPECT_EQ(encode_stream(again, shortTarget).status, B_IO_ERROR);
+        Encoded cut = encode_stream(again, shortTarget);
+        EXPECT_EQ(cut.status, B_IO_ERROR);
+        size_t asked = shortTarget.Log().at(call).size;
+        EXPECT_EQ(cut.words,
+            "the target took " + std::to_string((asked - 1) / 2) + " of the " +
+                std::to_string(asked) + " bytes of PNG data offered");
     }
     for (int call = 1; call < reads; call++) {
         SCOPED_TRACE("read " + std::to_string(call));
@@ -377,14 +396,15 @@ TEST(PngEncode, PixelBuffersInMemory)
         pixels.insert(pixels.end(), 4, 0xCD); // padding
     }
     BMallocIO compact;
-    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, compact), B_OK);
+    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, compact).Status(), B_OK);
     Bytes compactPng(static_cast<const uint8*>(compact.Buffer()),
         static_cast<const uint8*>(compact.Buffer()) + compact.BufferLength());
     EXPECT_EQ(read_png_header(compactPng).colorType, PNG::kColorPalette);
     EXPECT_EQ(decode(compactPng), as_written(colors));
 
     BMallocIO rgba;
-    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, rgba, PNG::kEncodeRGBA), B_OK);
+    ASSERT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 20, rgba, PNG::kEncodeRGBA).Status(),
+        B_OK);
     Bytes rgbaPng(static_cast<const uint8*>(rgba.Buffer()),
         static_cast<const uint8*>(rgba.Buffer()) + rgba.BufferLength());
     PngHeader header = read_png_header(rgbaPng);
@@ -393,10 +413,11 @@ TEST(PngEncode, PixelBuffersInMemory)
     EXPECT_EQ(decode(rgbaPng), as_written(colors));
 
     BMallocIO refused;
-    EXPECT_EQ(PNG::encode_rgba32_pixels(NULL, 4, 3, 20, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 0, 3, 20, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 0, 20, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 15, refused), B_BAD_VALUE);
-    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 16385, 1, 65540, refused), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(NULL, 4, 3, 20, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 0, 3, 20, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 0, 20, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 4, 3, 15, refused).Status(), B_BAD_VALUE);
+    EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 16385, 1, 65540, refused).Status(),
+        B_BAD_VALUE);
     EXPECT_EQ(refused.BufferLength(), 0u);
 }

@@ -5,6 +5,7 @@
 #include <Font.h>
 #include <Message.h>
 #include <StringView.h>
+#include <TranslationDefs.h>
 #include <TranslatorFormats.h>
 #include <View.h>
 
@@ -124,25 +125,31 @@ TEST_F(PngTranslatorTest, TranslateRoutes)
         Bytes source;
         uint32 outType;
         status_t status;
+        const char* words; // the failure text the caller's message gets
     };
     const Route routes[] = {
-        {"PNG to bitmap", png, B_TRANSLATOR_BITMAP, B_OK},
-        {"PNG to bitmap, as type 0", png, 0, B_OK},
-        {"PNG to PNG", png, PNG_TYPE, B_NO_TRANSLATOR},
-        {"PNG to icon", png, 'ICO ', B_NO_TRANSLATOR},
-        {"a PNG cut short", pngCutShort, B_TRANSLATOR_BITMAP, B_BAD_DATA},
-        {"bitmap to PNG", bits, PNG_TYPE, B_OK},
-        {"bitmap passed through", bits, B_TRANSLATOR_BITMAP, B_OK},
-        {"bitmap to icon", bits, 'ICO ', B_NO_TRANSLATOR},
-        {"not an image to bitmap", text, B_TRANSLATOR_BITMAP, B_NO_TRANSLATOR},
-        {"not an image to PNG", text, PNG_TYPE, B_NO_TRANSLATOR},
+        {"PNG to bitmap", png, B_TRANSLATOR_BITMAP, B_OK, ""},
+        {"PNG to bitmap, as type 0", png, 0, B_OK, ""},
+        {"PNG to PNG", png, PNG_TYPE, B_NO_TRANSLATOR, ""},
+        {"PNG to icon", png, 'ICO ', B_NO_TRANSLATOR, ""},
+        {"a PNG cut short", pngCutShort, B_TRANSLATOR_BITMAP, B_BAD_DATA,
+            "PNG data is cut short: it ends inside its IDAT chunk"},
+        {"bitmap to PNG", bits, PNG_TYPE, B_OK, ""},
+        {"bitmap passed through", bits, B_TRANSLATOR_BITMAP, B_OK, ""},
+        {"bitmap to icon", bits, 'ICO ', B_NO_TRANSLATOR, ""},
+        {"not an image to bitmap", text, B_TRANSLATOR_BITMAP, B_NO_TRANSLATOR, ""},
+        {"not an image to PNG", text, PNG_TYPE, B_NO_TRANSLATOR, ""},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
         Made made;
         BMemoryIO source(route.source.data(), route.source.size());
         BMallocIO out;
-        EXPECT_EQ(made->Translate(&source, NULL, NULL, route.outType, &out), route.status);
+        BMessage message;
+        EXPECT_EQ(made->Translate(&source, NULL, &message, route.outType, &out), route.status);
+        const char* words = "";
+        (void)message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &words);
+        EXPECT_STREQ(words, route.words);
         if (route.status != B_OK) {
             EXPECT_EQ(out.BufferLength(), 0u);
             continue;

@@ -193,7 +193,7 @@ def bitmap_cases():
             fourth = alpha if space == B_RGBA32 else (0x80 if alpha else 0x11)
             data += bytes((blue, green, red, fourth))
             if space == B_RGB32:
-                expected.append((red, green, blue, 255))
+                expected.append((red, green, blue, 255 if fourth & 0x80 else 0))
             else:
                 expected.append((red, green, blue, alpha))
         cases.append((name, image.size[0], image.size[1], space, 4 * image.size[0], data,
@@ -203,7 +203,7 @@ def bitmap_cases():
     rgba_case("RGBA32 12 colours", icons.picture(33, 12, 5), 3)
     rgba_case("RGBA32 opaque, many colours",
               icons.picture(40, 900, 6, transparent=False), 2)
-    rgba_case("RGB32 opaque whatever its fourth byte", icons.picture(40, 900, 7), 2,
+    rgba_case("RGB32 opaque from a fourth byte of 0x80 up", icons.picture(40, 900, 7), 6,
               B_RGB32)
 
     magic = bytearray()

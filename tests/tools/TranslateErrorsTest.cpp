@@ -169,14 +169,14 @@ TEST(TranslateErrors, ABitmapWhoseDataEndsEarlySaysSoWhereItCannotBeWritten)
     };
     const Case cases[] = {
         {"the PNG writer", 10, {}, "out.png",
-            "cannot translate to 'PNG ': the pixel data is 10 bytes short of the 40000 bytes "
-            "its header declares (B_BAD_DATA)\n"},
+            "the pixel data is 10 bytes short of the 40000 bytes its header declares "
+            "(B_BAD_DATA)\n"},
         {"the icon set writer", 4000, {}, "out.ico",
-            "cannot translate to 'ICO ': the pixel data is 4000 bytes short of the 40000 "
-            "bytes its header declares (B_BAD_DATA)\n"},
+            "the pixel data is 4000 bytes short of the 40000 bytes its header declares "
+            "(B_BAD_DATA)\n"},
         {"the icon set writer, with --sizes", 1, {"--sizes", "16,32"}, "out.ico",
-            "cannot translate to 'ICO ': the pixel data is 1 bytes short of the 40000 bytes "
-            "its header declares (B_BAD_DATA)\n"},
+            "the pixel data is 1 bytes short of the 40000 bytes its header declares "
+            "(B_BAD_DATA)\n"},
         {"the pass-through, the header alone", 40000, {}, "out.bits",
             "cannot translate to 'bits': the pixel data is 40000 bytes short of the 40000 "
             "bytes its header declares (B_ERROR)\n"},

@@ -25,11 +25,11 @@ protected:
     void SetUp() override
     {
         std::vector<PeResource> resources;
-        icon = set_file({bitmap_entry(large), bitmap_entry(patterned_bitmap(16, 16, 8, 2))});
-        SetEntry arrow = bitmap_entry(patterned_bitmap(32, 32, 32, 3));
+        icon = icon_file({bitmap_entry(large), bitmap_entry(patterned_bitmap(16, 16, 8, 2))});
+        IconEntry arrow = bitmap_entry(patterned_bitmap(32, 32, 32, 3));
         arrow.planes = 4;
         arrow.bitsPerPixel = 6;
-        cursor = set_file({arrow}, 2);
+        cursor = icon_file({arrow}, 2);
         add_icon_group(resources, icon, "APP", 0, 1);
         add_cursor_group(resources, cursor, "", 3, 1);
         // By content, not by name: a screen saver, and a library named as data.
@@ -46,7 +46,7 @@ protected:
     }
 
     TempDir dir;
-    SetBitmap large = patterned_bitmap(48, 48, 32);
+    IconBitmap large = patterned_bitmap(48, 48, 32);
     Bytes icon, cursor;
 };
 

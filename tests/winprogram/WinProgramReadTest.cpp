@@ -20,25 +20,25 @@ namespace {
 // An icon of three images and a cursor of two, as the program's groups come from them.
 Bytes three_image_icon()
 {
-    return set_file(
+    return icon_file(
         {bitmap_entry(patterned_bitmap(16, 16, 4)), bitmap_entry(patterned_bitmap(32, 32, 32, 2)),
             png_entry(48, 48, std::vector<uint32>(48 * 48, argb(200, 10, 20, 30)))});
 }
 
 Bytes two_image_cursor()
 {
-    SetEntry big = bitmap_entry(patterned_bitmap(32, 32, 1, 3));
+    IconEntry big = bitmap_entry(patterned_bitmap(32, 32, 1, 3));
     big.planes = 5; // hotspot x
     big.bitsPerPixel = 9;
-    SetEntry small = bitmap_entry(patterned_bitmap(16, 16, 4, 4));
+    IconEntry small = bitmap_entry(patterned_bitmap(16, 16, 4, 4));
     small.planes = 2;
     small.bitsPerPixel = 3;
-    return set_file({big, small}, 2);
+    return icon_file({big, small}, 2);
 }
 
 Bytes one_image_icon(uint32 seed)
 {
-    return set_file({bitmap_entry(patterned_bitmap(24, 24, 8, seed))});
+    return icon_file({bitmap_entry(patterned_bitmap(24, 24, 8, seed))});
 }
 
 // A program of an icon group by id, a named one in two languages, and a cursor group.
@@ -172,7 +172,7 @@ TEST(WinProgramRead, AGroupRebuildsAsTheFileItWasMadeFrom)
         PE::IconFile one;
         ASSERT_EQ(B_OK, one.SetToImage(stream, icons, 3));
         Bytes alone = all_of(one);
-        EXPECT_EQ(rebuilt_file(set_file({bitmap_entry(patterned_bitmap(32, 32, 32, 2))})), alone);
+        EXPECT_EQ(rebuilt_file(icon_file({bitmap_entry(patterned_bitmap(32, 32, 32, 2))})), alone);
         EXPECT_EQ(B_BAD_INDEX, one.SetToGroup(stream, icons, 4));
         EXPECT_EQ(B_BAD_INDEX, one.SetToImage(stream, icons, 7));
     }
@@ -479,8 +479,8 @@ TEST(WinProgramRead, ATreeOfTooManyEntries)
 // large image many times.
 TEST(WinProgramRead, GroupsThatClaimTooMuch)
 {
-    SetBitmap large = patterned_bitmap(64, 64, 32);
-    Bytes image = set_bitmap_data(large);
+    IconBitmap large = patterned_bitmap(64, 64, 32);
+    Bytes image = image_data(large);
     std::vector<PeResource> resources = {{kIconResource, "", 1, 1033, image}};
     for (uint16 group = 1; group <= 2; group++) {
         Bytes data = {0, 0, 1, 0, 0x40, 0x9C}; // 40,000 images

@@ -25,27 +25,27 @@ namespace {
 // What the fixture program is made of: two named icon groups of one image (two languages),
 // an icon group of three images by id, and a cursor group of two.
 struct Program {
-    SetBitmap english = patterned_bitmap(24, 24, 8, 8);
-    SetBitmap german = patterned_bitmap(24, 24, 8, 7);
-    SetBitmap small = patterned_bitmap(16, 16, 4);
-    SetBitmap middle = patterned_bitmap(32, 32, 32, 2);
+    IconBitmap english = patterned_bitmap(24, 24, 8, 8);
+    IconBitmap german = patterned_bitmap(24, 24, 8, 7);
+    IconBitmap small = patterned_bitmap(16, 16, 4);
+    IconBitmap middle = patterned_bitmap(32, 32, 32, 2);
     std::vector<uint32> pngColors = std::vector<uint32>(48 * 48, argb(200, 10, 20, 30));
-    SetBitmap arrow = patterned_bitmap(32, 32, 1, 3);
-    SetBitmap pointer = patterned_bitmap(16, 16, 4, 4);
+    IconBitmap arrow = patterned_bitmap(32, 32, 1, 3);
+    IconBitmap pointer = patterned_bitmap(16, 16, 4, 4);
     Bytes icon, cursor, englishIcon, germanIcon;
     std::vector<PeResource> resources;
 
     Program()
     {
-        icon = set_file({bitmap_entry(small), bitmap_entry(middle), png_entry(48, 48, pngColors)});
-        SetEntry big = bitmap_entry(arrow), little = bitmap_entry(pointer);
+        icon = icon_file({bitmap_entry(small), bitmap_entry(middle), png_entry(48, 48, pngColors)});
+        IconEntry big = bitmap_entry(arrow), little = bitmap_entry(pointer);
         big.planes = 5;
         big.bitsPerPixel = 9;
         little.planes = 2;
         little.bitsPerPixel = 3;
-        cursor = set_file({big, little}, 2);
-        englishIcon = set_file({bitmap_entry(english)});
-        germanIcon = set_file({bitmap_entry(german)});
+        cursor = icon_file({big, little}, 2);
+        englishIcon = icon_file({bitmap_entry(english)});
+        germanIcon = icon_file({bitmap_entry(german)});
         add_icon_group(resources, icon, "", 7, 1);
         add_icon_group(resources, englishIcon, "MAIN", 0, 10, 1033);
         add_icon_group(resources, germanIcon, "MAIN", 0, 11, 1031);
@@ -231,8 +231,8 @@ TEST_F(WinProgramTranslatorTest, IdentifyReportsEveryGroupAndImage)
         int32s(message, B_TRANSLATOR_EXT_IMAGE_HOTSPOT_Y));
     std::vector<int32> bytes = int32s(message, B_TRANSLATOR_EXT_IMAGE_BYTES);
     ASSERT_EQ(7u, bytes.size());
-    EXPECT_EQ((int32)set_bitmap_data(program.english).size(), bytes[0]);
-    EXPECT_EQ((int32)set_bitmap_data(program.arrow).size(), bytes[5]);
+    EXPECT_EQ((int32)image_data(program.english).size(), bytes[0]);
+    EXPECT_EQ((int32)image_data(program.arrow).size(), bytes[5]);
     EXPECT_EQ(std::vector<int32>{0}, int32s(message, B_TRANSLATOR_EXT_IMAGE_DEFAULT));
     EXPECT_EQ(std::vector<int32>{4}, int32s(message, B_TRANSLATOR_EXT_GROUP_COUNT));
     EXPECT_EQ((std::vector<int32>{'ICO ', 'ICO ', 'ICO ', 'CUR '}),
@@ -299,7 +299,7 @@ TEST_F(WinProgramTranslatorTest, TranslatesTheImageOrGroupAsked)
     std::vector<PeResource> unreadable;
     add_icon_group(unreadable, program.englishIcon, "", 1, 1);
     unreadable[1].data.assign(60, 0x11);
-    Bytes png = set_file({png_entry(48, 48, program.pngColors)});
+    Bytes png = icon_file({png_entry(48, 48, program.pngColors)});
     const std::vector<uint32> none;
     const TranslateCase cases[] = {
         {"the first icon group's largest image", file, -1, -1, B_TRANSLATOR_BITMAP, B_OK,

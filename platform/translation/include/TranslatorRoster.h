@@ -116,7 +116,8 @@ public:
     // translation by the reader of info or the best reader. B_NO_TRANSLATOR when none does.
     // The B_TRANSLATOR_EXT_FAILURE_TEXT field of ioExtension is cleared before each attempt:
     // after a failure it holds the text (if any) of the translator whose status is returned,
-    // or, when all refused, of the best one that gave a text.
+    // or, when all refused, of the last one that refused with the status returned and gave
+    // a text (else of the best one that gave a text).
     [[nodiscard]] status_t Translate(BPositionIO* source, const translator_info* info,
         BMessage* ioExtension, BPositionIO* destination, uint32 wantOutType, uint32 hintType = 0,
         const char* hintMIME = NULL);

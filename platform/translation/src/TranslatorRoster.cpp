@@ -737,7 +737,9 @@ private:
 // Translates with each candidate in turn until one succeeds. A candidate that refuses
 // before writing a byte makes way for the next; any other failure ends the attempt. When
 // every candidate refuses, the best one's status is the answer, with the failure text of
-// the best one that gave a text.
+// the last one that refused with that status and gave a text (the candidates go from the
+// best to the most general, so it names the limit no translator of them gets past), else
+// of the best one that gave a text.
 status_t translate_with(const Translators& translators, const Candidate* candidates, size_t count,
     BPositionIO* source, off_t start, BMessage* ioExtension, BPositionIO* destination,
     uint32 outType)
@@ -745,6 +747,7 @@ status_t translate_with(const Translators& translators, const Candidate* candida
     FailureText failure(ioExtension);
     status_t first = B_NO_TRANSLATOR;
     std::string firstText;
+    std::string answerText;
     for (size_t i = 0; i < count; i++) {
         WriteWatch watch(destination);
         failure.Clear();
@@ -754,10 +757,13 @@ status_t translate_with(const Translators& translators, const Candidate* candida
             return status;
         if (i == 0)
             first = status;
+        std::string text = failure.Take();
         if (firstText.empty())
-            firstText = failure.Take();
+            firstText = text;
+        if (!text.empty() && status == first)
+            answerText = text;
     }
-    failure.Put(firstText);
+    failure.Put(answerText.empty() ? firstText : answerText);
     return first;
 }
 

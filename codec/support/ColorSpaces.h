@@ -1,10 +1,12 @@
-// The translator bitmap stream's colour spaces as the codecs read them: stored pixels as
-// colour words 0xAARRGGBB (the value of a B_RGBA32 pixel read as a little-endian word),
-// a pixel or a whole row at a time, and the bytes a row takes. Everything is inline, so
-// that each codec's row loops are built with that codec's own optimisation and vector
-// flags.
+// The translator bitmap stream's colour spaces as every codec reads them: stored pixels as
+// colour words 0xAARRGGBB (the value of a B_RGBA32 pixel read as a little-endian word), a
+// pixel or a whole row at a time, and the bytes a row takes.
 //
 // Pixel layouts:
+//   B_RGBA32  blue, green, red, alpha bytes, as they are
+//   B_RGB32   blue, green, red and a fourth byte that counts by its top bit alone: set is
+//             opaque (alpha 255), clear transparent (alpha 0). One meaning for every
+//             output format, so that one bitmap stream gives the same transparency in each
 //   B_RGB24   blue, green, red bytes: opaque
 //   B_RGB16   a little-endian 16-bit word, red in bits 11-15, green 5-10, blue 0-4, each
 //             widened to 8 bits by repeating its top bits: opaque
@@ -15,21 +17,23 @@
 //             black and white at 216-254 (index 215 + k has level (255 k + 20) / 40), and
 //             B_TRANSPARENT_MAGIC_CMAP8 (255), transparent, which reads as
 //             B_TRANSPARENT_MAGIC_RGBA32
-// B_RGBA32 and B_RGB32 are blue, green, red and a fourth byte: what that byte and the
-// magic colour mean is each format's own choice, so each codec reads those two itself.
-#ifndef BITS_COLOR_SPACE_ROWS_H
-#define BITS_COLOR_SPACE_ROWS_H
+// The magic colour B_TRANSPARENT_MAGIC_RGBA32 stays what it is here; each output format
+// says how it shows transparency.
+#ifndef CODEC_COLOR_SPACES_H
+#define CODEC_COLOR_SPACES_H
 
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
 #include <string.h>
 
-namespace Bits {
+namespace Codec {
 
 const uint32 kOpaque = 0xFF000000u;
 const uint32 kBlack = 0xFF000000u;
 const uint32 kWhite = 0xFFFFFFFFu;
+// The platform's transparent colour, as a colour word.
+const uint32 kMagicColor = B_TRANSPARENT_MAGIC_RGBA32;
 
 constexpr uint32 make_color(uint32 red, uint32 green, uint32 blue, uint32 alpha)
 {
@@ -79,6 +83,12 @@ inline constexpr ColorMap kColorMap = make_color_map();
 inline uint32 cmap8_color(uint8 index)
 {
     return kColorMap.colors[index];
+}
+
+// A B_RGB32 pixel: its fourth byte's top bit spread over the alpha byte.
+inline uint32 rgb32_color(uint32 pixel)
+{
+    return (pixel & 0x00FFFFFF) | ((uint32)((int32)pixel >> 31) & kOpaque);
 }
 
 // Five or six bits widened to eight by repeating their top bits, so that full scale stays
@@ -161,6 +171,21 @@ inline uint64 row_bytes(color_space space, uint64 width)
     }
 }
 
-} // namespace Bits
+// Whether the colour space is one named above.
+inline bool is_known_space(color_space space)
+{
+    return row_bytes(space, 1) != 0;
+}
+
+// A stored pixel's colour word: pixel is the bit, byte, 16-, 24- or 32-bit little-endian
+// value as stored.
+uint32 color_value(color_space space, uint32 pixel);
+
+// The first width pixels of one whole stored row as colour words, the colour-space test
+// made once for the row. True when some colour has partial alpha (neither 0 nor 255),
+// which only B_RGBA32 can give. The row and out must not overlap.
+bool row_colors(color_space space, const uint8* row, uint32 width, uint32* out);
+
+} // namespace Codec
 
 #endif

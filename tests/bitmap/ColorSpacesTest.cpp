@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "ColorSpaceRows.h"
+#include "ColorSpaces.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ TEST(ColorMap, NamedEntries)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE((int)row.index);
-        EXPECT_EQ(row.color, Bits::cmap8_color(row.index));
-        EXPECT_EQ(row.color, Bits::kColorMap.colors[row.index]);
+        EXPECT_EQ(row.color, Codec::cmap8_color(row.index));
+        EXPECT_EQ(row.color, Codec::kColorMap.colors[row.index]);
     }
 }
 
@@ -57,7 +57,7 @@ TEST(ColorMap, TheCubeThenARampOfGreysThenTheTransparentIndex)
         for (uint32 green = 0; green < 6; green++) {
             for (uint32 blue = 0; blue < 6; blue++) {
                 uint8 index = (uint8)(36 * red + 6 * green + blue);
-                EXPECT_EQ(argb(255, 51 * red, 51 * green, 51 * blue), Bits::cmap8_color(index))
+                EXPECT_EQ(argb(255, 51 * red, 51 * green, 51 * blue), Codec::cmap8_color(index))
                     << (int)index;
             }
         }
@@ -67,11 +67,11 @@ TEST(ColorMap, TheCubeThenARampOfGreysThenTheTransparentIndex)
         115, 121, 128, 134, 140, 147, 153, 159, 166, 172, 179, 185, 191, 198, 204, 210, 217, 223,
         230, 236, 242, 249};
     for (uint32 k = 1; k <= 39; k++)
-        EXPECT_EQ(grey(kRamp[k - 1]), Bits::cmap8_color((uint8)(215 + k))) << 215 + k;
+        EXPECT_EQ(grey(kRamp[k - 1]), Codec::cmap8_color((uint8)(215 + k))) << 215 + k;
     // Only the transparent index is not opaque.
     for (uint32 index = 0; index < 255; index++)
-        EXPECT_EQ(0xFFu, Bits::cmap8_color((uint8)index) >> 24) << index;
-    EXPECT_EQ(0u, Bits::cmap8_color(B_TRANSPARENT_MAGIC_CMAP8) >> 24);
+        EXPECT_EQ(0xFFu, Codec::cmap8_color((uint8)index) >> 24) << index;
+    EXPECT_EQ(0u, Codec::cmap8_color(B_TRANSPARENT_MAGIC_CMAP8) >> 24);
 }
 
 // Every 16-bit word, widened by pixman from r5g6b5 to a8r8g8b8.
@@ -96,22 +96,22 @@ TEST(Rgb16, EveryWordWidensAsPixmanWidensIt)
     Words expected = pixman_rgb16_colors();
     Bytes row;
     for (uint32 word = 0; word < 65536; word++) {
-        ASSERT_EQ(expected[word], Bits::rgb16_color(word)) << word;
+        ASSERT_EQ(expected[word], Codec::rgb16_color(word)) << word;
         row.push_back((uint8)word);
         row.push_back((uint8)(word >> 8));
     }
     Words colors(65536);
-    Bits::rgb16_row(row.data(), 65536, colors.data());
+    Codec::rgb16_row(row.data(), 65536, colors.data());
     EXPECT_EQ(expected, colors);
 }
 
 TEST(Rgb16, FullScaleStaysFullScale)
 {
-    EXPECT_EQ(argb(255, 255, 255, 255), Bits::rgb16_color(0xFFFF));
-    EXPECT_EQ(argb(255, 255, 0, 0), Bits::rgb16_color(0xF800));
-    EXPECT_EQ(argb(255, 0, 255, 0), Bits::rgb16_color(0x07E0));
-    EXPECT_EQ(argb(255, 0, 0, 255), Bits::rgb16_color(0x001F));
-    EXPECT_EQ(argb(255, 8, 4, 8), Bits::rgb16_color(0x0821)); // the lowest bit of each
+    EXPECT_EQ(argb(255, 255, 255, 255), Codec::rgb16_color(0xFFFF));
+    EXPECT_EQ(argb(255, 255, 0, 0), Codec::rgb16_color(0xF800));
+    EXPECT_EQ(argb(255, 0, 255, 0), Codec::rgb16_color(0x07E0));
+    EXPECT_EQ(argb(255, 0, 0, 255), Codec::rgb16_color(0x001F));
+    EXPECT_EQ(argb(255, 8, 4, 8), Codec::rgb16_color(0x0821)); // the lowest bit of each
 }
 
 typedef void (*RowReader)(const uint8* row, uint32 width, uint32* colors);
@@ -127,18 +127,18 @@ struct RowCase {
 std::vector<RowCase> row_cases()
 {
     return {
-        {"B_RGB24: blue, green, red, opaque", B_RGB24, Bits::rgb24_row, {1, 2, 3, 0xFF, 0x80, 0x00},
-            {argb(255, 3, 2, 1), argb(255, 0x00, 0x80, 0xFF)}},
-        {"B_RGB16: little-endian words", B_RGB16, Bits::rgb16_row,
+        {"B_RGB24: blue, green, red, opaque", B_RGB24, Codec::rgb24_row,
+            {1, 2, 3, 0xFF, 0x80, 0x00}, {argb(255, 3, 2, 1), argb(255, 0x00, 0x80, 0xFF)}},
+        {"B_RGB16: little-endian words", B_RGB16, Codec::rgb16_row,
             {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00},
             {argb(255, 255, 0, 0), argb(255, 0, 255, 0), argb(255, 0, 0, 255)}},
-        {"B_GRAY8: 0 black, 255 white", B_GRAY8, Bits::gray8_row, {0, 1, 0x80, 0xFF},
+        {"B_GRAY8: 0 black, 255 white", B_GRAY8, Codec::gray8_row, {0, 1, 0x80, 0xFF},
             {grey(0), grey(1), grey(0x80), grey(255)}},
         // 1010 0000, 01: set is black, the top bit first, a width that ends inside a byte.
-        {"B_GRAY1: set black, the top bit first", B_GRAY1, Bits::gray1_row, {0xA0, 0x40},
+        {"B_GRAY1: set black, the top bit first", B_GRAY1, Codec::gray1_row, {0xA0, 0x40},
             {grey(0), grey(255), grey(0), grey(255), grey(255), grey(255), grey(255), grey(255),
                 grey(255), grey(0)}},
-        {"B_CMAP8: through the map", B_CMAP8, Bits::cmap8_row, {0, 5, 215, 216, 255},
+        {"B_CMAP8: through the map", B_CMAP8, Codec::cmap8_row, {0, 5, 215, 216, 255},
             {argb(255, 0, 0, 0), argb(255, 0, 0, 255), argb(255, 255, 255, 255), grey(6),
                 B_TRANSPARENT_MAGIC_RGBA32}},
     };
@@ -149,7 +149,7 @@ TEST(Rows, EachReaderTurnsAStoredRowIntoColours)
     for (const RowCase& c : row_cases()) {
         SCOPED_TRACE(c.name);
         uint32 width = (uint32)c.colors.size();
-        ASSERT_EQ((uint64)c.stored.size(), Bits::row_bytes(c.space, width));
+        ASSERT_EQ((uint64)c.stored.size(), Codec::row_bytes(c.space, width));
         // Exactly the row's bytes on the heap, so that a read beyond them is caught.
         Bytes stored(c.stored);
         Words colors(width + 1, 0xDEADBEEF);
@@ -164,9 +164,9 @@ TEST(Rows, AGreyBitIsReadFromTheTopOfItsByte)
     const uint8 row[] = {0x81, 0x02};
     const uint32 expected[] = {1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0};
     for (uint32 x = 0; x < 16; x++)
-        EXPECT_EQ(expected[x], Bits::gray1_bit(row, x)) << x;
-    EXPECT_EQ(argb(255, 0, 0, 0), Bits::gray1_color(1));
-    EXPECT_EQ(argb(255, 255, 255, 255), Bits::gray1_color(0));
+        EXPECT_EQ(expected[x], Codec::gray1_bit(row, x)) << x;
+    EXPECT_EQ(argb(255, 0, 0, 0), Codec::gray1_color(1));
+    EXPECT_EQ(argb(255, 255, 255, 255), Codec::gray1_color(0));
 }
 
 TEST(RowBytes, WholeBytesOfEveryLayoutAndNoneForOthers)
@@ -197,7 +197,7 @@ TEST(RowBytes, WholeBytesOfEveryLayoutAndNoneForOthers)
         {B_NO_COLOR_SPACE, 3, 0},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(row.bytes, Bits::row_bytes(row.space, row.width))
+        EXPECT_EQ(row.bytes, Codec::row_bytes(row.space, row.width))
             << row.space << " x " << row.width;
     }
 }
@@ -205,9 +205,9 @@ TEST(RowBytes, WholeBytesOfEveryLayoutAndNoneForOthers)
 TEST(Words, LoadsTakeTheHostsOrder)
 {
     const uint8 bytes[] = {0x11, 0x22, 0x33, 0x44};
-    EXPECT_EQ(0x44332211u, Bits::load_word(bytes));
-    EXPECT_EQ(0x2211u, Bits::load_half(bytes));
-    EXPECT_EQ(argb(4, 1, 2, 3), Bits::make_color(1, 2, 3, 4));
+    EXPECT_EQ(0x44332211u, Codec::load_word(bytes));
+    EXPECT_EQ(0x2211u, Codec::load_half(bytes));
+    EXPECT_EQ(argb(4, 1, 2, 3), Codec::make_color(1, 2, 3, 4));
 }
 
 } // namespace

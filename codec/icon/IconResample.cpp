@@ -4,12 +4,16 @@
 // edges of transparency that icons are full of gain no halo. In premultiplied alpha, so that
 // transparent pixels lend no colour to their neighbours, and with the edges padded, so that
 // they do not fade.
+#include "IconResample.h"
+
 #include <pixman.h>
 
+#include <stdlib.h>
 #include <string.h>
 
-#include "ICOPrivate.h"
-#include "ICOSetPrivate.h"
+#include <memory>
+
+#include "WideLoops.h"
 
 namespace ICO {
 
@@ -68,7 +72,7 @@ void unpremultiply_colors(uint32* colors, uint64 count)
     }
 }
 
-[[nodiscard]] status_t downscale_premultiplied(const uint32* colors, uint32 width, uint32 height,
+Codec::Result<> downscale_premultiplied(const uint32* colors, uint32 width, uint32 height,
     uint32* out, uint32 outWidth, uint32 outHeight, uint32 outStride)
 {
     // pixman only reads the source image.
@@ -84,17 +88,17 @@ void unpremultiply_colors(uint32* colors, uint64 count)
             PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, kSubsampleBits,
             kSubsampleBits));
     if (!from || !to || !params)
-        return B_NO_MEMORY;
+        return Codec::Failure(B_NO_MEMORY);
     pixman_transform_t transform;
     pixman_transform_init_scale(&transform, scaleX, scaleY);
     if (!pixman_image_set_transform(from.get(), &transform) ||
         !pixman_image_set_filter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(),
             paramCount))
-        return B_NO_MEMORY;
+        return Codec::Failure(B_NO_MEMORY);
     pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
     pixman_image_composite32(PIXMAN_OP_SRC, from.get(), NULL, to.get(), 0, 0, 0, 0, 0, 0,
         (int32_t)outWidth, (int32_t)outHeight);
-    return B_OK;
+    return Codec::Result<>();
 }
 
 } // namespace ICO

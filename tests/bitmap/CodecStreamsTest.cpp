@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "CodecStreams.h"
 #include "FaultStream.h"
-#include "StreamReads.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(ReadAtFully, ReadsOnAfterReadsThatMovePart)
     test::FaultStream stream(contents);
     stream.LimitReads(7);
     Bytes buffer(50, 0xEE);
-    EXPECT_EQ(50, Bits::read_at_fully(stream, 10, buffer.data(), buffer.size()));
+    EXPECT_EQ(50, Codec::read_at_fully(stream, 10, buffer.data(), buffer.size()));
     EXPECT_EQ(Bytes(contents.begin() + 10, contents.begin() + 60), buffer);
     // 50 bytes at 7 a call: eight calls, each where the last one stopped.
     ASSERT_EQ(8u, stream.Log().size());
@@ -38,10 +38,10 @@ TEST(ReadAtFully, FewerOnlyWhereTheStreamEnds)
     test::FaultStream stream(counting(20));
     stream.LimitReads(3);
     Bytes buffer(16, 0xEE);
-    EXPECT_EQ(5, Bits::read_at_fully(stream, 15, buffer.data(), buffer.size()));
+    EXPECT_EQ(5, Codec::read_at_fully(stream, 15, buffer.data(), buffer.size()));
     EXPECT_EQ(Bytes({15, 16, 17, 18, 19}), Bytes(buffer.begin(), buffer.begin() + 5));
     EXPECT_EQ(0xEE, buffer[5]) << "nothing written past what was read";
-    EXPECT_EQ(0, Bits::read_at_fully(stream, 40, buffer.data(), buffer.size()));
+    EXPECT_EQ(0, Codec::read_at_fully(stream, 40, buffer.data(), buffer.size()));
 }
 
 TEST(ReadAtFully, AFailurePassesOnItsStatusEvenAfterPartWasRead)
@@ -50,14 +50,14 @@ TEST(ReadAtFully, AFailurePassesOnItsStatusEvenAfterPartWasRead)
     stream.LimitReads(10);
     stream.InjectAt(2, test::FaultStream::kFail, B_PERMISSION_DENIED);
     Bytes buffer(50);
-    EXPECT_EQ(B_PERMISSION_DENIED, Bits::read_at_fully(stream, 0, buffer.data(), buffer.size()));
+    EXPECT_EQ(B_PERMISSION_DENIED, Codec::read_at_fully(stream, 0, buffer.data(), buffer.size()));
     EXPECT_EQ(3, stream.Calls()) << "no read after the failure";
 }
 
 TEST(ReadAtFully, NothingAskedReadsNothing)
 {
     test::FaultStream stream(counting(10));
-    EXPECT_EQ(0, Bits::read_at_fully(stream, 0, NULL, 0));
+    EXPECT_EQ(0, Codec::read_at_fully(stream, 0, NULL, 0));
     EXPECT_EQ(0, stream.Calls());
 }
 

@@ -4,26 +4,32 @@
 // Each is written into memory, as a bitmap image below 256 pixels at the depth the
 // one-image encoder's rules choose, or as an 8-bit RGBA PNG at 256; then header, directory
 // and images go to the target.
-#include "ICOSet.h"
+#include "IconSet.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include <string>
-
 #include <algorithm>
 #include <new>
 
-#include "ICOColor.h"
-#include "ICOPixels.h"
-#include "ICOPrivate.h"
-#include "ICOSetPrivate.h"
+#include "BMPWriting.h"
+#include "BitmapStream.h"
+#include "CodecBuffers.h"
+#include "CodecStreams.h"
+#include "ColorSpaces.h"
+#include "IconResample.h"
 #include "PNG.h"
 
 namespace ICO {
 
 namespace {
 
+using Codec::allocate_buffer;
+using Codec::Failure;
+using Codec::HeapBuffer;
+using Codec::Result;
+
+const uint32 kOpaqueAlpha = 0xFF000000;
 const int32 kMaxImages = kMaxIconSide;
 static_assert(kMaxIconSetSourceSide == PNG::kMaxSide &&
         kMaxIconSetSourceBytes == PNG::kMaxPixelBytes,
@@ -51,34 +57,44 @@ struct Frame {
     BMallocIO data;
 };
 
+// The pixel data ends after present bytes, short of what the header declares.
+Failure missing_pixels(const TranslatorBitmap& header, uint64 present)
+{
+    uint64 declared = header.dataSize;
+    if (present >= declared)
+        return Failure(B_BAD_DATA, "the pixel data ends before its last row");
+    return Failure(B_BAD_DATA,
+        "the pixel data is %llu bytes short of the %llu bytes its header declares",
+        (unsigned long long)(declared - present), (unsigned long long)declared);
+}
+
 // The colours of every source pixel, top row first: each row read where it lies, and
 // turned into colour words by the one-image encoder's rules for its colour space;
 // premultiplied when asked, while the row is at hand.
-[[nodiscard]] status_t read_source(BPositionIO& source, const TranslatorBitmap& header, int32 width,
+[[nodiscard]] Result<> read_source(BPositionIO& source, const TranslatorBitmap& header, int32 width,
     int32 height, bool premultiply, uint32* colors)
 {
     off_t start = source.Position();
     if (start < 0)
-        return (status_t)start;
-    uint64 rowBytes = source_row_bytes(header.colorSpace, width);
+        return Failure((status_t)start);
+    uint64 rowBytes = Codec::row_bytes(header.colorSpace, (uint64)width);
     HeapBuffer row = allocate_buffer(rowBytes);
     if (!row)
-        return B_NO_MEMORY;
-    SourcePixels pixels = {row.get(), rowBytes, (uint32)rowBytes, header.colorSpace};
+        return Failure(B_NO_MEMORY);
     for (int32 y = 0; y < height; y++) {
-        ssize_t got =
-            read_at_fully(source, start + (off_t)y * header.rowBytes, row.get(), (size_t)rowBytes);
+        ssize_t got = Codec::read_at_fully(source, start + (off_t)y * header.rowBytes, row.get(),
+            (size_t)rowBytes);
         if (got < 0)
-            return (status_t)got;
+            return Failure((status_t)got);
         if ((uint64)got != rowBytes)
-            return B_BAD_DATA;
+            return missing_pixels(header, (uint64)y * header.rowBytes + (uint64)got);
         uint32* line = colors + (size_t)y * width;
         // Partial alpha is looked for in each frame; the row's answer is not needed here.
-        (void)source_row_colors(pixels, 0, width, line);
+        (void)Codec::row_colors(header.colorSpace, row.get(), (uint32)width, line);
         if (premultiply)
             premultiply_colors(line, (uint64)width);
     }
-    return B_OK;
+    return Result<>();
 }
 
 // What the writer makes of one bitmap: the own-size image's size and the sizes of the
@@ -100,8 +116,7 @@ bool larger(uint16 a, uint16 b)
 
 // The sizes to write, largest first, none twice and none above the own-size image's longer
 // side. B_BAD_VALUE for a size out of range, or when none of the sizes asked for fits.
-[[nodiscard]] status_t choose_sizes(const uint16* asked, int32 count, Plan& plan,
-    std::string& problem)
+[[nodiscard]] Result<> choose_sizes(const uint16* asked, int32 count, Plan& plan)
 {
     plan.count = 0;
     if (count == 0) {
@@ -110,25 +125,22 @@ bool larger(uint16 a, uint16 b)
             if (kDefaultIconSizes[i] < plan.ownSide)
                 plan.sizes[plan.count++] = kDefaultIconSizes[i];
         }
-        return B_OK;
+        return Result<>();
     }
     uint16* sizes = plan.sizes;
     for (int32 i = 0; i < count && i < kMaxImages; i++) {
-        if (asked[i] < 1 || asked[i] > kMaxIconSide) {
-            problem = "icon images are 1 to 256 pixels a side, not " + std::to_string(asked[i]);
-            return B_BAD_VALUE;
-        }
+        if (asked[i] < 1 || asked[i] > kMaxIconSide)
+            return Failure(B_BAD_VALUE, "icon images are 1 to 256 pixels a side, not %u",
+                (unsigned)asked[i]);
         if (asked[i] <= plan.ownSide &&
             std::find(sizes, sizes + plan.count, asked[i]) == sizes + plan.count)
             sizes[plan.count++] = asked[i];
     }
-    if (plan.count == 0) {
-        problem = "every size asked for is larger than this " + std::to_string(plan.width) + " x " +
-            std::to_string(plan.height) + " bitmap";
-        return B_BAD_VALUE;
-    }
+    if (plan.count == 0)
+        return Failure(B_BAD_VALUE, "every size asked for is larger than this %lu x %lu bitmap",
+            (unsigned long)plan.width, (unsigned long)plan.height);
     std::sort(sizes, sizes + plan.count, larger);
-    return B_OK;
+    return Result<>();
 }
 
 // One side of the image that fits size, the bitmap's shape kept: rounded, at least 1.
@@ -150,86 +162,7 @@ void threshold_alpha(uint32* colors, uint64 count)
     }
 }
 
-// The depth the one-image encoder's rules give a frame whose colour space starts at
-// startDepth (32, 24 or 16): 32 for partial alpha at 32; 1, 4 or 8 for up to 2, 16 or 256
-// colours (blue, green and red; alpha plays no part), which then fill table; else the
-// starting depth.
-uint16 choose_depth(const uint32* colors, uint32 width, uint32 height, uint16 startDepth,
-    ColorTable& table)
-{
-    if (startDepth == 32) {
-        for (uint32 y = 0; y < height; y++) {
-            if (has_partial_alpha(colors + (size_t)y * width, (int32)width))
-                return 32;
-        }
-    }
-    for (uint64 i = 0; i < (uint64)width * height; i++) {
-        if (table.Add(colors[i]) < 0)
-            return startDepth;
-    }
-    if (table.Count() > 16)
-        return 8;
-    return table.Count() <= 2 ? 1 : 4;
-}
-
-[[nodiscard]] status_t append(BMallocIO& data, const void* bytes, size_t size)
-{
-    ssize_t written = data.Write(bytes, size);
-    if (written < 0)
-        return (status_t)written;
-    return (size_t)written == size ? B_OK : B_NO_MEMORY;
-}
-
-// The bitmap image of a frame: bitmap header, palette, XOR rows and AND mask rows, both
-// bottom row first, every depth with its mask.
-[[nodiscard]] status_t write_bitmap_frame(const uint32* colors, uint16 startDepth, Frame& frame)
-{
-    ColorTable table((int32)(frame.width * frame.height));
-    frame.depth = choose_depth(colors, frame.width, frame.height, startDepth, table);
-    uint32 paletteCount = palette_entry_count(frame.depth);
-    frame.colorCount = (uint8)paletteCount;
-
-    ico_bitmap_header header;
-    memset(&header, 0, sizeof(header));
-    header.header_size = sizeof(header);
-    header.width = (int32)frame.width;
-    header.height = 2 * (int32)frame.height;
-    header.planes = 1;
-    header.bits_per_pixel = frame.depth;
-    header.colors_used = paletteCount;
-    header.SwapFromHost();
-    status_t status = append(frame.data, &header, sizeof(header));
-    if (status == B_OK && paletteCount > 0) {
-        rgba32_color palette[ColorTable::kMaxColors];
-        table.CopyPalette(palette);
-        status = append(frame.data, palette, 4 * paletteCount);
-    }
-
-    uint32 xorBytes = xor_row_bytes(frame.depth, frame.width);
-    uint32 maskBytes = mask_row_bytes(frame.width);
-    HeapBuffer row = allocate_buffer(std::max(xorBytes, frame.width));
-    HeapBuffer indices = allocate_buffer(frame.width);
-    if (!row || !indices)
-        return B_NO_MEMORY;
-    for (uint32 y = frame.height; status == B_OK && y-- > 0;) {
-        const uint32* line = colors + (size_t)y * frame.width;
-        if (paletteCount > 0) {
-            // Every colour is in the table already, so no index is refused.
-            (void)table.AddRow(line, (int32)frame.width, indices.get());
-            pack_indices(indices.get(), (int32)frame.width, frame.depth, row.get(), xorBytes);
-        } else {
-            pack_colors(line, (int32)frame.width, frame.depth, row.get(), xorBytes);
-        }
-        status = append(frame.data, row.get(), xorBytes);
-    }
-    for (uint32 y = frame.height; status == B_OK && y-- > 0;) {
-        pack_mask(colors + (size_t)y * frame.width, (int32)frame.width, row.get(), maskBytes);
-        status = append(frame.data, row.get(), maskBytes);
-    }
-    return status;
-}
-
-[[nodiscard]] status_t write_png_frame(const uint32* colors, Frame& frame)
+[[nodiscard]] Result<> write_png_frame(const uint32* colors, Frame& frame)
 {
     frame.depth = 32;
     frame.colorCount = 0;
@@ -238,14 +171,16 @@ uint16 choose_depth(const uint32* colors, uint32 width, uint32 height, uint16 st
 }
 
 // The frame of width x height colours: a bitmap image below kMaxIconSide, else a PNG.
-[[nodiscard]] status_t encode_frame(const uint32* colors, uint32 width, uint32 height,
+[[nodiscard]] Result<> encode_frame(const uint32* colors, uint32 width, uint32 height,
     uint16 startDepth, Frame& frame)
 {
     frame.width = width;
     frame.height = height;
     if (std::max(width, height) > kMaxBitmapSide)
         return write_png_frame(colors, frame);
-    return write_bitmap_frame(colors, startDepth, frame);
+    CODEC_TRY(BMP::encode_image(colors, width, height, startDepth, frame.data, frame.depth));
+    frame.colorCount = (uint8)BMP::palette_entry_count(frame.depth);
+    return Result<>();
 }
 
 // Downscaled premultiplied colours, count of them, as the frame's colours: straight alpha,
@@ -274,7 +209,7 @@ public:
 
     // The picture to downscale a width x height image from: the last made, reduced further
     // while one step from it would shrink the area more than kMaxStepArea times.
-    [[nodiscard]] status_t For(uint32 width, uint32 height, const Picture*& picture)
+    [[nodiscard]] Result<> For(uint32 width, uint32 height, const Picture*& picture)
     {
         uint32 longer = std::max(plan.width, plan.height);
         while (count < kMaxReductions) {
@@ -287,17 +222,15 @@ public:
             next.height = scaled_side(plan.height, longer, side);
             owned[count] = allocate_buffer((uint64)next.width * next.height * 4);
             if (!owned[count])
-                return B_NO_MEMORY;
+                return Failure(B_NO_MEMORY);
             uint32* colors = reinterpret_cast<uint32*>(owned[count].get());
-            status_t status = downscale_premultiplied(last.colors, last.width, last.height, colors,
-                next.width, next.height, next.width);
-            if (status != B_OK)
-                return status;
+            CODEC_TRY(downscale_premultiplied(last.colors, last.width, last.height, colors,
+                next.width, next.height, next.width));
             next.colors = colors;
             count++;
         }
         picture = &pictures[count - 1];
-        return B_OK;
+        return Result<>();
     }
 
 private:
@@ -308,111 +241,43 @@ private:
 };
 
 // The frame of the own-size image of a bitmap larger than kMaxIconSide.
-[[nodiscard]] status_t own_size_frame(Reductions& reductions, const Plan& plan, uint16 startDepth,
+[[nodiscard]] Result<> own_size_frame(Reductions& reductions, const Plan& plan, uint16 startDepth,
     Frame& frame)
 {
     const Picture* from;
-    status_t status = reductions.For(plan.ownWidth, plan.ownHeight, from);
-    if (status != B_OK)
-        return status;
+    CODEC_TRY(reductions.For(plan.ownWidth, plan.ownHeight, from));
     uint64 count = (uint64)plan.ownWidth * plan.ownHeight;
     HeapBuffer buffer = allocate_buffer(count * 4);
     if (!buffer)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     uint32* colors = reinterpret_cast<uint32*>(buffer.get());
-    status = downscale_premultiplied(from->colors, from->width, from->height, colors, plan.ownWidth,
-        plan.ownHeight, plan.ownWidth);
-    if (status != B_OK)
-        return status;
+    CODEC_TRY(downscale_premultiplied(from->colors, from->width, from->height, colors,
+        plan.ownWidth, plan.ownHeight, plan.ownWidth));
     finish_downscaled(colors, count, startDepth);
     return encode_frame(colors, plan.ownWidth, plan.ownHeight, startDepth, frame);
 }
 
 // The frame of a size below the own-size image's: the bitmap downscaled to fit size and
 // centred on a transparent size x size square.
-[[nodiscard]] status_t square_frame(Reductions& reductions, const Plan& plan, uint16 size,
+[[nodiscard]] Result<> square_frame(Reductions& reductions, const Plan& plan, uint16 size,
     uint16 startDepth, Frame& frame)
 {
     uint32 longer = std::max(plan.width, plan.height);
     uint32 width = scaled_side(plan.width, longer, size);
     uint32 height = scaled_side(plan.height, longer, size);
     const Picture* from;
-    status_t status = reductions.For(width, height, from);
-    if (status != B_OK)
-        return status;
+    CODEC_TRY(reductions.For(width, height, from));
     uint64 count = (uint64)size * size;
     HeapBuffer canvas = allocate_buffer(count * 4);
     if (!canvas)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     uint32* colors = reinterpret_cast<uint32*>(canvas.get());
     memset(colors, 0, (size_t)count * 4);
     uint32* placed = colors + (size_t)(size - height) / 2 * size + (size - width) / 2;
-    status = downscale_premultiplied(from->colors, from->width, from->height, placed, width, height,
-        size);
-    if (status != B_OK)
-        return status;
+    CODEC_TRY(downscale_premultiplied(from->colors, from->width, from->height, placed, width,
+        height, size));
     finish_downscaled(colors, count, startDepth);
     return encode_frame(colors, size, size, startDepth, frame);
-}
-
-// The palette index of pixel x of a stored row at 1, 4 or 8 bits a pixel.
-uint8 stored_index(const uint8* row, uint32 x, uint16 depth)
-{
-    if (depth == 1)
-        return (row[x / 8] >> (7 - x % 8)) & 1;
-    if (depth == 4)
-        return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-    return row[x];
-}
-
-// Rewrites a bitmap frame stored with a palette of 1 or 4 bits at the deeper palette depth:
-// the same colours and mask, a longer palette, wider indices.
-[[nodiscard]] status_t deepen_palette(Frame& frame, uint16 depth)
-{
-    const uint8* old = static_cast<const uint8*>(frame.data.Buffer());
-    uint32 oldPalette = palette_entry_count(frame.depth);
-    uint32 newPalette = palette_entry_count(depth);
-    uint32 oldRow = xor_row_bytes(frame.depth, frame.width);
-    uint32 newRow = xor_row_bytes(depth, frame.width);
-    size_t xorOffset = sizeof(ico_bitmap_header) + 4 * (size_t)oldPalette;
-    size_t maskOffset = xorOffset + (size_t)oldRow * frame.height;
-    size_t maskSize = frame.data.BufferLength() - maskOffset;
-
-    BMallocIO data;
-    ico_bitmap_header header;
-    memcpy(&header, old, sizeof(header));
-    header.SwapToHost();
-    header.bits_per_pixel = depth;
-    header.colors_used = newPalette;
-    header.SwapFromHost();
-    rgba32_color palette[256];
-    memset(palette, 0, sizeof(palette));
-    memcpy(palette, old + sizeof(header), 4 * (size_t)oldPalette);
-    status_t status = append(data, &header, sizeof(header));
-    if (status == B_OK)
-        status = append(data, palette, 4 * (size_t)newPalette);
-    HeapBuffer indices = allocate_buffer(frame.width);
-    HeapBuffer row = allocate_buffer(newRow);
-    if (!indices || !row)
-        return B_NO_MEMORY;
-    for (uint32 y = 0; status == B_OK && y < frame.height; y++) {
-        const uint8* stored = old + xorOffset + (size_t)y * oldRow;
-        for (uint32 x = 0; x < frame.width; x++)
-            indices.get()[x] = stored_index(stored, x, frame.depth);
-        pack_indices(indices.get(), (int32)frame.width, depth, row.get(), newRow);
-        status = append(data, row.get(), newRow);
-    }
-    if (status == B_OK)
-        status = append(data, old + maskOffset, maskSize);
-    if (status != B_OK)
-        return status;
-    // A memory stream's size can always be taken back.
-    (void)frame.data.SetSize(0);
-    frame.data.Seek(0, SEEK_SET);
-    status = append(frame.data, data.Buffer(), data.BufferLength());
-    frame.depth = depth;
-    frame.colorCount = (uint8)newPalette;
-    return status;
 }
 
 // How a reader that ranks an icon's images by the directory's colour count first (as
@@ -425,7 +290,7 @@ uint16 count_class(uint16 depth)
 // No bitmap image keeps a smaller palette than a smaller image's, so that readers that rank
 // by the colour count before the size still show the largest bitmap image. Frames are
 // largest first; PNG frames are passed over (such readers skip them).
-[[nodiscard]] status_t even_out_palettes(Frame* frames, int32 count)
+[[nodiscard]] Result<> even_out_palettes(Frame* frames, int32 count)
 {
     uint16 floor = 0;
     for (int32 i = count; i-- > 0;) {
@@ -433,13 +298,14 @@ uint16 count_class(uint16 depth)
         if (std::max(frame.width, frame.height) > kMaxBitmapSide)
             continue;
         if (count_class(frame.depth) < floor) {
-            status_t status = deepen_palette(frame, floor);
-            if (status != B_OK)
-                return status;
+            CODEC_TRY(
+                BMP::deepen_palette(frame.data, frame.width, frame.height, frame.depth, floor));
+            frame.depth = floor;
+            frame.colorCount = (uint8)BMP::palette_entry_count(floor);
         }
         floor = std::max(floor, count_class(frame.depth));
     }
-    return B_OK;
+    return Result<>();
 }
 
 // Whether the own-size image is the bitmap's pixels as they are.
@@ -450,15 +316,13 @@ bool own_size_as_is(const Plan& plan)
 
 // Every frame of the plan, largest first, from the bitmap's colours: as they are when the
 // own-size image takes them so (and then premultiplied here, in place), else premultiplied.
-[[nodiscard]] status_t make_frames(uint32* colors, const Plan& plan, uint16 startDepth,
+[[nodiscard]] Result<> make_frames(uint32* colors, const Plan& plan, uint16 startDepth,
     Frame* frames)
 {
     int32 next = 0;
     if (own_size_as_is(plan)) {
         if (plan.sizes[0] == plan.ownSide) {
-            status_t status = encode_frame(colors, plan.width, plan.height, startDepth, frames[0]);
-            if (status != B_OK)
-                return status;
+            CODEC_TRY(encode_frame(colors, plan.width, plan.height, startDepth, frames[0]));
             next = 1;
         }
         if (next < plan.count)
@@ -466,16 +330,11 @@ bool own_size_as_is(const Plan& plan)
     }
     Reductions reductions(colors, plan);
     if (next == 0 && plan.sizes[0] == plan.ownSide) {
-        status_t status = own_size_frame(reductions, plan, startDepth, frames[0]);
-        if (status != B_OK)
-            return status;
+        CODEC_TRY(own_size_frame(reductions, plan, startDepth, frames[0]));
         next = 1;
     }
-    for (int32 i = next; i < plan.count; i++) {
-        status_t status = square_frame(reductions, plan, plan.sizes[i], startDepth, frames[i]);
-        if (status != B_OK)
-            return status;
-    }
+    for (int32 i = next; i < plan.count; i++)
+        CODEC_TRY(square_frame(reductions, plan, plan.sizes[i], startDepth, frames[i]));
     return even_out_palettes(frames, plan.count);
 }
 
@@ -483,26 +342,17 @@ bool own_size_as_is(const Plan& plan)
 // everything else 24.
 uint16 frame_start_depth(color_space space)
 {
-    int32 depth = starting_depth(space);
+    int32 depth = BMP::starting_depth(space);
     return depth == 32 || depth == 16 ? (uint16)depth : 24;
 }
 
-// A write of exactly size bytes; a short one is an I/O error.
-[[nodiscard]] status_t write_all(BPositionIO& target, const void* data, size_t size)
-{
-    ssize_t written = target.Write(data, size);
-    if (written < 0)
-        return (status_t)written;
-    return (size_t)written == size ? B_OK : B_IO_ERROR;
-}
-
 // Header and directory in one write, then each image's data in one write.
-[[nodiscard]] status_t write_icon(Frame* frames, int32 count, BPositionIO& target)
+[[nodiscard]] Result<> write_icon(Frame* frames, int32 count, BPositionIO& target)
 {
     size_t directoryEnd = sizeof(ico_header) + count * sizeof(ico_dir_entry);
     HeapBuffer head = allocate_buffer(directoryEnd);
     if (!head)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     ico_header header = {0, kIconFile, (uint16)count};
     header.SwapFromHost();
     memcpy(head.get(), &header, sizeof(header));
@@ -522,39 +372,38 @@ uint16 frame_start_depth(color_space space)
         entry.SwapFromHost();
         memcpy(head.get() + sizeof(header) + i * sizeof(entry), &entry, sizeof(entry));
     }
-    status_t status = write_all(target, head.get(), directoryEnd);
-    for (int32 i = 0; status == B_OK && i < count; i++)
-        status = write_all(target, frames[i].data.Buffer(), frames[i].data.BufferLength());
-    return status;
+    CODEC_TRY(Codec::write_all(target, head.get(), directoryEnd, B_IO_ERROR,
+        "the icon's header and directory"));
+    for (int32 i = 0; i < count; i++) {
+        char what[32];
+        snprintf(what, sizeof(what), "image %ld", (long)i);
+        CODEC_TRY(Codec::write_all(target, frames[i].data.Buffer(), frames[i].data.BufferLength(),
+            B_IO_ERROR, what));
+    }
+    return Result<>();
 }
 
 // B_OK when the header describes a bitmap the set encoder can write: within the PNG codec's
 // limits, in a colour space it reads, with rows that hold the width.
-[[nodiscard]] status_t check_source(const TranslatorBitmap& header, int32 width, int32 height,
-    std::string& problem)
+[[nodiscard]] Result<> check_source(const TranslatorBitmap& header, int32 width, int32 height)
 {
-    char text[160];
     if (width < 1 || height < 1 || (uint32)width > kMaxIconSetSourceSide ||
-        (uint32)height > kMaxIconSetSourceSide) {
-        snprintf(text, sizeof(text),
+        (uint32)height > kMaxIconSetSourceSide)
+        return Failure(B_BAD_VALUE,
             "icons are made from bitmaps of at most %u pixels a side, this bitmap is %ld x %ld",
             (unsigned)kMaxIconSetSourceSide, (long)width, (long)height);
-    } else if ((uint64)width * height * 4 > kMaxIconSetSourceBytes) {
-        snprintf(text, sizeof(text),
+    if ((uint64)width * height * 4 > kMaxIconSetSourceBytes)
+        return Failure(B_BAD_VALUE,
             "icons are made from bitmaps of at most %llu MiB of pixels, this %ld x %ld bitmap "
             "takes more",
             (unsigned long long)(kMaxIconSetSourceBytes >> 20), (long)width, (long)height);
-    } else if (starting_depth(header.colorSpace) == 0) {
-        snprintf(text, sizeof(text), "icons are not made from bitmaps of colour space 0x%lx",
+    if (BMP::starting_depth(header.colorSpace) == 0)
+        return Failure(B_BAD_VALUE, "icons are not made from bitmaps of colour space 0x%lx",
             (unsigned long)header.colorSpace);
-    } else if (header.rowBytes < source_row_bytes(header.colorSpace, width)) {
-        snprintf(text, sizeof(text), "the bitmap's rows of %lu bytes cannot hold %ld pixels",
+    if (header.rowBytes < Codec::row_bytes(header.colorSpace, (uint64)width))
+        return Failure(B_BAD_VALUE, "the bitmap's rows of %lu bytes cannot hold %ld pixels",
             (unsigned long)header.rowBytes, (long)width);
-    } else {
-        return B_OK;
-    }
-    problem = text;
-    return B_BAD_VALUE;
+    return Result<>();
 }
 
 // The plan's sizes, the own-size image fitted to kMaxIconSide with the shape kept.
@@ -571,38 +420,26 @@ void size_plan(int32 width, int32 height, Plan& plan)
 
 } // namespace
 
-[[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
-    const uint16* sizes, int32 count, BPositionIO& target, std::string* problem)
+Result<> convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
+    const uint16* sizes, int32 count, BPositionIO& target)
 {
-    std::string refusal;
-    int32 width = edge_length(header.bounds.left, header.bounds.right);
-    int32 height = edge_length(header.bounds.top, header.bounds.bottom);
-    status_t status = check_source(header, width, height, refusal);
+    int32 width = Codec::edge_length(header.bounds.left, header.bounds.right);
+    int32 height = Codec::edge_length(header.bounds.top, header.bounds.bottom);
+    CODEC_TRY(check_source(header, width, height));
     Plan plan;
-    if (status == B_OK) {
-        size_plan(width, height, plan);
-        status = choose_sizes(sizes, count, plan, refusal);
-    }
-    if (status != B_OK) {
-        if (problem != NULL)
-            *problem = refusal;
-        return status;
-    }
+    size_plan(width, height, plan);
+    CODEC_TRY(choose_sizes(sizes, count, plan));
 
     HeapBuffer colors = allocate_buffer((uint64)width * height * 4);
     if (!colors)
-        return B_NO_MEMORY;
+        return Failure(B_NO_MEMORY);
     uint32* words = reinterpret_cast<uint32*>(colors.get());
-    status = read_source(source, header, width, height, !own_size_as_is(plan), words);
-    if (status != B_OK)
-        return status;
+    CODEC_TRY(read_source(source, header, width, height, !own_size_as_is(plan), words));
 
     std::unique_ptr<Frame[]> frames(new (std::nothrow) Frame[plan.count]);
     if (!frames)
-        return B_NO_MEMORY;
-    status = make_frames(words, plan, frame_start_depth(header.colorSpace), frames.get());
-    if (status != B_OK)
-        return status;
+        return Failure(B_NO_MEMORY);
+    CODEC_TRY(make_frames(words, plan, frame_start_depth(header.colorSpace), frames.get()));
     return write_icon(frames.get(), plan.count, target);
 }
 

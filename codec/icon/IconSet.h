@@ -1,43 +1,32 @@
 // Icon and cursor files with any number of images, as current programs write them: bitmap
 // images with 40-, 108- or 124-byte headers (uncompressed, or through bit-field masks at 16
-// and 32 bits), PNG-compressed images, images of 256 pixels and more. Reading distrusts every
-// field of the directory; writing makes one icon of several sizes from one bitmap.
+// and 32 bits), PNG-compressed images, images of 256 pixels and more. Reading is a policy on
+// the container reader (IconContainer.h): every entry that reads is taken, and the largest
+// image preferred. Writing makes one icon of several sizes from one bitmap.
 //
-// Statuses, on every entry point:
-//   B_OK             success
+// Every entry point answers a Codec::Result whose failure says in words what went wrong:
 //   B_NO_TRANSLATOR  the stream does not start with an icon or cursor header
-//   B_BAD_DATA       an icon or cursor of which no image can be read (IconSet::Problem says
-//                    why), or an image whose data turns out to be damaged while it is
-//                    decoded; a write that the target takes only in part while decoding
+//   B_BAD_DATA       an icon or cursor of which no image can be read, or an image whose data
+//                    turns out to be damaged while it is decoded
 //   B_BAD_INDEX      an image index beyond the readable images
 //   B_BAD_VALUE      a bitmap that cannot be written as an icon: size, colour space, row
 //                    bytes, or sizes asked for that are out of range or larger than it
 //   B_NO_MEMORY      a buffer could not be had
-//   B_IO_ERROR       the target took fewer bytes than offered while encoding
+//   B_IO_ERROR       the target took fewer bytes than offered
 //   a negative status from a stream call, passed on unchanged
-#ifndef ICO_SET_H
-#define ICO_SET_H
+#ifndef ICON_SET_H
+#define ICON_SET_H
 
 #include <DataIO.h>
 #include <SupportDefs.h>
 #include <TranslatorFormats.h>
 
 #include <memory>
-#include <string>
 
-#include "ICO.h"
+#include "CodecResult.h"
+#include "IconContainer.h"
 
 namespace ICO {
-
-// The header's type field.
-const uint16 kIconFile = 1;
-const uint16 kCursorFile = 2;
-
-// How an image's data is stored.
-enum ImageEncoding {
-    kBitmapImage, // bitmap header, palette, XOR rows, AND mask rows
-    kPNGImage,    // a whole PNG stream
-};
 
 // One image that can be read, as its own header (not its directory entry) describes it.
 struct SetImage {
@@ -50,21 +39,22 @@ struct SetImage {
     uint32 dataSize;
 };
 
-struct SetImagesFree {
-    void operator()(SetImage* images) const;
-};
-
 // The readable images of one icon or cursor file, in directory order. Directory entries
 // whose data lies outside the file, overlaps the header, the directory or another image's
-// data, or does not begin with a header the codec can read are left out.
+// data, or does not begin with a header the reader takes are left out.
 class IconSet {
 public:
-    IconSet() : start(0), fileType(0), imageCount(0), cutImageCount(0), damaged(false) {}
+    IconSet();
 
-    // Reads the header, the directory and each image's own header from the stream's
-    // position, which is taken as the start of the file; reads no pixels. Also finds what
-    // is wrong with a damaged file, for IsDamaged, Problem and CutImageCount.
-    [[nodiscard]] status_t Read(BPositionIO& stream);
+    // Reads the header, the directory and each image's own header of the file that runs
+    // from the stream's position to its end; reads no pixels. Also finds what is wrong with
+    // a damaged file, for IsDamaged, Problem and CutImageCount. The stream must outlive the
+    // set's use: DecodeImage reads from it.
+    [[nodiscard]] Codec::Result<> Read(BPositionIO& stream);
+    // The same for an icon of size bytes at start within a stream of another format, and for
+    // one held in memory (which must outlive the set's use).
+    [[nodiscard]] Codec::Result<> Read(BPositionIO& stream, off_t start, uint64 size);
+    [[nodiscard]] Codec::Result<> Read(const void* data, size_t size);
 
     // True when the stream holds an icon or cursor that has been damaged: its header sound
     // (reserved 0, type 1 or 2, at least one entry), its whole directory inside the file and
@@ -73,19 +63,19 @@ public:
     // be read. Read gives B_BAD_DATA for such a file when no image is left, and B_OK with
     // the readable ones otherwise.
     bool IsDamaged() const { return damaged; }
-    // What Read found wrong, in one line of words, images counted from 0 in the directory:
-    // why it gave B_BAD_DATA ("damaged icon: image 0 ends 1,128 bytes past the end of the
-    // file (and 3 more images are cut)", "no image of the cursor can be read: image 0 holds
-    // 20 bytes, fewer than the 33 of the smallest image", "the icon's directory of 4
-    // images ends 1 byte past the end of the file"), or after B_OK the images left out
-    // because the file ends inside their data. "" when nothing was wrong, and for a stream
-    // that is no icon or cursor.
-    const char* Problem() const { return problem.c_str(); }
+    // What Read found wrong, as a failure in one line of words, images counted from 0 in the
+    // directory: why Read failed ("damaged icon: image 0 ends 1,128 bytes past the end of
+    // the file (and 3 more images are cut)", "no image of the cursor can be read: image 0
+    // holds 20 bytes, fewer than the 33 of the smallest image", "the icon's directory of 4
+    // images ends 1 byte past the end of the file"), or after B_OK (then with B_BAD_DATA)
+    // the images left out because the file ends inside their data. Success when nothing was
+    // wrong, and for a stream that is no icon or cursor.
+    const Codec::Result<>& Problem() const { return problem; }
     // The directory entries left out because their data ends past the end of the file.
     int32 CutImageCount() const { return cutImageCount; }
 
     // Where the file starts in the stream: image offsets count from here.
-    off_t Start() const { return start; }
+    off_t Start() const { return container.Start(); }
     // kIconFile or kCursorFile after Read succeeded, or found the file damaged; else 0.
     uint16 FileType() const { return fileType; }
     int32 CountImages() const { return imageCount; }
@@ -93,25 +83,29 @@ public:
     // The largest image by area, then the deepest; the first in the directory on a tie.
     int32 PreferredImage() const;
 
-private:
-    [[nodiscard]] status_t ReadEntries(BPositionIO& stream, const uint8* directory,
-        uint16 entryCount, uint64 fileSize);
+    // Writes image index to target as a B_RGBA32 translator bitmap stream, top row first.
+    // Transparent pixels become the magic transparent colour; a 32-bit image whose alpha is
+    // 0 throughout takes its transparency from the AND mask. Nothing is written unless the
+    // image decoded. B_BAD_INDEX, with words, for an index beyond the images.
+    [[nodiscard]] Codec::Result<> DecodeImage(int32 index, BPositionIO& target) const;
 
-    std::unique_ptr<SetImage, SetImagesFree> images;
-    off_t start;
+private:
+    struct ImagesFree {
+        void operator()(SetImage* images) const { free(images); }
+    };
+
+    // Takes what the container read, or gives why it read nothing.
+    [[nodiscard]] Codec::Result<> Take(const Codec::Result<>& read);
+    [[nodiscard]] Codec::Result<> ReadEntries();
+
+    IconContainer container;
+    std::unique_ptr<SetImage, ImagesFree> images;
     uint16 fileType;
     int32 imageCount;
     int32 cutImageCount;
     bool damaged;
-    std::string problem;
+    Codec::Result<> problem;
 };
-
-// Writes image index of a set that Read has filled from the same stream to target as a
-// B_RGBA32 translator bitmap stream, top row first. Transparent pixels become
-// kMagicTransparentColor. A 32-bit image whose alpha is 0 throughout takes its
-// transparency from the AND mask. Nothing is written unless the image decoded.
-[[nodiscard]] status_t convert_set_image_to_bits(BPositionIO& source, const IconSet& set,
-    int32 index, BPositionIO& target);
 
 // The sides an icon is written at by default below the own-size image, of which those not
 // smaller than that image's longer side are left out.
@@ -144,10 +138,10 @@ const uint16 kMaxBitmapSide = 255;
 // premultiplied alpha; a bitmap without an alpha channel of its own gives images that are
 // opaque (alpha from 128 up) or transparent. Images below 256 pixels are bitmaps at the
 // depth the one-image encoder's rules give; images of 256 are 8-bit RGBA PNGs. Every
-// refusal comes before the first byte is written, and says in problem (when given) why:
-// "every size asked for is larger than this 32 x 32 bitmap".
-[[nodiscard]] status_t convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
-    const uint16* sizes, int32 count, BPositionIO& target, std::string* problem = NULL);
+// refusal comes before the first byte is written, and says why: "every size asked for is
+// larger than this 32 x 32 bitmap".
+[[nodiscard]] Codec::Result<> convert_bits_to_icon_set(BPositionIO& source,
+    const TranslatorBitmap& header, const uint16* sizes, int32 count, BPositionIO& target);
 
 } // namespace ICO
 

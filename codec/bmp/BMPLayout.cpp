@@ -1,27 +1,22 @@
-// Bitmap images of icon sets: the layout that a 40-, 108- or 124-byte header gives, pixels
-// read through bit-field masks at 16 and 32 bits, and the decoding of one image into a
-// bitmap stream with the codec's row routines.
+// Bitmap images: the one validator of their headers, the layout that a 40-, 108- or 124-byte
+// header gives, pixels read through bit-field masks at 16 and 32 bits, and the decoding of
+// one image into a bitmap stream with the row routines.
+#include "BMPLayout.h"
+
 #include <string.h>
 
 #include <algorithm>
 
-#include "ICOPixels.h"
-#include "ICOPrivate.h"
-#include "ICOSetPrivate.h"
+#include "BMPRows.h"
+#include "BitmapStream.h"
+#include "CodecBuffers.h"
 
-namespace ICO {
+namespace BMP {
 
 namespace {
 
-bool is_known_depth(uint16 depth)
-{
-    return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-}
-
-bool is_header_size(uint32 size)
-{
-    return size == kBitmapHeaderSize || size == kBitmapV4HeaderSize || size == kBitmapV5HeaderSize;
-}
+using Codec::Failure;
+using Codec::Result;
 
 // A mask whose set bits are one run, or no bits at all.
 bool is_contiguous(uint32 mask)
@@ -33,7 +28,7 @@ bool is_contiguous(uint32 mask)
 }
 
 // Each mask one run within the pixel's bits, and no two sharing a bit.
-bool masks_are_usable(const ico_bitmap_masks& masks, uint16 depth)
+bool masks_are_usable(const ICO::ico_bitmap_masks& masks, uint16 depth)
 {
     uint32 all = masks.red | masks.green | masks.blue | masks.alpha;
     // Masks that share no bit add up to their union.
@@ -58,16 +53,15 @@ uint32 image_height(int32 headerHeight, uint32 entryHeight)
 }
 
 // Reads the masks of a bit-field image; false when they are not in the bytes there are.
-bool read_masks(const uint8* data, size_t available, const ico_bitmap_header& header,
-    ico_bitmap_masks& masks)
+bool read_masks(const uint8* data, size_t available, const ICO::ico_bitmap_header& header,
+    ICO::ico_bitmap_masks& masks)
 {
     size_t count =
-        header.compression == kCompressionBitFields && header.header_size == kBitmapHeaderSize ? 3
-                                                                                               : 4;
-    if (available < kBitmapHeaderSize + 4 * count)
+        header.compression == kCompressionBitFields && header.header_size == kHeaderSize ? 3 : 4;
+    if (available < kHeaderSize + 4 * count)
         return false;
     memset(&masks, 0, sizeof(masks));
-    memcpy(&masks, data + kBitmapHeaderSize, 4 * count);
+    memcpy(&masks, data + kHeaderSize, 4 * count);
     masks.SwapToHost();
     return true;
 }
@@ -76,19 +70,20 @@ bool read_masks(const uint8* data, size_t available, const ico_bitmap_header& he
 // no alpha mask; Windows and Pillow take its fourth byte as alpha when no colour mask uses
 // it and some pixel's is not 0, and so does the reader (alpha 0 throughout leaves the image
 // to the AND mask, opaque where it has none). True when it does.
-bool take_fourth_byte_as_alpha(const ico_bitmap_header& header, ico_bitmap_masks& masks)
+bool take_fourth_byte_as_alpha(const ICO::ico_bitmap_header& header, ICO::ico_bitmap_masks& masks)
 {
     const uint32 fourthByte = 0xFF000000;
-    if (header.header_size != kBitmapHeaderSize || header.compression != kCompressionBitFields ||
+    if (header.header_size != kHeaderSize || header.compression != kCompressionBitFields ||
         header.bits_per_pixel != 32 || ((masks.red | masks.green | masks.blue) & fourthByte) != 0)
         return false;
     masks.alpha = fourthByte;
     return true;
 }
 
-// The layout's compression and masks; false for a compression the reader does not take.
-bool read_compression(const uint8* data, size_t available, const ico_bitmap_header& header,
-    BitmapLayout& layout)
+// The layout's compression and masks, of a header header_fault takes; false for masks that
+// are not there or not usable.
+bool read_compression(const uint8* data, size_t available, const ICO::ico_bitmap_header& header,
+    Layout& layout)
 {
     layout.bitFields = false;
     layout.impliedAlpha = false;
@@ -96,23 +91,19 @@ bool read_compression(const uint8* data, size_t available, const ico_bitmap_head
     layout.paletteOffset = header.header_size;
     if (header.compression == kCompressionNone)
         return true;
-    if (header.compression != kCompressionBitFields &&
-        header.compression != kCompressionAlphaBitFields)
-        return false;
-    if ((header.bits_per_pixel != 16 && header.bits_per_pixel != 32) ||
-        !read_masks(data, available, header, layout.masks) ||
+    if (!read_masks(data, available, header, layout.masks) ||
         !masks_are_usable(layout.masks, header.bits_per_pixel))
         return false;
     layout.impliedAlpha = take_fourth_byte_as_alpha(header, layout.masks);
     layout.bitFields = true;
     // Behind a 40-byte header the masks come before the pixels.
-    if (header.header_size == kBitmapHeaderSize)
+    if (header.header_size == kHeaderSize)
         layout.paletteOffset += header.compression == kCompressionBitFields ? 12 : 16;
     return true;
 }
 
 // Palette, XOR rows and mask rows within dataSize; false when the XOR rows end beyond it.
-bool place_parts(const ico_bitmap_header& header, uint32 dataSize, BitmapLayout& layout)
+bool place_parts(const ICO::ico_bitmap_header& header, uint32 dataSize, Layout& layout)
 {
     uint32 fullPalette = palette_entry_count(layout.depth);
     layout.paletteCount = header.colors_used > 0 && header.colors_used < fullPalette
@@ -122,8 +113,8 @@ bool place_parts(const ico_bitmap_header& header, uint32 dataSize, BitmapLayout&
     layout.xorRowBytes = xor_row_bytes(layout.depth, layout.width);
     layout.maskRowBytes = mask_row_bytes(layout.width);
     uint64 xorSize, maskSize;
-    if (!checked_product(layout.xorRowBytes, layout.height, xorSize) ||
-        !checked_product(layout.maskRowBytes, layout.height, maskSize) ||
+    if (!Codec::checked_product(layout.xorRowBytes, layout.height, xorSize) ||
+        !Codec::checked_product(layout.maskRowBytes, layout.height, maskSize) ||
         (uint64)layout.xorOffset + xorSize > dataSize)
         return false;
     layout.maskOffset = layout.xorOffset + (uint32)xorSize;
@@ -137,7 +128,7 @@ bool place_parts(const ico_bitmap_header& header, uint32 dataSize, BitmapLayout&
 // mask the pixels are opaque.
 class BitFieldRows {
 public:
-    explicit BitFieldRows(const BitmapLayout& layout)
+    explicit BitFieldRows(const Layout& layout)
         : depth(layout.depth), hasAlpha(layout.masks.alpha != 0)
     {
         SetChannel(channels[0], layout.masks.blue);
@@ -214,7 +205,7 @@ private:
 
 // True when every pixel's alpha is 0: the AND mask then decides, the rule this project keeps
 // for such icons (Debian's peers take the alpha and show them wholly transparent).
-bool alpha_all_zero(const uint8* xorData, const BitmapLayout& layout)
+bool alpha_all_zero(const uint8* xorData, const Layout& layout)
 {
     uint32 pixelBytes = layout.depth / 8;
     uint32 alphaMask = layout.bitFields ? layout.masks.alpha : 0xFF000000;
@@ -233,9 +224,9 @@ bool alpha_all_zero(const uint8* xorData, const BitmapLayout& layout)
 }
 
 // The AND mask as a whole, the rows the data does not hold clear.
-HeapBuffer full_mask(const uint8* data, const BitmapLayout& layout)
+Codec::HeapBuffer full_mask(const uint8* data, const Layout& layout)
 {
-    HeapBuffer mask = allocate_buffer((uint64)layout.maskRowBytes * layout.height);
+    Codec::HeapBuffer mask = Codec::allocate_buffer((uint64)layout.maskRowBytes * layout.height);
     if (mask) {
         memcpy(mask.get(), data + layout.maskOffset, layout.maskBytesStored);
         memset(mask.get() + layout.maskBytesStored, 0,
@@ -245,9 +236,9 @@ HeapBuffer full_mask(const uint8* data, const BitmapLayout& layout)
 }
 
 // The palette as colour words with alpha 255; entries the data does not hold are black.
-void read_palette(const uint8* data, const BitmapLayout& layout, uint32* words)
+void read_palette(const uint8* data, const Layout& layout, uint32* words)
 {
-    rgba32_color stored[256];
+    ICO::rgba32_color stored[256];
     memcpy(stored, data + layout.paletteOffset, 4 * layout.paletteCount);
     opaque_palette(stored, layout.paletteCount, words);
     for (uint32 i = layout.paletteCount; i < 256; i++)
@@ -255,8 +246,8 @@ void read_palette(const uint8* data, const BitmapLayout& layout, uint32* words)
 }
 
 // The rows of a bit-field image: alpha 0 keyed, or opaque under the AND mask.
-[[nodiscard]] status_t write_bit_field_rows(const uint8* data, const BitmapLayout& layout,
-    const uint8* mask, uint32* row, BPositionIO& target)
+[[nodiscard]] Result<> write_bit_field_rows(const uint8* data, const Layout& layout,
+    const uint8* mask, uint32* row, BPositionIO& target, status_t shortWrite)
 {
     BitFieldRows rows(layout);
     for (uint32 y = 0; y < layout.height; y++) {
@@ -268,15 +259,13 @@ void read_palette(const uint8* data, const BitmapLayout& layout, uint32* words)
             make_opaque(row, (int32)layout.width);
             apply_and_mask(mask + stored * layout.maskRowBytes, (int32)layout.width, row);
         }
-        status_t status = write_bits_row(row, layout.width, target);
-        if (status != B_OK)
-            return status;
+        CODEC_TRY(Codec::write_bits_row(row, layout.width, y, target, shortWrite));
     }
-    return B_OK;
+    return Result<>();
 }
 
-[[nodiscard]] status_t write_plain_rows(const uint8* data, const BitmapLayout& layout,
-    const uint8* mask, uint32* row, BPositionIO& target)
+[[nodiscard]] Result<> write_plain_rows(const uint8* data, const Layout& layout, const uint8* mask,
+    uint32* row, BPositionIO& target, status_t shortWrite)
 {
     uint32 palette[256];
     if (layout.paletteCount > 0)
@@ -285,62 +274,134 @@ void read_palette(const uint8* data, const BitmapLayout& layout, uint32* words)
         data + layout.xorOffset, layout.xorRowBytes, mask, layout.maskRowBytes,
         layout.paletteCount > 0 ? palette : NULL};
     RowDecoder decoder(image);
-    if (!decoder.IsValid())
-        return B_BAD_DATA;
     for (uint32 y = 0; y < layout.height; y++) {
         decoder.DecodeRow((int32)y, row);
-        status_t status = write_bits_row(row, layout.width, target);
-        if (status != B_OK)
-            return status;
+        CODEC_TRY(Codec::write_bits_row(row, layout.width, y, target, shortWrite));
     }
-    return B_OK;
+    return Result<>();
+}
+
+// Words for a fault: what the header holds, and what a reader of the strictness takes.
+Failure fault_failure(const ICO::ico_bitmap_header& header, HeaderFault fault,
+    Strictness strictness)
+{
+    bool plain = strictness == kPlainHeader;
+    switch (fault) {
+    case kUnknownHeaderSize:
+        return Failure(B_BAD_DATA, "the bitmap header is %lu bytes long, not %s",
+            (unsigned long)header.header_size, plain ? "40" : "40, 108 or 124");
+    case kUnknownDepth:
+        return Failure(B_BAD_DATA,
+            "the bitmap header says %u bits a pixel, not 1, 4, 8, 16, 24 or 32",
+            (unsigned)header.bits_per_pixel);
+    case kUnknownCompression:
+        return Failure(B_BAD_DATA, "the bitmap header says compression %lu, not %s",
+            (unsigned long)header.compression,
+            plain ? "0 (none)" : "0 (none), 3 or 6 (bit fields)");
+    case kBitFieldsAtDepth:
+        return Failure(B_BAD_DATA, "the bitmap's pixels are bit fields of %u bits, not 16 or 32",
+            (unsigned)header.bits_per_pixel);
+    case kHeaderTaken:
+        break;
+    }
+    return Failure(B_BAD_DATA);
+}
+
+// What a read of a bitmap header that moved got bytes gives.
+Result<ICO::ico_bitmap_header> finish_header_read(ssize_t got, ICO::ico_bitmap_header& header)
+{
+    if (got < 0)
+        return Failure((status_t)got);
+    if ((size_t)got != sizeof(header))
+        return Failure(B_BAD_DATA, "the file ends inside a bitmap header, after %s of its 40",
+            Codec::byte_count((uint64)got).text);
+    header.SwapToHost();
+    return header;
 }
 
 } // namespace
 
-bool read_bitmap_layout(const uint8* data, size_t available, uint32 dataSize, uint32 entryHeight,
-    BitmapLayout& layout)
+} // namespace BMP
+
+// Here rather than with the records' byte order, so that the validator is inlined into it.
+bool ICO::ico_bitmap_header::IsValid() const
 {
-    ico_bitmap_header header;
-    if (available < sizeof(header))
-        return false;
-    memcpy(&header, data, sizeof(header));
-    header.SwapToHost();
-    if (!is_header_size(header.header_size) || header.header_size > dataSize ||
-        !is_known_depth(header.bits_per_pixel) || header.width <= 0 ||
-        (uint32)header.width > kMaxSetImageSide)
-        return false;
-    layout.width = (uint32)header.width;
-    layout.height = image_height(header.height, entryHeight);
-    layout.depth = header.bits_per_pixel;
-    if (layout.height == 0 || layout.height > kMaxSetImageSide ||
-        !read_compression(data, available, header, layout))
-        return false;
-    layout.hasAlpha = layout.bitFields ? layout.masks.alpha != 0 : layout.depth == 32;
-    return place_parts(header, dataSize, layout);
+    return BMP::header_fault(*this, BMP::kPlainHeader) == BMP::kHeaderTaken;
 }
 
-[[nodiscard]] status_t write_bitmap_image(const uint8* data, const BitmapLayout& layout,
-    BPositionIO& target)
+namespace BMP {
+
+Result<ICO::ico_bitmap_header> read_header(BPositionIO& stream)
+{
+    ICO::ico_bitmap_header header;
+    return finish_header_read(stream.Read(&header, sizeof(header)), header);
+}
+
+Result<ICO::ico_bitmap_header> read_header_at(BPositionIO& stream, off_t position)
+{
+    ICO::ico_bitmap_header header;
+    return finish_header_read(stream.ReadAt(position, &header, sizeof(header)), header);
+}
+
+Result<> check_header(const ICO::ico_bitmap_header& header, Strictness strictness)
+{
+    HeaderFault fault = header_fault(header, strictness);
+    if (fault == kHeaderTaken)
+        return Result<>();
+    return fault_failure(header, fault, strictness);
+}
+
+Result<Layout> read_layout(const uint8* data, size_t available, uint32 dataSize, uint32 entryHeight)
+{
+    ICO::ico_bitmap_header header;
+    if (available < sizeof(header))
+        return Failure(B_BAD_DATA, "the bitmap header is cut short at %s",
+            Codec::byte_count(available).text);
+    memcpy(&header, data, sizeof(header));
+    header.SwapToHost();
+    CODEC_TRY(check_header(header, kAnyHeader));
+    if (header.header_size > dataSize)
+        return Failure(B_BAD_DATA, "the bitmap header of %lu bytes is longer than the image's %s",
+            (unsigned long)header.header_size, Codec::byte_count(dataSize).text);
+    Layout layout;
+    layout.width = header.width > 0 ? (uint32)header.width : 0;
+    layout.height = image_height(header.height, entryHeight);
+    layout.depth = header.bits_per_pixel;
+    if (header.width <= 0 || layout.width > kMaxSide || layout.height == 0 ||
+        layout.height > kMaxSide)
+        return Failure(B_BAD_DATA,
+            "the bitmap is %ld pixels wide and %ld high, not 1 to %lu a side", (long)header.width,
+            (long)header.height, (unsigned long)kMaxSide);
+    if (!read_compression(data, available, header, layout))
+        return Failure(B_BAD_DATA,
+            "the bitmap's bit-field masks are not one run of bits each, "
+            "apart from each other");
+    layout.hasAlpha = layout.bitFields ? layout.masks.alpha != 0 : layout.depth == 32;
+    if (!place_parts(header, dataSize, layout))
+        return Failure(B_BAD_DATA, "the bitmap's palette and rows do not fit in the image's %s",
+            Codec::byte_count(dataSize).text);
+    return layout;
+}
+
+Result<> decode_image(const uint8* data, const Layout& layout, BPositionIO& target,
+    status_t shortWrite)
 {
     // A 32-bit image whose alpha is 0 throughout takes its transparency from the AND mask,
     // when it has one.
     bool maskDecides = !layout.hasAlpha ||
         ((layout.maskBytesStored > 0 || layout.impliedAlpha) &&
             alpha_all_zero(data + layout.xorOffset, layout));
-    HeapBuffer mask;
+    Codec::HeapBuffer mask;
     if (maskDecides && !(mask = full_mask(data, layout)))
-        return B_NO_MEMORY;
-    HeapBuffer row = allocate_buffer((uint64)layout.width * 4);
+        return Failure(B_NO_MEMORY);
+    Codec::HeapBuffer row = Codec::allocate_buffer((uint64)layout.width * 4);
     if (!row)
-        return B_NO_MEMORY;
-    status_t status = write_bits_header(layout.width, layout.height, target);
-    if (status != B_OK)
-        return status;
+        return Failure(B_NO_MEMORY);
+    CODEC_TRY(Codec::write_bits_header(layout.width, layout.height, target, shortWrite));
     uint32* pixels = reinterpret_cast<uint32*>(row.get());
     if (layout.bitFields)
-        return write_bit_field_rows(data, layout, mask.get(), pixels, target);
-    return write_plain_rows(data, layout, mask.get(), pixels, target);
+        return write_bit_field_rows(data, layout, mask.get(), pixels, target, shortWrite);
+    return write_plain_rows(data, layout, mask.get(), pixels, target, shortWrite);
 }
 
-} // namespace ICO
+} // namespace BMP

@@ -1,0 +1,311 @@
+// The writing row routines: colours counted and indexed in a table on the stack, rows packed
+// a word or eight pixels at a time; the depth a bitmap's colour space starts from, and the
+// fixed palettes of the colour spaces whose pixels are indices.
+#include "BMPWriting.h"
+
+#include <string.h>
+
+#include "ColorSpaces.h"
+#include "WideLoops.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace BMP {
+
+namespace {
+
+using Codec::kBlack;
+using Codec::kWhite;
+using ICO::rgba32_color;
+
+const uint32 kMagicTransparentColor = Codec::kMagicColor;
+
+bool is_transparent(uint32 color, uint32 magic)
+{
+    return color == magic || (color >> 24) == 0;
+}
+
+// Eight bytes of 0 or 1 as one byte, the first in the top bit: the multiplication moves
+// each byte's low bit to its place in the top byte, and no two of them meet.
+uint8 gather_flags(uint64 eight)
+{
+    return (uint8)((eight * 0x8040201008040201ull) >> 56);
+}
+
+// Eight palette indices as one byte of bits, set for a non-zero index: each byte's bits
+// are folded onto its lowest one first.
+uint8 gather_nonzero(uint64 eight)
+{
+    eight |= eight >> 4;
+    eight |= eight >> 2;
+    eight |= eight >> 1;
+    return gather_flags(eight & 0x0101010101010101ull);
+}
+
+// Eight palette indices as the four bytes of a 4-bit row: the low nibbles of each pair
+// side by side, the first on top, then the even bytes gathered.
+uint32 pair_nibbles(uint64 eight)
+{
+    uint64 nibbles = eight & 0x0F0F0F0F0F0F0F0Full;
+    uint64 pairs = (nibbles << 4 | nibbles >> 8) & 0x00FF00FF00FF00FFull;
+    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFull;
+    return (uint32)(pairs | pairs >> 16);
+}
+
+// Zeroes the row's bytes from used up to rowBytes.
+void clear_padding(uint8* out, size_t used, size_t rowBytes)
+{
+    if (used < rowBytes)
+        memset(out + used, 0, rowBytes - used);
+}
+
+rgba32_color to_rgba32(uint32 color)
+{
+    rgba32_color result = {(uint8)color, (uint8)(color >> 8), (uint8)(color >> 16),
+        (uint8)(color >> 24)};
+    return result;
+}
+
+} // namespace
+
+bool has_partial_alpha(const uint32* colors, int32 width)
+{
+    // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
+    uint32 partial = 0;
+    for (int32 x = 0; x < width; x++)
+        partial |= (colors[x] >> 24) - 1 < 254;
+    return partial != 0;
+}
+
+ColorTable::ColorTable(int32 pixels) : count(0)
+{
+    // Four slots a colour; eight where there are more pixels than colours can be.
+    int32 bits = pixels > kMaxColors ? kMaxSlotBits : kMaxSlotBits - 1;
+    slotShift = 32 - (uint32)bits;
+    slotMask = ((uint32)1 << bits) - 1;
+    memset(keys, 0, sizeof(uint32) * (slotMask + 1));
+}
+
+void ColorTable::CopyPalette(rgba32_color* out) const
+{
+    memcpy(out, palette, sizeof(rgba32_color) * count);
+    memset(out + count, 0, sizeof(rgba32_color) * (kMaxColors - count));
+}
+
+int32 ColorTable::Add(uint32 color)
+{
+    uint32 key = KeyOf(color);
+    uint32 slot = SlotOf(key);
+    if (keys[slot] == key)
+        return indices[slot];
+    return Place(key, slot);
+}
+
+int32 ColorTable::Place(uint32 key, uint32 slot)
+{
+    for (; keys[slot] != 0; slot = NextSlot(slot)) {
+        if (keys[slot] == key)
+            return indices[slot];
+    }
+    if (count == kMaxColors)
+        return -1;
+    keys[slot] = key;
+    indices[slot] = (uint8)count;
+    palette[count] = to_rgba32(key & 0x00FFFFFF);
+    return count++;
+}
+
+int32 ColorTable::Find(uint32 color) const
+{
+    uint32 key = KeyOf(color);
+    for (uint32 slot = SlotOf(key); keys[slot] != 0; slot = NextSlot(slot)) {
+        if (keys[slot] == key)
+            return indices[slot];
+    }
+    return -1;
+}
+
+WIDE_LOOP bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
+{
+    // The count lives in a register for the row: the byte stores below may alias anything,
+    // so the compiler would reload the member after each of them.
+    int32 used = count;
+    for (int32 start = 0; start < width; start += kHashRun) {
+        int32 run = width - start < kHashRun ? width - start : kHashRun;
+        // The keys and slots of a run of pixels first, in a loop that vectorises; then the
+        // lookups, in which nearly every pixel finds its colour, or room for it, in its first
+        // slot, and the rest probe on.
+        uint32 runKeys[kHashRun];
+        uint32 runSlots[kHashRun];
+        for (int32 i = 0; i < run; i++) {
+            runKeys[i] = KeyOf(colors[start + i]);
+            runSlots[i] = SlotOf(runKeys[i]);
+        }
+        for (int32 i = 0; i < run; i++) {
+            uint32 key = runKeys[i];
+            uint32 slot = runSlots[i];
+            int32 index;
+            if (keys[slot] == key) {
+                index = indices[slot];
+            } else if (keys[slot] == 0 && used < kMaxColors) {
+                keys[slot] = key;
+                indices[slot] = (uint8)used;
+                uint32 color = key & 0x00FFFFFF;
+                memcpy(&palette[used], &color, sizeof(color));
+                index = used++;
+            } else {
+                count = used;
+                index = Place(key, slot);
+                used = count;
+            }
+            if (index < 0) {
+                count = used;
+                return false;
+            }
+            rowIndices[start + i] = (uint8)index;
+        }
+    }
+    count = used;
+    return true;
+}
+
+void pack_indices(const uint8* indices, int32 width, int32 depth, uint8* out, size_t rowBytes)
+{
+    size_t used;
+    if (depth == 1) {
+        used = ((size_t)width + 7) / 8;
+        int32 x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64 eight;
+            memcpy(&eight, indices + x, sizeof(eight));
+            out[x / 8] = gather_nonzero(eight);
+        }
+        if (x < width) {
+            uint64 last = 0;
+            memcpy(&last, indices + x, (size_t)(width - x));
+            out[x / 8] = gather_nonzero(last);
+        }
+    } else if (depth == 4) {
+        used = ((size_t)width + 1) / 2;
+        int32 x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64 eight;
+            memcpy(&eight, indices + x, sizeof(eight));
+            uint32 four = pair_nibbles(eight);
+            memcpy(out + x / 2, &four, sizeof(four));
+        }
+        for (; x + 2 <= width; x += 2)
+            out[x / 2] = (uint8)((indices[x] & 0xF) << 4 | (indices[x + 1] & 0xF));
+        if (x < width)
+            out[x / 2] = (uint8)((indices[x] & 0xF) << 4);
+    } else {
+        used = (size_t)width;
+        memcpy(out, indices, used);
+    }
+    clear_padding(out, used, rowBytes);
+}
+
+void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, size_t rowBytes)
+{
+    size_t used = (size_t)width * (size_t)(depth / 8);
+    if (depth == 16) {
+        for (int32 x = 0; x < width; x++) {
+            uint16 word = color_to_16_bits(colors[x]);
+            memcpy(out + 2 * x, &word, sizeof(word));
+        }
+    } else if (depth == 24) {
+        for (int32 x = 0; x < width; x++) {
+            out[3 * x] = (uint8)colors[x];
+            out[3 * x + 1] = (uint8)(colors[x] >> 8);
+            out[3 * x + 2] = (uint8)(colors[x] >> 16);
+        }
+    } else {
+        memcpy(out, colors, used);
+    }
+    clear_padding(out, used, rowBytes);
+}
+
+// The transparency of the pixels from x on, up to eight, as a byte, the first in the top bit.
+uint8 mask_byte(const uint32* colors, int32 count, uint32 magic)
+{
+    uint32 bits = 0;
+    for (int32 i = 0; i < count; i++)
+        bits |= (uint32)is_transparent(colors[i], magic) << (7 - i);
+    return (uint8)bits;
+}
+
+#ifdef __SSE2__
+// Eight pixels a step: both tests in every lane, the lanes put in reverse order and narrowed
+// to bytes, whose top bits make the mask byte with the first pixel on top.
+void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
+    const __m128i zero = _mm_setzero_si128();
+    int32 x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x + 4));
+        __m128i clearFirst = _mm_or_si128(_mm_cmpeq_epi32(first, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(first, 24), zero));
+        __m128i clearSecond = _mm_or_si128(_mm_cmpeq_epi32(second, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(second, 24), zero));
+        __m128i reversed = _mm_packs_epi32(_mm_shuffle_epi32(clearSecond, 0x1B),
+            _mm_shuffle_epi32(clearFirst, 0x1B));
+        out[x / 8] = (uint8)_mm_movemask_epi8(_mm_packs_epi16(reversed, reversed));
+    }
+    if (x < width)
+        out[x / 8] = mask_byte(colors + x, width - x, kMagicTransparentColor);
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
+}
+#else
+void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    for (int32 x = 0; x < width; x += 8) {
+        int32 count = width - x < 8 ? width - x : 8;
+        out[x / 8] = mask_byte(colors + x, count, kMagicTransparentColor);
+    }
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
+}
+#endif
+
+int32 starting_depth(color_space space)
+{
+    switch (space) {
+    case B_GRAY1:
+        return 1;
+    case B_GRAY8:
+    case B_CMAP8:
+        return 8;
+    case B_RGB16:
+        return 16;
+    case B_RGB32:
+        return 24;
+    case B_RGBA32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+bool has_fixed_palette(color_space space)
+{
+    return space == B_GRAY1 || space == B_GRAY8 || space == B_CMAP8;
+}
+
+void fill_fixed_palette(color_space space, rgba32_color* palette)
+{
+    for (int32 index = 0; index < 256; index++) {
+        uint32 color;
+        if (space == B_GRAY1)
+            color = index == 0 ? kWhite : index == 1 ? kBlack : 0;
+        else if (space == B_GRAY8)
+            color = Codec::make_color(index, index, index, 0);
+        else
+            color = Codec::cmap8_color((uint8)index);
+        palette[index] = to_rgba32(color & 0x00FFFFFF);
+    }
+}
+
+} // namespace BMP

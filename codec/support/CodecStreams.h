@@ -1,0 +1,56 @@
+// The stream calls every codec makes the same way: a record read in one call, a read at a
+// position that reads on after a read that moves part (a stream may move fewer bytes than
+// asked and then more, so one ReadAt does not settle what is there), and a write that must
+// take every byte.
+#ifndef CODEC_STREAMS_H
+#define CODEC_STREAMS_H
+
+#include <DataIO.h>
+#include <SupportDefs.h>
+
+#include "CodecResult.h"
+
+namespace Codec {
+
+// One Read of size bytes at the stream's position; true when exactly size arrived.
+[[nodiscard]] inline bool read_record(BPositionIO& stream, void* record, size_t size)
+{
+    return stream.Read(record, size) == (ssize_t)size;
+}
+
+// Reads size bytes at position, reading on after a read that moves part; fewer only where
+// the stream ends. A negative status of the stream is passed on.
+[[nodiscard]] inline ssize_t read_at_fully(BPositionIO& stream, off_t position, uint8* buffer,
+    size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = stream.ReadAt(position + (off_t)done, buffer + done, size - done);
+        if (got < 0)
+            return got;
+        if (got == 0)
+            break;
+        done += (size_t)got;
+    }
+    return (ssize_t)done;
+}
+
+// The failure of a write of size bytes that moved written (a negative status, or part).
+[[nodiscard]] Failure write_failure(ssize_t written, size_t size, status_t shortStatus,
+    const char* what);
+
+// One Write of size bytes. A negative status of the target is passed on without words; a
+// target that takes part gives shortStatus, saying which part of what (what: "a pixel
+// row", "the icon's header") it took. Inline, for the writes of every row.
+[[nodiscard]] inline Result<> write_all(BPositionIO& target, const void* data, size_t size,
+    status_t shortStatus, const char* what)
+{
+    ssize_t written = target.Write(data, size);
+    if ((size_t)written == size)
+        return Result<>();
+    return write_failure(written, size, shortStatus, what);
+}
+
+} // namespace Codec
+
+#endif
