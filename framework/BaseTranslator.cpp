@@ -3,6 +3,8 @@
 // description and pass-through copy); everything else goes to the three hooks.
 #include "BaseTranslator.h"
 
+#include "TranslatorReports.h"
+
 #include <ByteOrder.h>
 #include <GraphicsDefs.h>
 #include <View.h>
@@ -229,8 +231,18 @@ status_t BaseTranslator::BitsTranslate(BPositionIO* source, const translator_inf
     BMessage* settingsMessage, uint32 outputType, BPositionIO* destination)
 {
     status_t result = BitsCheck(source, settingsMessage, outputType);
-    if (result == 0 && outputType == B_TRANSLATOR_BITMAP)
-        return translate_from_bits_to_bits(source, B_TRANSLATOR_BITMAP, destination);
+    if (result == 0 && outputType == B_TRANSLATOR_BITMAP) {
+        uint32 owed = 0, declared = 0;
+        status_t status = CopyBitsStream(source, B_TRANSLATOR_BITMAP, destination, owed, declared);
+        if (status == B_ERROR && owed > 0) {
+            char words[160];
+            snprintf(words, sizeof(words),
+                "the pixel data is %lu bytes short of the %lu bytes its header declares",
+                (unsigned long)owed, (unsigned long)declared);
+            report_failure_words(settingsMessage, words);
+        }
+        return status;
+    }
     if (result < 0)
         return result;
     return DerivedTranslate(source, info, settingsMessage, outputType, destination,
@@ -278,6 +290,14 @@ status_t BaseTranslator::identify_bits_header(BPositionIO* source, translator_in
 status_t BaseTranslator::translate_from_bits_to_bits(BPositionIO* source, uint32 outputType,
     BPositionIO* destination)
 {
+    uint32 owed = 0, declared = 0;
+    return CopyBitsStream(source, outputType, destination, owed, declared);
+}
+
+status_t BaseTranslator::CopyBitsStream(BPositionIO* source, uint32 outputType,
+    BPositionIO* destination, uint32& owed, uint32& declared)
+{
+    owed = declared = 0;
     TranslatorBitmap header;
     status_t status = identify_bits_header(source, NULL, &header);
     if (status != B_OK)
@@ -287,7 +307,8 @@ status_t BaseTranslator::translate_from_bits_to_bits(BPositionIO* source, uint32
     if (destination == NULL)
         return B_BAD_VALUE;
 
-    uint32 owed = header.dataSize;
+    const uint32 total = header.dataSize;
+    uint32 left = total;
     if (swap_data(B_UINT32_TYPE, &header, kBitsHeaderSize, B_SWAP_HOST_TO_BENDIAN) != B_OK)
         return B_ERROR;
     // A destination that fails says why (a full disk, say); one that comes up short does not.
@@ -300,17 +321,23 @@ status_t BaseTranslator::translate_from_bits_to_bits(BPositionIO* source, uint32
     // destination did not take are lost, so the copy can no longer succeed, even when
     // bytes behind the data make up the count.
     bool lostBytes = false;
-    ssize_t got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
+    ssize_t got = source->Read(buffer, left < kCopyChunkSize ? left : kCopyChunkSize);
     while (got > 0) {
         put = destination->Write(buffer, got);
         if (put < 0)
             return (status_t)put;
         lostBytes = lostBytes || put < got;
         // A destination that reports more than it was given cannot take the count below 0.
-        owed -= (uint32)put < owed ? (uint32)put : owed;
-        got = source->Read(buffer, owed < kCopyChunkSize ? owed : kCopyChunkSize);
+        left -= (uint32)put < left ? (uint32)put : left;
+        got = source->Read(buffer, left < kCopyChunkSize ? left : kCopyChunkSize);
     }
-    return owed == 0 && !lostBytes ? B_OK : B_ERROR;
+    // The data is short only when the source ended before it, not when a read failed or
+    // the destination lost bytes.
+    if (got == 0 && !lostBytes && left > 0) {
+        owed = left;
+        declared = total;
+    }
+    return left == 0 && !lostBytes ? B_OK : B_ERROR;
 }
 
 status_t BaseTranslator::MakeConfigurationView(BMessage* settingsMessage, BView** view,

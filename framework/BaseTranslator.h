@@ -91,6 +91,11 @@ protected:
     TranslatorSettings* settingsStore;
 
 private:
+    // The copy of translate_from_bits_to_bits; owed says how many bytes of the declared pixel
+    // data the source did not deliver.
+    [[nodiscard]] status_t CopyBitsStream(BPositionIO* source, uint32 outputType,
+        BPositionIO* destination, uint32& owed, uint32& declared);
+
     int32 version;
     char* nameText;
     char* infoText;

@@ -2,12 +2,14 @@
 
 #include <TranslatorFormats.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include "ConfigView.h"
 #include "FailureText.h"
 #include "ICO.h"
 #include "PanelLayout.h"
+#include "TranslatorReports.h"
 
 extern "C" {
 const translation_format sInputFormats[] = {
@@ -86,6 +88,18 @@ status_t Quorven::DerivedIdentify(BPositionIO* source, const translation_format*
     return B_OK;
 }
 
+// A bitmap whose pixel data ended early was written all the same, the bytes that never came
+// counting as zero; the caller hears how many.
+static void warn_of_missing_pixels(BMessage* message, uint64 missing,
+    const TranslatorBitmap& header)
+{
+    char words[160];
+    snprintf(words, sizeof(words),
+        "the pixel data is %llu bytes short of the %llu bytes its header declares",
+        (unsigned long long)missing, (unsigned long long)header.dataSize);
+    report_warning_words(message, words);
+}
+
 // The codec's own entry points' statuses and stream calls, with the words of a failure put
 // into the caller's message.
 status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*,
@@ -95,7 +109,12 @@ status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*,
         return Codec::report_failure(settingsMessage, ICO::decode_icon(from, to));
     };
     auto encode = [settingsMessage](BPositionIO& from, TranslatorBitmap& header, BPositionIO& to) {
-        return Codec::report_failure(settingsMessage, ICO::encode_icon(from, header, to));
+        uint64 missing = 0;
+        status_t status =
+            Codec::report_failure(settingsMessage, ICO::encode_icon(from, header, to, &missing));
+        if (status == B_OK && missing > 0)
+            warn_of_missing_pixels(settingsMessage, missing, header);
+        return status;
     };
     return RouteConversion(source, outputType, destination, sourceKind, decode, encode);
 }

@@ -79,8 +79,10 @@ extern const uint32 kMagicTransparentColor;
 // convert_bits_to_ico, whose failure also says in words what went wrong ("icons are 16, 32
 // or 48 pixels a side, this bitmap is 24 x 24"): the same stream calls, the same statuses,
 // the same bytes written and the same line on the standard error stream.
+// missingBytes, when given, receives how many bytes of the pixel data the source did not
+// deliver (which count as zero).
 [[nodiscard]] Codec::Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header,
-    BPositionIO& target);
+    BPositionIO& target, uint64* missingBytes = NULL);
 
 } // namespace ICO
 

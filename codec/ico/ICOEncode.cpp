@@ -275,7 +275,8 @@ status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header, BPos
     return encode_icon(source, header, target).Status();
 }
 
-Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header, BPositionIO& target)
+Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header, BPositionIO& target,
+    uint64* missingBytes)
 {
     int32 width = bitmap_width(header);
     int32 height = bitmap_height(header);
@@ -284,6 +285,8 @@ Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header, BPosit
     HeapBuffer buffer;
     BitmapPixels pixels;
     CODEC_TRY(read_pixels(source, header, height, buffer, pixels));
+    if (missingBytes != NULL)
+        *missingBytes = (uint64)height * header.rowBytes - pixels.length;
 
     rgba32_color palette[kMaxPaletteEntries];
     PixelWork work;

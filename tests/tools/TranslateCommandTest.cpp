@@ -169,7 +169,7 @@ TEST_F(TranslateCommand, AFailedTranslationLeavesNoOutputBehindAndKeepsAnOldOne)
     ProcessResult fresh = translate({in, out});
     command::expect_failed(fresh,
         "translate: " + in +
-            ": cannot translate to 'bits': the pixel data is 3 bytes short "
+            ": the pixel data is 3 bytes short "
             "of the 16 bytes its header declares (B_ERROR)\n",
         out);
     EXPECT_EQ(count_lines(fresh.err), 1);

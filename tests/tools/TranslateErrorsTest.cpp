@@ -68,7 +68,7 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
                 "side, this bitmap is 16 x 16385 (B_BAD_VALUE)\n"},
         {"a pass-through whose data ends early", {"--to", "bits", cut, dir.File("out.bits")},
             "translate: " + cut +
-                ": cannot translate to 'bits': the pixel data is 10 bytes "
+                ": the pixel data is 10 bytes "
                 "short of the 1024 bytes its header declares (B_ERROR)\n"},
         {"an output folder that does not exist", {"--to", "ico", bits, dir.File("none/out.ico")},
             "translate: " + dir.File("none/out.ico") +
@@ -178,7 +178,7 @@ TEST(TranslateErrors, ABitmapWhoseDataEndsEarlySaysSoWhereItCannotBeWritten)
             "the pixel data is 1 bytes short of the 40000 bytes its header declares "
             "(B_BAD_DATA)\n"},
         {"the pass-through, the header alone", 40000, {}, "out.bits",
-            "cannot translate to 'bits': the pixel data is 40000 bytes short of the 40000 "
+            "the pixel data is 40000 bytes short of the 40000 "
             "bytes its header declares (B_ERROR)\n"},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,6 @@
 
 #include "Conversion.h"
 
-#include "Explanations.h"
 #include "Input.h"
 #include "Output.h"
 #include "Reporter.h"
@@ -48,9 +47,8 @@ std::string failure_text(const BMessage& message)
     return text;
 }
 
-void report_translation_failure(BTranslatorRoster& roster, const Input& input,
-    const BMessage& message, const Output& output, const Conversion& conversion, status_t status,
-    Reporter& reporter)
+void report_translation_failure(const Input& input, const BMessage& message, const Output& output,
+    const Conversion& conversion, status_t status, Reporter& reporter)
 {
     // A failure of the system beneath a stream is the cause, whatever the translator made of it.
     if (output.WriteError() != B_OK) {
@@ -66,9 +64,15 @@ void report_translation_failure(BTranslatorRoster& roster, const Input& input,
         reporter.Explained(conversion.in, reason, status);
         return;
     }
-    if (explain_failure(roster, input, conversion, status, reporter))
-        return;
     reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type), status);
+}
+
+// What the translator warned of, though it succeeded (pixel data cut short, say).
+void warn_as_told(const BMessage& message, const Conversion& conversion, Reporter& reporter)
+{
+    const char* text = NULL;
+    for (int32 i = 0; message.FindString(B_TRANSLATOR_EXT_WARNING_TEXT, i, &text) == B_OK; i++)
+        reporter.Warning(conversion.in, text);
 }
 
 // An input that is of the output type already, asked for as a whole (no image chosen, no
@@ -133,7 +137,7 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
         status =
             roster.Translate(input.stream.get(), NULL, &message, output.Stream(), conversion.type);
     if (status != B_OK) {
-        report_translation_failure(roster, input, message, output, conversion, status, reporter);
+        report_translation_failure(input, message, output, conversion, status, reporter);
         return false;
     }
     status = output.Commit(failure);
@@ -141,7 +145,7 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
         reporter.Failed(conversion.out, failure, status);
         return false;
     }
-    warn_of_missing_pixels(input, conversion, reporter);
+    warn_as_told(message, conversion, reporter);
     if (copied)
         reporter.Copied(conversion.in, conversion.out, type_code_text(conversion.type));
     else

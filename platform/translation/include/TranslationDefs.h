@@ -86,5 +86,9 @@ extern const char B_TRANSLATOR_EXT_FRAME_IMAGE_HOTSPOT_Y[];
 // message beside its failing status, "damaged icon: image 2 ends 1,204 bytes past the end of
 // the file", and the roster hands back the text of the translator whose status it returns.
 extern const char B_TRANSLATOR_EXT_FAILURE_TEXT[];
+// What a translation that succeeded all the same warns of, in words (string fields, one
+// value each): "the pixel data is 10 bytes short of the 1,024 bytes its header declares".
+// The roster clears the field before each attempt.
+extern const char B_TRANSLATOR_EXT_WARNING_TEXT[];
 
 #endif

@@ -36,3 +36,4 @@ const char B_TRANSLATOR_EXT_FRAME_IMAGE_DEPTH[] = "/frame-image-depth";
 const char B_TRANSLATOR_EXT_FRAME_IMAGE_HOTSPOT_X[] = "/frame-image-hotspot-x";
 const char B_TRANSLATOR_EXT_FRAME_IMAGE_HOTSPOT_Y[] = "/frame-image-hotspot-y";
 const char B_TRANSLATOR_EXT_FAILURE_TEXT[] = "/failure-text";
+const char B_TRANSLATOR_EXT_WARNING_TEXT[] = "/warning-text";

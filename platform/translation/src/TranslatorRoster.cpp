@@ -673,6 +673,9 @@ status_t translate_one(const Translators& translators, const Candidate& candidat
     BPositionIO* destination)
 {
     source->Seek(start, SEEK_SET);
+    // Warnings are the attempt's own, as its failure text is.
+    if (ioExtension != NULL)
+        (void)ioExtension->RemoveName(B_TRANSLATOR_EXT_WARNING_TEXT);
     return call_translator(translators, *candidate.entry, "Translate", [&] {
         return candidate.entry->translator->Translate(source, &candidate.info, ioExtension, outType,
             destination);
@@ -783,7 +786,16 @@ status_t read_into_bits(const Translators& translators, const Candidate* readers
         // A source already of the wanted type is not made over through a bitmap, which
         // would keep only what one bitmap holds (one image of an icon, say), unless the
         // caller asks for it to be remade (at sizes of its choice).
-        if ((reader.info.type == outType && !remake) || reader.info.type == B_TRANSLATOR_BITMAP)
+        if (reader.info.type == outType && !remake) {
+            if (firstText.empty()) {
+                char code[B_TYPE_CODE_TEXT_LENGTH];
+                firstText = std::string("is ") + BTranslatorRoster::TypeCodeText(outType, code) +
+                    " already and is not made over into its own format: nothing would be "
+                    "gained and images could be lost";
+            }
+            continue;
+        }
+        if (reader.info.type == B_TRANSLATOR_BITMAP)
             continue;
         failure.Clear();
         // What a reader that failed left behind is not the next one's.
