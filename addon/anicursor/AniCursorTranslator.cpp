@@ -14,6 +14,7 @@
 #include "EmbeddedIcon.h"
 #include "PanelLayout.h"
 #include "Reports.h"
+#include "TranslatorReports.h"
 
 // No other translator reads animated cursors; the bitmap row ranks as the other icon readers'
 // do.
@@ -53,7 +54,6 @@ AniCursorTranslator::~AniCursorTranslator() {}
 namespace {
 
 using embedded::asked_index;
-using embedded::failed;
 using embedded::no_such;
 
 bool is_output(uint32& type)
@@ -108,7 +108,7 @@ void report(BMessage* message, const ANI::AnimatedCursor& cursor,
 {
     if (message == NULL)
         return;
-    embedded::clear_report(message);
+    clear_image_report(message);
     (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, cursor.CountFrames());
     for (size_t i = 0; i < frames.size(); i++) {
         const embedded::Image* image = frames[i].Chosen();
@@ -188,12 +188,13 @@ status_t decode(BPositionIO& source, const ANI::AnimatedCursor& cursor, int32 fr
     std::string why;
     status_t status = cursor.ReadFrame(source, frame, data, &why);
     if (status != B_OK)
-        return failed(message, status, why);
+        return report_failure(message, status, why);
     BMemoryIO file(data.data(), data.size());
     embedded::Icon icon;
     status = embedded::read_icon(file, icon);
     if (status != B_OK || icon.preferred < 0) {
-        return failed(message, status == B_NO_TRANSLATOR || status == B_OK ? B_BAD_DATA : status,
+        return report_failure(message,
+            status == B_NO_TRANSLATOR || status == B_OK ? B_BAD_DATA : status,
             "frame " + std::to_string(frame) + " cannot be read: " +
                 (icon.problem.empty() ? "it is no icon or cursor" : icon.problem));
     }
@@ -202,7 +203,7 @@ status_t decode(BPositionIO& source, const ANI::AnimatedCursor& cursor, int32 fr
     status = embedded::icon_image_to_bits(file, icon.images[icon.preferred].directoryIndex, target,
         problem);
     if (status != B_OK && !problem.empty())
-        return failed(message, status,
+        return report_failure(message, status,
             "frame " + std::to_string(frame) + " cannot be read: " + problem);
     return status;
 }
@@ -215,17 +216,17 @@ status_t write_frame(BPositionIO& source, const ANI::AnimatedCursor& cursor, int
     std::string why;
     status_t status = cursor.ReadFrame(source, frame, data, &why);
     if (status != B_OK)
-        return failed(message, status, why);
+        return report_failure(message, status, why);
     ANI::IconDirectory directory;
     if (!ANI::read_icon_directory(data.data(), data.size(), directory)) {
-        return failed(message, B_BAD_DATA,
+        return report_failure(message, B_BAD_DATA,
             "frame " + std::to_string(frame) + " is no icon or cursor");
     }
     uint32 type = directory.type == 2 ? ANI_CURSOR_CUR_TYPE : ANI_CURSOR_ICO_TYPE;
     if (type != outputType) {
         const char* kind = directory.type == 2 ? "a cursor" : "an icon";
         const char* code = directory.type == 2 ? "'CUR '" : "'ICO '";
-        return failed(message, named ? B_BAD_INDEX : B_NO_TRANSLATOR,
+        return report_failure(message, named ? B_BAD_INDEX : B_NO_TRANSLATOR,
             "frame " + std::to_string(frame) + " is " + kind + ", which converts to " + code);
     }
     ssize_t put = target.Write(data.data(), data.size());
@@ -248,7 +249,7 @@ status_t AniCursorTranslator::DerivedIdentify(BPositionIO* source, const transla
     // A damaged animated cursor is recognised, so that its translation can say what is
     // damaged.
     if (status != B_OK) {
-        embedded::clear_report(settingsMessage);
+        clear_image_report(settingsMessage);
         fill_info(info, std::string("Windows animated cursor, damaged: ") + cursor.Problem());
         return B_OK;
     }
@@ -278,14 +279,15 @@ status_t AniCursorTranslator::DerivedTranslate(BPositionIO* source, const transl
     status_t status = cursor.Read(*source);
     if (status != B_OK) {
         return cursor.IsAnimatedCursor()
-            ? failed(settingsMessage, status,
+            ? report_failure(settingsMessage, status,
                   std::string("damaged animated cursor: ") + cursor.Problem())
             : status;
     }
     int32 frame = 0;
     bool named = asked_index(settingsMessage, B_TRANSLATOR_EXT_IMAGE_INDEX, frame);
     if (frame >= cursor.CountFrames()) {
-        return failed(settingsMessage, B_BAD_INDEX, no_such("frame", frame, cursor.CountFrames()));
+        return report_failure(settingsMessage, B_BAD_INDEX,
+            no_such("frame", frame, cursor.CountFrames()));
     }
     if (outputType == B_TRANSLATOR_BITMAP)
         return decode(*source, cursor, frame, settingsMessage, *destination);

@@ -6,10 +6,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "FailureText.h"
 #include "IconSet.h"
 #include "IconSetConfigView.h"
 #include "PanelLayout.h"
+#include "TranslatorReports.h"
 
 // Both icon rows rank below the one-image translator's (0.5 x 0.5) and the bitmap row below
 // its (1.0 x 1.0): the roster tries this translator when that one refuses.
@@ -68,10 +68,6 @@ void describe(const ICO::IconSet& set, int32 index, char* text, size_t size)
         (unsigned long)image.width, (unsigned long)image.height, (unsigned)image.depth);
 }
 
-const char* const kImageFields[] = {B_TRANSLATOR_EXT_IMAGE_COUNT, B_TRANSLATOR_EXT_IMAGE_WIDTH,
-    B_TRANSLATOR_EXT_IMAGE_HEIGHT, B_TRANSLATOR_EXT_IMAGE_DEPTH, B_TRANSLATOR_EXT_IMAGE_STORAGE,
-    B_TRANSLATOR_EXT_IMAGE_BYTES, B_TRANSLATOR_EXT_IMAGE_DEFAULT};
-
 // Reports the images in the caller's message, in place of any report there was: their
 // count, each one's size, depth, storage and bytes, and the one a translation gives (the
 // one named, else the preferred one).
@@ -79,8 +75,7 @@ void report_images(BMessage* message, const ICO::IconSet& set, int32 preferred)
 {
     if (message == NULL)
         return;
-    for (const char* field : kImageFields)
-        (void)message->RemoveName(field);
+    clear_image_report(message);
     (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, set.CountImages());
     for (int32 i = 0; i < set.CountImages(); i++) {
         const ICO::SetImage& image = set.ImageAt(i);
@@ -199,7 +194,7 @@ status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translat
         // Icons are not copied to icons.
         if (outputType != B_TRANSLATOR_BITMAP)
             return B_NO_TRANSLATOR;
-        return Codec::report_failure(settingsMessage,
+        return report_result(settingsMessage,
             decode_icon_set(*source, settingsMessage, *destination));
     }
     if (sourceKind == kSourceBitmapStream) {
@@ -209,12 +204,12 @@ status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translat
         int32 count = 0;
         Codec::Result<> asked = asked_sizes(settingsMessage, sizes, count);
         if (!asked.IsOk())
-            return Codec::report_failure(settingsMessage, asked);
+            return report_result(settingsMessage, asked);
         TranslatorBitmap header;
         status_t status = identify_bits_header(source, NULL, &header);
         if (status != B_OK)
             return status;
-        return Codec::report_failure(settingsMessage,
+        return report_result(settingsMessage,
             ICO::convert_bits_to_icon_set(*source, header, sizes, count, *destination));
     }
     return B_NO_TRANSLATOR;

@@ -4,10 +4,10 @@
 
 #include <string.h>
 
-#include "FailureText.h"
 #include "PNG.h"
 #include "PNGConfigView.h"
 #include "PanelLayout.h"
+#include "TranslatorReports.h"
 
 // A PNG is read and written without loss. The bitmap rows rank below those of the icon
 // translator, which stays the one that describes and copies bitmap streams.
@@ -61,10 +61,10 @@ status_t PNGTranslator::DerivedTranslate(BPositionIO* source, const translator_i
     BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
     auto decode = [settingsMessage](BPositionIO& from, BPositionIO& to) {
-        return Codec::report_failure(settingsMessage, PNG::convert_png_to_bits(from, to));
+        return report_result(settingsMessage, PNG::convert_png_to_bits(from, to));
     };
     auto encode = [settingsMessage](BPositionIO& from, TranslatorBitmap& header, BPositionIO& to) {
-        return Codec::report_failure(settingsMessage, PNG::convert_bits_to_png(from, header, to));
+        return report_result(settingsMessage, PNG::convert_bits_to_png(from, header, to));
     };
     return RouteConversion(source, outputType, destination, sourceKind, decode, encode);
 }

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "ConfigView.h"
-#include "FailureText.h"
 #include "ICO.h"
 #include "PanelLayout.h"
 #include "TranslatorReports.h"
@@ -106,12 +105,12 @@ status_t Quorven::DerivedTranslate(BPositionIO* source, const translator_info*,
     BMessage* settingsMessage, uint32 outputType, BPositionIO* destination, int32 sourceKind)
 {
     auto decode = [settingsMessage](BPositionIO& from, BPositionIO& to) {
-        return Codec::report_failure(settingsMessage, ICO::decode_icon(from, to));
+        return report_result(settingsMessage, ICO::decode_icon(from, to));
     };
     auto encode = [settingsMessage](BPositionIO& from, TranslatorBitmap& header, BPositionIO& to) {
         uint64 missing = 0;
         status_t status =
-            Codec::report_failure(settingsMessage, ICO::encode_icon(from, header, to, &missing));
+            report_result(settingsMessage, ICO::encode_icon(from, header, to, &missing));
         if (status == B_OK && missing > 0)
             warn_of_missing_pixels(settingsMessage, missing, header);
         return status;

@@ -13,6 +13,7 @@
 #include "PE.h"
 #include "PanelLayout.h"
 #include "Reports.h"
+#include "TranslatorReports.h"
 #include "WinProgramConfigView.h"
 
 // No other translator reads programs; the bitmap row ranks as the other icon readers' do.
@@ -54,7 +55,6 @@ WinProgramTranslator::~WinProgramTranslator() {}
 namespace {
 
 using embedded::asked_index;
-using embedded::failed;
 using embedded::no_such;
 
 bool is_output(uint32& type)
@@ -167,7 +167,7 @@ void report(BMessage* message, const PE::ProgramIcons& icons,
 {
     if (message == NULL)
         return;
-    embedded::clear_report(message);
+    clear_image_report(message);
     (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, icons.CountImages());
     for (int32 i = 0; i < icons.CountImages(); i++) {
         const PE::GroupImage& image = icons.ImageAt(i);
@@ -244,7 +244,7 @@ status_t check_named(BMessage* message, const char* field, const char* what, int
     int32 index = -1;
     if (!asked_index(message, field, index) || (index >= 0 && index < count))
         return B_OK;
-    return failed(message, B_BAD_INDEX, no_such(what, index, count));
+    return report_failure(message, B_BAD_INDEX, no_such(what, index, count));
 }
 
 status_t decode(BPositionIO& source, const PE::ProgramIcons& icons, BMessage* message,
@@ -258,7 +258,8 @@ status_t decode(BPositionIO& source, const PE::ProgramIcons& icons, BMessage* me
         if (status != B_OK)
             return status;
         if (image < 0) {
-            return failed(message, B_BAD_DATA, group_words(icons.GroupAt(group)) + ": " + problem);
+            return report_failure(message, B_BAD_DATA,
+                group_words(icons.GroupAt(group)) + ": " + problem);
         }
     }
     PE::IconFile file;
@@ -267,7 +268,7 @@ status_t decode(BPositionIO& source, const PE::ProgramIcons& icons, BMessage* me
         return status;
     status = embedded::icon_image_to_bits(file, 0, target, problem);
     if (status != B_OK && !problem.empty())
-        return failed(message, status, "image " + std::to_string(image) + ": " + problem);
+        return report_failure(message, status, "image " + std::to_string(image) + ": " + problem);
     return status;
 }
 
@@ -282,7 +283,7 @@ status_t write_icon_file(BPositionIO& source, const PE::ProgramIcons& icons, BMe
     if (asked_index(message, B_TRANSLATOR_EXT_IMAGE_INDEX, index)) {
         uint8 imageKind = icons.GroupAt(icons.ImageAt(index).group).kind;
         if (imageKind != kind) {
-            return failed(message, B_BAD_INDEX,
+            return report_failure(message, B_BAD_INDEX,
                 "image " + std::to_string(index) + " is " + article_kind(imageKind) +
                     " image, which converts to " + type_words(imageKind));
         }
@@ -292,20 +293,20 @@ status_t write_icon_file(BPositionIO& source, const PE::ProgramIcons& icons, BMe
         if (asked_index(message, B_TRANSLATOR_EXT_GROUP_INDEX, group)) {
             uint8 groupKind = icons.GroupAt(group).kind;
             if (groupKind != kind) {
-                return failed(message, B_BAD_INDEX,
+                return report_failure(message, B_BAD_INDEX,
                     "group " + std::to_string(group) + " is " + article_kind(groupKind) +
                         " group, which converts to " + type_words(groupKind));
             }
         } else {
             group = icons.FirstGroupOf(kind);
             if (group < 0) {
-                return failed(message, B_NO_TRANSLATOR,
+                return report_failure(message, B_NO_TRANSLATOR,
                     kind == PE::kCursorGroup ? "has no cursors" : "has no icons");
             }
         }
         const PE::IconGroup& chosen = icons.GroupAt(group);
         if (chosen.imageCount == 0) {
-            return failed(message, B_BAD_DATA,
+            return report_failure(message, B_BAD_DATA,
                 group_words(chosen) + " holds none of the images it lists");
         }
         status = file.SetToGroup(source, icons, group);
@@ -315,7 +316,7 @@ status_t write_icon_file(BPositionIO& source, const PE::ProgramIcons& icons, BMe
     std::string problem;
     status = file.CheckSize(&problem);
     if (status != B_OK)
-        return failed(message, status, problem);
+        return report_failure(message, status, problem);
     return PE::copy_stream(file, target);
 }
 
@@ -332,7 +333,7 @@ status_t WinProgramTranslator::DerivedIdentify(BPositionIO* source, const transl
         return status;
     // A damaged program is recognised, so that its translation can say what is damaged.
     if (status != B_OK) {
-        embedded::clear_report(settingsMessage);
+        clear_image_report(settingsMessage);
         fill_info(info, std::string("Windows program, damaged: ") + icons.Problem());
         return B_OK;
     }
@@ -362,12 +363,12 @@ status_t WinProgramTranslator::DerivedTranslate(BPositionIO* source, const trans
     PE::ProgramIcons icons;
     status_t status = icons.Read(*source);
     if (status != B_OK) {
-        return icons.IsProgram()
-            ? failed(settingsMessage, status, std::string("damaged program: ") + icons.Problem())
-            : status;
+        return icons.IsProgram() ? report_failure(settingsMessage, status,
+                                       std::string("damaged program: ") + icons.Problem())
+                                 : status;
     }
     if (icons.CountGroups() == 0)
-        return failed(settingsMessage, B_NO_TRANSLATOR, "has no icons");
+        return report_failure(settingsMessage, B_NO_TRANSLATOR, "has no icons");
     status =
         check_named(settingsMessage, B_TRANSLATOR_EXT_IMAGE_INDEX, "image", icons.CountImages());
     if (status == B_OK) {
