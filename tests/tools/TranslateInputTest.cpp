@@ -70,7 +70,7 @@ TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiB)
     const Case cases[] = {
         // Exactly the limit is read, and then found to be no image.
         {"256 MiB through a pipe", "head -c 268435456 /dev/zero | " + run,
-            "translate: -: cannot translate to 'ICO ': No translator found (B_NO_TRANSLATOR)\n"},
+            "translate: -: no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
         {"a byte more", "head -c 268435457 /dev/zero | " + run,
             std::string("translate: -") + kTooLarge},
         {"an endless pipe", "yes 2>/dev/null | " + run, std::string("translate: -") + kTooLarge},
