@@ -2,10 +2,13 @@
 """The project installed into a fresh prefix, used from there the way other programs use it.
 
 `cmake --install BUILD --prefix P` is run once; then the layout (versioned platform libraries
-with their sonames, the toolkit module, the add-ons, headers under P/include/quorven), the
-headers (every one compiles alone and all together under -Wall -Wextra -Werror with each
-compiler, with no -Wno-multichar), a consumer program and add-on built with pkg-config and
-with the CMake package, the installed tools, and a prefix moved elsewhere are checked.
+with their sonames, the toolkit module, the add-ons, headers under P/include/quorven, the
+manual pages, the bash completion, the licence and the documents), the headers (every one
+compiles alone and all together under -Wall -Wextra -Werror with each compiler, with no
+-Wno-multichar), a consumer program and add-on built with pkg-config and with the CMake
+package (which also reads an icon with the icon set codec and finds the installed add-ons by
+the roster's default alone), the installed tools, man and the completion from the prefix,
+and a prefix moved elsewhere are checked.
 """
 import argparse
 import os
@@ -28,6 +31,8 @@ CONSUMER_OUTPUT = (
     "roster: Windows Icon 4 bit image, image/x-ico\n"
     "bitmap: 16 x 16, 1024 bytes of rows\n"
     "own translator: copied through\n"
+    "icon set: 1 image, 16 x 16 4 bit, decoded\n"
+    "default roster: %d translators, from the installed folder\n"
 )
 
 
@@ -86,11 +91,15 @@ class InstalledPrefix(unittest.TestCase):
             ("lib/libbmp_codec.a", False),
             ("lib/libpng_header.a", False),
             ("lib/libcodec_support.a", False),
+            ("lib/libicon_set_codec.a", False),
+            ("lib/libpng_codec.a", False),
             ("lib/quorven/be-toolkit.so", False),
             # The add-on is also the settings program.
             ("lib/quorven/translators/Quorven.so", True),
             ("lib/quorven/translators/IconSetTranslator.so", True),
             ("lib/quorven/translators/PNGTranslator.so", True),
+            ("lib/quorven/translators/WinProgramTranslator.so", True),
+            ("lib/quorven/translators/AniCursorTranslator.so", True),
             ("bin/translate", True),
             ("bin/resources", True),
             ("include/quorven/be/Window.h", False),
@@ -100,12 +109,23 @@ class InstalledPrefix(unittest.TestCase):
             ("include/quorven/framework/TranslatorSettings.h", False),
             ("include/quorven/ico/ICO.h", False),
             ("include/quorven/icon/IconRecords.h", False),
+            ("include/quorven/icon/IconContainer.h", False),
+            ("include/quorven/icon-set/IconSet.h", False),
+            ("include/quorven/png/PNG.h", False),
             ("include/quorven/bmp/BMPRecords.h", False),
             ("include/quorven/png-header/PNGHeader.h", False),
             ("include/quorven/codec-support/CodecResult.h", False),
             ("lib/pkgconfig/quorven.pc", False),
             ("lib/cmake/Quorven/QuorvenConfig.cmake", False),
             ("lib/cmake/Quorven/QuorvenConfigVersion.cmake", False),
+            ("share/man/man1/translate.1", False),
+            ("share/man/man1/resources.1", False),
+            ("share/bash-completion/completions/translate", False),
+            ("share/bash-completion/completions/resources", False),
+            ("share/doc/quorven/LICENSE", False),
+            ("share/doc/quorven/README.md", False),
+            ("share/doc/quorven/docs/architecture.md", False),
+            ("share/doc/quorven/docs/install.md", False),
         ]
         for relative, executable in rows:
             with self.subTest(file=relative):
@@ -116,7 +136,7 @@ class InstalledPrefix(unittest.TestCase):
         self.assertEqual(os.listdir(self.path("include")), ["quorven"])
         self.assertEqual(sorted(os.listdir(self.path("include/quorven"))),
                          ["be", "bmp", "codec-support", "framework", "ico", "icon",
-                          "png-header", "translation"])
+                          "icon-set", "png", "png-header", "translation"])
 
     def run_paths(self, top):
         """Every ELF file below top that has a run path, with its elements."""
@@ -195,9 +215,11 @@ class InstalledPrefix(unittest.TestCase):
 
     def run_consumer(self, consumer, addon, prefix=None):
         translators = self.path("lib/quorven/translators", prefix)
-        done = self.check([consumer, translators, addon, self.icon])
+        # Nothing tells it where the translators are but the prefix itself.
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        done = self.check([consumer, translators, addon, self.icon], env=environment)
         installed = [name for name in os.listdir(translators) if name.endswith(".so")]
-        self.assertEqual(done.stdout, CONSUMER_OUTPUT % len(installed))
+        self.assertEqual(done.stdout, CONSUMER_OUTPUT % (len(installed), len(installed)))
         self.assertEqual(done.stderr, "")
 
     def build_with_pkg_config(self, prefix, into):
@@ -264,6 +286,25 @@ class InstalledPrefix(unittest.TestCase):
         self.assertEqual(shown.stderr,
                          "Quorven.so: cannot show a window: no X display (DISPLAY is not set)\n")
 
+    def test_the_manual_pages_completion_and_documents_are_there_to_use(self):
+        # man finds the pages under the prefix's share/man.
+        environment = dict(os.environ, MANPATH=self.path("share/man"), MANWIDTH="80")
+        for name in ("translate", "resources"):
+            with self.subTest(page=name):
+                shown = self.check([ARGS.man, name], env=environment)
+                self.assertIn(name.upper() + "(1)", shown.stdout)
+        # The installed completion, with the installed command and its own add-ons.
+        script = ('source "$1"; COMP_WORDS=("$2" --to ""); COMP_CWORD=2; _translate; '
+                  'echo "${COMPREPLY[@]}"')
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        done = self.check(["bash", "-c", script, "bash",
+                           self.path("share/bash-completion/completions/translate"),
+                           self.path("bin/translate")], env=environment)
+        self.assertEqual(done.stdout, "bits cur ico png\n")
+        # Every document of the project.
+        self.assertEqual(sorted(os.listdir(self.path("share/doc/quorven/docs"))),
+                         sorted(name for name in os.listdir(ARGS.docs) if name.endswith(".md")))
+
     def test_a_moved_prefix_still_works(self):
         moved = os.path.join(self.work, "moved")
         shutil.copytree(self.prefix, moved, symlinks=True)
@@ -279,8 +320,8 @@ class InstalledPrefix(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ("cmake", "build", "consumer", "samples", "translate", "pkg-config",
-                   "readelf", "sanitize"):
+    for option in ("cmake", "build", "consumer", "samples", "docs", "translate", "pkg-config",
+                   "readelf", "man", "sanitize"):
         parser.add_argument("--" + option, required=option != "sanitize", default="")
     parser.add_argument("--compilers", nargs="+", required=True)
     ARGS, rest = parser.parse_known_args()
