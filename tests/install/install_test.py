@@ -7,7 +7,8 @@ manual pages, the bash completion, the licence and the documents), the headers (
 compiles alone and all together under -Wall -Wextra -Werror with each compiler, with no
 -Wno-multichar), a consumer program and add-on built with pkg-config and with the CMake
 package (which also reads an icon with the icon set codec and finds the installed add-ons by
-the roster's default alone), the installed tools, man and the completion from the prefix,
+the roster's default alone; its flags name neither the source nor the build tree, and the
+loader gives it the prefix's libraries), the installed tools, man and the completion from the prefix,
 and a prefix moved elsewhere are checked.
 """
 import argparse
@@ -213,7 +214,28 @@ class InstalledPrefix(unittest.TestCase):
 
     # Programs of somebody else's.
 
+    def assert_only_the_prefix_is_used(self, consumer, prefix=None):
+        """Every library of the project the loader gives the consumer lies in the prefix."""
+        top = os.path.realpath(prefix or self.prefix)
+        done = self.check([ARGS.ldd, consumer])
+        ours = [line.split("=>", 1) for line in done.stdout.splitlines()
+                if line.strip().startswith(("libbe.", "libtranslation."))]
+        self.assertEqual(len(ours), 2, done.stdout)
+        for name, found in ours:
+            with self.subTest(library=name.strip()):
+                where = os.path.realpath(found.split("(", 1)[0].strip())
+                self.assertTrue(where.startswith(top + os.sep), "%s => %s" % (name, where))
+
+    def assert_names_no_tree(self, texts):
+        """No flag or path a consumer is built with leads into the source or build tree."""
+        for tree in (ARGS.source, ARGS.build):
+            tree = os.path.realpath(tree)
+            for text in texts:
+                with self.subTest(text=text):
+                    self.assertNotIn(tree, text)
+
     def run_consumer(self, consumer, addon, prefix=None):
+        self.assert_only_the_prefix_is_used(consumer, prefix)
         translators = self.path("lib/quorven/translators", prefix)
         # Nothing tells it where the translators are but the prefix itself.
         environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
@@ -229,6 +251,7 @@ class InstalledPrefix(unittest.TestCase):
         libdir = self.check([ARGS.pkg_config, "--variable=libdir", "quorven-be"],
                             env=environment).stdout.strip()
         self.assertEqual(os.path.realpath(libdir), os.path.realpath(self.path("lib", prefix)))
+        self.assert_names_no_tree(flags)
         warnings = ["-std=c++17", "-Wall", "-Wextra", "-Werror"] + sanitizer_flags()
         consumer = os.path.join(into, "consumer")
         addon = os.path.join(into, "Echo.so")
@@ -248,8 +271,11 @@ class InstalledPrefix(unittest.TestCase):
         into = tempfile.mkdtemp(dir=self.work)
         flags = " ".join(["-Wall", "-Wextra", "-Werror"] + sanitizer_flags())
         link = " ".join(sanitizer_flags())
+        # The package registries could lead find_package to the build tree: only the prefix.
         self.check([ARGS.cmake, "-S", ARGS.consumer, "-B", into,
                     "-DCMAKE_PREFIX_PATH=" + self.prefix,
+                    "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF",
+                    "-DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF",
                     "-DCMAKE_CXX_COMPILER=" + ARGS.compilers[0],
                     "-DCMAKE_CXX_FLAGS=" + flags,
                     "-DCMAKE_EXE_LINKER_FLAGS=" + link,
@@ -258,6 +284,12 @@ class InstalledPrefix(unittest.TestCase):
         with open(os.path.join(into, "translators-dir.txt")) as told:
             self.assertEqual(os.path.realpath(told.read()),
                              os.path.realpath(self.path("lib/quorven/translators")))
+        with open(os.path.join(into, "package-dir.txt")) as told:
+            self.assertEqual(os.path.realpath(told.read()),
+                             os.path.realpath(self.path("lib/cmake/Quorven")))
+        with open(os.path.join(into, "CMakeFiles", "consumer.dir", "flags.make")) as flags, \
+                open(os.path.join(into, "CMakeFiles", "consumer.dir", "link.txt")) as link:
+            self.assert_names_no_tree([flags.read(), link.read()])
         self.run_consumer(os.path.join(into, "consumer"), os.path.join(into, "Echo.so"))
 
     # The installed tools and settings program.
@@ -320,8 +352,8 @@ class InstalledPrefix(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ("cmake", "build", "consumer", "samples", "docs", "translate", "pkg-config",
-                   "readelf", "man", "sanitize"):
+    for option in ("cmake", "build", "source", "consumer", "samples", "docs", "translate",
+                   "pkg-config", "readelf", "ldd", "man", "sanitize"):
         parser.add_argument("--" + option, required=option != "sanitize", default="")
     parser.add_argument("--compilers", nargs="+", required=True)
     ARGS, rest = parser.parse_known_args()
