@@ -252,3 +252,59 @@ TEST_F(IconToolkitCommand, TheListingPlainAndAsJson)
     EXPECT_TRUE(contains(png.out, "\"image_count\":null,\"default_image\":null,\"images\":[]}"))
         << png.out;
 }
+
+// Every translator's tables name a type by one MIME string, the one identification reports;
+// the one-image icon translator keeps its own strings.
+TEST_F(IconToolkitCommand, EveryTableNamesEachTypeByOneMimeString)
+{
+    const struct {
+        bool oneImage; // the rows of the one-image icon translator, "Windows Icon Images"
+        const char* type;
+        const char* mime;
+    } cases[] = {
+        {false, "'ICO '", "image/x-icon"},
+        {false, "'CUR '", "image/x-win-bitmap"},
+        {false, "'bits'", "image/x-be-bitmap"},
+        {false, "'PNG '", "image/png"},
+        {false, "'ANI '", "application/x-navi-animation"},
+        {false, "'PEXE'", "application/vnd.microsoft.portable-executable"},
+        {true, "'ICO '", "image/x-icon"},
+        {true, "'bits'", "x-be-bitmap"},
+    };
+    ProcessResult listed = translate({"--list"});
+    ASSERT_EQ(0, listed.exitStatus) << listed.err;
+    std::string translator;
+    std::vector<std::string> lines = lines_of(listed.out);
+    bool sawOneImage = false;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] != ' ')
+            translator = line;
+        size_t mime = line.find("MIME \"");
+        if (line.compare(0, 4, "    ") != 0 || mime == std::string::npos)
+            continue;
+        bool oneImage = translator == "Windows Icon Images";
+        sawOneImage = sawOneImage || oneImage;
+        std::string type = line.substr(4, 6);
+        std::string told = line.substr(mime + 6, line.find('"', mime + 6) - mime - 6);
+        std::string expected = "(a type of no row)";
+        for (const auto& c : cases) {
+            if (c.oneImage == oneImage && type == c.type)
+                expected = c.mime;
+        }
+        EXPECT_EQ(expected, told) << translator << ": " << line;
+    }
+    EXPECT_TRUE(sawOneImage) << listed.out;
+    // Identification says the same of each kind of file.
+    const struct {
+        const char* file;
+        const char* mime;
+    } files[] = {
+        {"app.ico", "image/x-icon"},
+        {"arrow.cur", "image/x-win-bitmap"},
+        {"logo.png", "image/png"},
+    };
+    for (const auto& f : files) {
+        ProcessResult result = translate({"--identify", dir.File(f.file)});
+        EXPECT_TRUE(contains(result.out, std::string("  MIME \"") + f.mime + "\"\n")) << result.out;
+    }
+}
