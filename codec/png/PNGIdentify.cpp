@@ -35,26 +35,49 @@ uint32 load_u32be(const uint8* bytes)
     return (uint32)bytes[0] << 24 | (uint32)bytes[1] << 16 | (uint32)bytes[2] << 8 | bytes[3];
 }
 
-// The chunk's frame and CRC are checked here (libspng checks IHDR's CRC only when it
-// decodes); libspng checks every field.
+// The format's own bound on a side.
+const uint32 kMaxDimension = 0x7FFFFFFF;
+
+// The bit depths that the format allows for the colour type.
+bool allows_depth(uint8 colorType, uint8 bitDepth)
+{
+    switch (colorType) {
+    case kColorGrey:
+        return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
+    case kColorPalette:
+        return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+    case kColorRGB:
+    case kColorGreyAlpha:
+    case kColorRGBA:
+        return bitDepth == 8 || bitDepth == 16;
+    default:
+        return false;
+    }
+}
+
+// The chunk's frame, its CRC (libspng checks IHDR's CRC only when it decodes) and every
+// field as the format defines them. The fields are checked here rather than by libspng,
+// which also refuses a width whose row would pass 4 GiB: such a PNG is still a PNG, refused
+// only when it is decoded.
 [[nodiscard]] status_t read_header(const uint8* bytes, ImageInfo& info)
 {
     if (memcmp(bytes, kSignature, sizeof(kSignature)) != 0 || load_u32be(bytes + 8) != 13 ||
         memcmp(bytes + 12, "IHDR", 4) != 0 ||
         crc32(0, bytes + 12, 4 + 13) != load_u32be(bytes + 29))
         return B_NO_TRANSLATOR;
-    Context context(spng_ctx_new(0));
-    if (!context)
-        return B_NO_MEMORY;
-    struct spng_ihdr ihdr;
-    if (spng_set_png_buffer(context.get(), bytes, kHeaderBytes) != SPNG_OK ||
-        spng_get_ihdr(context.get(), &ihdr) != SPNG_OK)
+    const uint8* fields = bytes + 16;
+    uint32 width = load_u32be(fields);
+    uint32 height = load_u32be(fields + 4);
+    uint8 bitDepth = fields[8], colorType = fields[9];
+    uint8 compression = fields[10], filter = fields[11], interlace = fields[12];
+    if (width == 0 || width > kMaxDimension || height == 0 || height > kMaxDimension ||
+        !allows_depth(colorType, bitDepth) || compression != 0 || filter != 0 || interlace > 1)
         return B_NO_TRANSLATOR;
-    info.width = ihdr.width;
-    info.height = ihdr.height;
-    info.bitDepth = ihdr.bit_depth;
-    info.colorType = ihdr.color_type;
-    info.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    info.width = width;
+    info.height = height;
+    info.bitDepth = bitDepth;
+    info.colorType = colorType;
+    info.interlaced = interlace != 0;
     return B_OK;
 }
 

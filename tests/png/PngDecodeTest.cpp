@@ -38,6 +38,18 @@ Bytes header_only(uint32 width, uint32 height, uint8 depth, uint8 type, uint8 in
     return png;
 }
 
+// A header whose IHDR field at offset (from the start of its 13 bytes) is value, its CRC
+// made to match.
+Bytes header_with_field(size_t offset, uint8 value)
+{
+    Bytes fields = ihdr_data(1, 1, 8, 6, 0);
+    fields[offset] = value;
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr = png_chunk("IHDR", fields);
+    png.insert(png.end(), ihdr.begin(), ihdr.end());
+    return png;
+}
+
 Bytes with_byte(Bytes bytes, size_t offset, uint8 value)
 {
     bytes[offset] = value;
@@ -112,7 +124,16 @@ TEST(PngIdentify, SignatureAndHeaderAlone)
         {"colour type 5", header_only(1, 1, 8, 5), B_NO_TRANSLATOR, NULL},
         {"width 0", header_only(0, 1, 8, 6), B_NO_TRANSLATOR, NULL},
         {"height above 2^31 - 1", header_only(1, 0x80000000u, 8, 6), B_NO_TRANSLATOR, NULL},
+        // The format's widest, whose rows libspng would not hold: still a PNG.
+        {"width 2^31 - 1, RGBA of 16 bits", header_only(0x7FFFFFFFu, 1, 16, 6), B_OK,
+            "PNG image, 2147483647 \u00d7 1, RGBA, 16 bit"},
+        {"width 2^31 - 1, grey of 1 bit", header_only(0x7FFFFFFFu, 3, 1, 0), B_OK,
+            "PNG image, 2147483647 \u00d7 3, grey, 1 bit"},
+        {"width above 2^31 - 1", header_only(0x80000000u, 1, 8, 6), B_NO_TRANSLATOR, NULL},
+        {"palette of 16 bits", header_only(1, 1, 16, 3), B_NO_TRANSLATOR, NULL},
         {"interlace method 2", header_only(1, 1, 8, 6, 2), B_NO_TRANSLATOR, NULL},
+        {"compression method 1", header_with_field(10, 1), B_NO_TRANSLATOR, NULL},
+        {"filter method 1", header_with_field(11, 1), B_NO_TRANSLATOR, NULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,6 +353,7 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
             }(),
             B_OK},
         {"16385 pixels wide", sized(16385, 1), B_BAD_VALUE},
+        {"2^31 - 1 pixels wide", sized(0x7FFFFFFFu, 1), B_BAD_VALUE},
         {"16385 pixels high", sized(1, 16385), B_BAD_VALUE},
         {"16384 a side: 1 GiB of pixels", sized(16384, 16384), B_BAD_VALUE},
         {"one row more than 256 MiB", sized(16384, 4097), B_BAD_VALUE},
