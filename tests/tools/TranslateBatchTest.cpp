@@ -67,6 +67,8 @@ TEST_F(TranslateBatch, EachOutputIsNamedAfterItsInput)
         {Input("plain.bits", bitmap_stream(16, 16)), "plain.ico"},
         {Input("sub/two.dots.bits", bitmap_stream(32, 32)), "two.dots.ico"},
         {Input(".hidden.bits", bitmap_stream(48, 48)), ".hidden.ico"},
+        // A leading dot starts a hidden name, not an extension.
+        {Input(".flag", bitmap_stream(32, 32)), ".flag.ico"},
         {Input("no-extension", bitmap_stream(16, 16)), "no-extension.ico"},
     };
     std::vector<std::string> args = {"--to", "ICO", "-o", out};
@@ -77,7 +79,7 @@ TEST_F(TranslateBatch, EachOutputIsNamedAfterItsInput)
     EXPECT_EQ(result.err, "");
     for (const Case& c : cases)
         EXPECT_EQ(test::read_file(out + "/" + c.output), Alone(c.in, "ico")) << c.output;
-    EXPECT_EQ(Outputs().size(), 4u);
+    EXPECT_EQ(Outputs().size(), 5u);
 }
 
 // Without --to, icons and bitmap streams become PNGs, PNGs icons.
@@ -118,6 +120,30 @@ TEST_F(TranslateBatch, AFailedFileDoesNotStopTheOthers)
     // One worker takes the files in order.
     ProcessResult ordered = translate({"--to", "ico", "-j1", "-o", out, first, odd, missing, last});
     EXPECT_EQ(lines_of(ordered.err), errors);
+}
+
+TEST_F(TranslateBatch, AnOutputFifoThatNobodyReadsFailsThatFileAlone)
+{
+    std::string first = Input("first.bits", bitmap_stream(16, 16));
+    std::string piped = Input("piped.bits", bitmap_stream(16, 16));
+    std::string last = Input("last.bits", bitmap_stream(32, 32));
+    std::string fifo = out + "/piped.ico";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        Background run(translate_argv({"--to", "ico", "-j", jobs, "-o", out, first, piped, last}));
+        ASSERT_TRUE(run.Wait(20)) << "still waiting for a reader";
+        EXPECT_EQ(run.ExitStatus(), 1);
+        EXPECT_EQ(run.Err(),
+            "translate: " + fifo +
+                ": no process reads this FIFO, so nothing can be written to it "
+                "(B_BUSTED_PIPE)\n");
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"first.ico", "last.ico", "piped.ico"}));
+        EXPECT_EQ(test::read_file(out + "/last.ico"), Alone(last, "ico"));
+        EXPECT_TRUE(is_fifo(fifo));
+        unlink((out + "/first.ico").c_str());
+        unlink((out + "/last.ico").c_str());
+    }
 }
 
 TEST_F(TranslateBatch, TwoInputsForOneOutputNameAreRefused)

@@ -232,6 +232,26 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
     EXPECT_EQ(Written(), (std::vector<std::string>{"fifo", "fifo-link"})) << "no temporary file";
 }
 
+TEST_F(TranslateOutput, AFifoThatNobodyReadsFailsAtOnce)
+{
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string fifoLink = dir.File("fifo-link");
+    ASSERT_EQ(symlink("fifo", fifoLink.c_str()), 0);
+    for (const std::string& out : {fifo, fifoLink}) {
+        SCOPED_TRACE(out);
+        Background run(translate_argv({"--to", "ico", bits, out}));
+        ASSERT_TRUE(run.Wait(20)) << "still waiting for a reader";
+        EXPECT_EQ(run.ExitStatus(), 1);
+        EXPECT_EQ(run.Err(),
+            "translate: " + out +
+                ": no process reads this FIFO, so nothing can be written to it "
+                "(B_BUSTED_PIPE)\n");
+    }
+    EXPECT_TRUE(is_fifo(fifo));
+    EXPECT_EQ(Written(), (std::vector<std::string>{"fifo", "fifo-link"})) << "no temporary file";
+}
+
 TEST_F(TranslateOutput, ADeviceNodeStaysADevice)
 {
     if (geteuid() != 0)

@@ -31,6 +31,8 @@ void describe(output_file_step step, Failure& failure)
         return failure.Set("cannot put the output in place");
     case B_OUTPUT_STEP_FLUSH_FOLDER:
         return failure.Set("cannot flush the folder");
+    case B_OUTPUT_STEP_NO_READER:
+        return failure.Explain("no process reads this FIFO, so nothing can be written to it");
     default:
         return failure.Set("cannot create");
     }

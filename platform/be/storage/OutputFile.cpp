@@ -125,13 +125,27 @@ int open_directory(const std::string& path)
     return fd;
 }
 
-// A pipe, a device or a terminal, opened as it is: nothing is created or truncated.
+bool clear_nonblocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// A pipe, a device or a terminal, opened as it is: nothing is created or truncated. The open
+// does not wait (for a FIFO's reader, a line's carrier): a FIFO that nobody reads fails at
+// once (ENXIO). The writes then wait as every other does.
 int open_for_writing(const std::string& path)
 {
     int fd;
     do {
-        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && !clear_nonblocking(fd)) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
     return fd;
 }
 
@@ -193,6 +207,8 @@ status_t BOutputFile::Private::Open(const std::string& path)
         if ((flags & B_OUTPUT_WRITE_OTHERS_DIRECTLY) && !S_ISREG(info.st_mode) &&
             !S_ISLNK(info.st_mode)) {
             int fd = open_for_writing(path);
+            if (fd < 0 && errno == ENXIO && S_ISFIFO(info.st_mode))
+                return Fail(B_OUTPUT_STEP_NO_READER, B_BUSTED_PIPE);
             if (fd < 0)
                 return Fail(B_OUTPUT_STEP_OPEN, status_from_errno(errno));
             return OpenDirect(fd, true);
