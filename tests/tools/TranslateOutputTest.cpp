@@ -232,6 +232,36 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
     EXPECT_EQ(Written(), (std::vector<std::string>{"fifo", "fifo-link"})) << "no temporary file";
 }
 
+// Standard output named as such is written directly (above); a file named by its own name
+// is replaced whole, also when standard output was sent to it as well.
+TEST_F(TranslateOutput, ARegularOutputThatIsStandardOutputTooIsReplacedWhole)
+{
+    std::string out = dir.File("out.ico");
+    const std::string run = "\"$T\" --addons \"$A\" --to ico " + bits + " " + out;
+    // Longer than the icon, so that a write in place would leave a tail behind.
+    const Bytes old(icon.size() + 100, 'o');
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"appended to", run + " >> " + out},
+        {"opened for reading and writing", run + " 1<> " + out},
+        {"emptied by the shell", run + " > " + out},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(out, old);
+        chmod(out.c_str(), 0640);
+        ProcessResult result = translate_in_shell(c.script);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(test::read_file(out), icon);
+        EXPECT_EQ(permission_bits(out), 0640u);
+    }
+    EXPECT_EQ(Written(), (std::vector<std::string>{"out.ico"}));
+}
+
 TEST_F(TranslateOutput, AFifoThatNobodyReadsFailsAtOnce)
 {
     std::string fifo = dir.File("fifo");
