@@ -8,12 +8,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <iostream>
 #include <limits.h>
 #include <poll.h>
 #include <regex>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -192,6 +194,153 @@ TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutpu
     }
 }
 
+namespace {
+
+// The index of the first line at or after from that matches pattern, or -1.
+int find_line(const std::vector<std::string>& lines, const std::string& pattern, int from = 0)
+{
+    const std::regex expression(pattern);
+    for (int i = from < 0 ? 0 : from; i < (int)lines.size(); i++) {
+        if (std::regex_match(lines[i], expression))
+            return i;
+    }
+    return -1;
+}
+
+const char kTemporaryName[] = "\\.translate-[A-Za-z0-9]{8}";
+
+} // namespace
+
+// As the test above, from inside the process (tests/support/call_log.c), so that it needs no
+// ptrace; and the folder is flushed after the rename, so that a crash cannot bring the old
+// file back once the run has said it is done.
+TEST_F(TranslateOutput, TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter)
+{
+    std::string log = dir.File("calls.log");
+    mkdir(dir.File("empty").c_str(), 0755);
+    std::string out = dir.File("out.ico");
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Case> cases = {
+        {"a new file", translate_argv({"--to", "ico", bits, out})},
+        {"over an old file", translate_argv({"--to", "ico", bits, out})},
+    };
+    if (geteuid() == 0) {
+        cases.push_back({"a named temporary file",
+            without_proc_fd(dir.File("empty"), {"--to", "ico", bits, out})});
+    } else {
+        std::cout << "skipped: hiding /proc/PID/fd needs root; unchecked here: the flushes "
+                     "around a named temporary file (where no unnamed one can be made)\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(log.c_str());
+        ProcessResult result =
+            test::run_process(c.argv, "", call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<std::string> calls = call_log_lines(log);
+        std::string seen;
+        for (const std::string& call : calls)
+            seen += "\n  " + call;
+        int placed = find_line(calls, std::string("renameat ") + kTemporaryName + " out.ico = 0");
+        ASSERT_GE(placed, 0) << "the output takes its place by a rename:" << seen;
+        int flushed = find_line(calls, "fsync file = 0");
+        EXPECT_TRUE(flushed >= 0 && flushed < placed) << "the file flushed first:" << seen;
+        EXPECT_GT(find_line(calls, "fsync folder = 0", placed), placed)
+            << "the folder flushed after:" << seen;
+        EXPECT_EQ(test::read_file(out), icon);
+    }
+}
+
+// A run killed outright (SIGKILL, a crash) between the temporary file's getting a name and its
+// rename leaves that file; the next run that writes into the folder removes it.
+TEST_F(TranslateOutput, AKilledRunsTemporaryIsRemovedByTheNextRunInItsFolder)
+{
+    mkdir(dir.File("empty").c_str(), 0755);
+    std::string folder = dir.File("out");
+    mkdir(folder.c_str(), 0755);
+    std::string out = folder + "/out.bits";
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Case> cases = {
+        {"an unnamed file, linked in", translate_argv({"--to", "bits", bits, out})},
+    };
+    if (geteuid() == 0) {
+        cases.push_back({"a named temporary file",
+            without_proc_fd(dir.File("empty"), {"--to", "bits", bits, out})});
+    } else {
+        std::cout << "skipped: hiding /proc/PID/fd needs root; unchecked here: a named "
+                     "temporary file left by a kill\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(out, {'o', 'l', 'd'});
+        ProcessResult killed =
+            test::run_process(c.argv, "", call_log_environment({"QUORVEN_CALL_KILL=renameat"}));
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+        std::vector<std::string> left = folder_entries(folder);
+        ASSERT_EQ(left.size(), 2u);
+        std::string temporary = left[0] == "out.bits" ? left[1] : left[0];
+        EXPECT_TRUE(std::regex_match(temporary, std::regex(kTemporaryName))) << temporary;
+        EXPECT_EQ(test::read_file(folder + "/" + temporary), test::read_file(bits));
+        EXPECT_EQ(test::read_file(out), (Bytes{'o', 'l', 'd'}));
+
+        ProcessResult next = translate({"--to", "ico", bits, folder + "/next.ico"});
+        EXPECT_EQ(next.exitStatus, 0) << next.err;
+        EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"next.ico", "out.bits"}));
+        EXPECT_EQ(test::read_file(out), (Bytes{'o', 'l', 'd'}));
+        unlink((folder + "/next.ico").c_str());
+    }
+}
+
+// Only what no run holds is removed: a run holds a lock on its temporary file for as long as
+// it lives; and only names of translate's own temporary files are looked at.
+TEST_F(TranslateOutput, TheTemporaryFileOfARunStillGoingIsLeftAlone)
+{
+    std::string folder = dir.File("out");
+    mkdir(folder.c_str(), 0755);
+    const Bytes some = {'s', 'o', 'm', 'e'};
+    for (const char* name : {".translate-Live1234", ".translate-Dead1234", ".translate-short",
+             ".translate-Dead12345", "translate-Dead1234", ".settings-Dead1234"})
+        test::write_file(folder + "/" + name, some);
+    ASSERT_EQ(symlink("elsewhere", (folder + "/.translate-Link1234").c_str()), 0);
+    int live = open((folder + "/.translate-Live1234").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+
+    ProcessResult result = translate({"--to", "ico", bits, folder + "/new.ico"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(folder_entries(folder),
+        (std::vector<std::string>{".settings-Dead1234", ".translate-Dead12345",
+            ".translate-Link1234", ".translate-Live1234", ".translate-short", "new.ico",
+            "translate-Dead1234"}));
+    EXPECT_EQ(test::read_file(folder + "/.translate-Live1234"), some);
+
+    // Once its run has ended, it is a dead run's.
+    close(live);
+    result = translate({"--to", "ico", bits, folder + "/new.ico"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(test::file_exists(folder + "/.translate-Live1234"));
+}
+
+namespace {
+
+// What a reader that had the FIFO open before a run gets of it once the run has ended.
+std::string read_to_end(int fd)
+{
+    std::string got;
+    char buffer[4096];
+    for (ssize_t length; (length = read(fd, buffer, sizeof(buffer))) > 0;)
+        got.append(buffer, (size_t)length);
+    return got;
+}
+
+} // namespace
+
 TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
 {
     std::string fifo = dir.File("fifo");
@@ -200,13 +349,11 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
     ASSERT_EQ(symlink("fifo", fifoLink.c_str()), 0);
     std::string got = dir.File("got");
     const std::string run = "\"$T\" --addons \"$A\" --to ico " + bits + " ";
-    // A reader that gives up, should the FIFO be replaced and never opened for writing.
-    const std::string reader = "timeout 20 cat " + fifo + " > " + got + " & ";
     struct Case {
         const char* name;
         std::string script;
         std::string expected; // what arrives; "" for /dev/null
-        std::string arrives;  // the file it arrives in, else standard output
+        std::string arrives;  // the file it arrives in, "fifo", else standard output
     };
     const Case cases[] = {
         {"/dev/null", run + "/dev/null", "", ""},
@@ -214,17 +361,25 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
         {"standard output, a file, shared with what follows",
             "{ " + run + "/dev/stdout; echo tail; } > " + got, text_of(icon) + "tail\n", got},
         {"-", run + "-", text_of(icon), ""},
-        {"a FIFO", reader + run + fifo + "; status=$?; wait; (exit $status)", text_of(icon), got},
-        {"a link to a FIFO", reader + run + fifoLink + "; status=$?; wait; (exit $status)",
-            text_of(icon), got},
+        {"a FIFO", run + fifo, text_of(icon), "fifo"},
+        {"a link to a FIFO", run + fifoLink, text_of(icon), "fifo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(got.c_str());
+        // The reader has the FIFO open before the run: the icon fits in its buffer.
+        int reader = c.arrives == "fifo" ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         ProcessResult result = translate_in_shell_with_scratch_dev(c.script);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(c.arrives.empty() ? result.out : text_of(test::read_file(c.arrives)), c.expected);
+        std::string arrived = result.out;
+        if (reader >= 0)
+            arrived = read_to_end(reader);
+        else if (!c.arrives.empty())
+            arrived = text_of(test::read_file(c.arrives));
+        EXPECT_EQ(arrived, c.expected);
+        if (reader >= 0)
+            close(reader);
     }
     EXPECT_TRUE(is_fifo(fifo));
     EXPECT_TRUE(S_ISLNK(stat_of(fifoLink).st_mode));

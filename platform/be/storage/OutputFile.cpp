@@ -5,6 +5,7 @@
 
 #include "CleanupRegistry.h"
 #include "SequentialOutput.h"
+#include "StaleTemporaries.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -244,6 +245,8 @@ status_t BOutputFile::Private::OpenReplacement(const std::string& path)
     long longest = fpathconf(directory, _PC_NAME_MAX);
     if (longest > 0 && leaf.size() > (size_t)longest)
         return Fail(B_OUTPUT_STEP_CREATE, B_NAME_TOO_LONG);
+    // What a run killed outright left here goes before this run adds its own.
+    BPrivate::remove_stale_temporaries(directory, prefix, kRandomCharacters, kNameCharacters);
     status_t status = CheckReplaceable();
     if (status != B_OK)
         return status;
@@ -305,6 +308,8 @@ status_t BOutputFile::Private::CreateUnnamed()
         close(fd);
         return CreateNamed();
     }
+    // Locked before it gets a name, so that no other run takes it for a dead run's.
+    (void)BPrivate::lock_temporary(fd); // nobody else can reach it yet
     unnamed = true;
     status_t status = Adopt(fd);
     return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_CREATE, status);
@@ -318,6 +323,13 @@ status_t BOutputFile::Private::CreateNamed()
         int fd = openat(directory, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, createMode);
         if (fd < 0)
             return false;
+        // Between the file's making and its lock, a run removing dead runs' files may have
+        // taken it for one: then another name is tried.
+        if (!BPrivate::lock_temporary(fd) || !BPrivate::names_file(directory, name, fd)) {
+            close(fd);
+            errno = EEXIST;
+            return false;
+        }
         adopted = Adopt(fd);
         return true;
     };
