@@ -25,17 +25,6 @@ bool read_bits_header(BPositionIO* input, TranslatorBitmap& header)
         header.magic == B_TRANSLATOR_BITMAP;
 }
 
-// The header of the bitmap stream the input is, or becomes through the roster (a PNG, say).
-bool bitmap_header_of(BTranslatorRoster& roster, BPositionIO* input, TranslatorBitmap& header)
-{
-    if (read_bits_header(input, header))
-        return true;
-    BMallocIO bits;
-    input->Seek(0, SEEK_SET);
-    return roster.Translate(input, NULL, NULL, &bits, B_TRANSLATOR_BITMAP) == B_OK &&
-        read_bits_header(&bits, header);
-}
-
 // One side of a bitmap stream's bounds as the icon encoder measures it.
 float icon_edge(float low, float high)
 {
@@ -47,16 +36,17 @@ bool is_icon_edge(float side)
     return side == 16 || side == 32 || side == 48;
 }
 
-// For a bitmap stream that the one-image icon translator refused for its size, when no
-// translator that writes icons of several sizes is loaded, the line that says which sizes
-// an icon takes. False when the refusal had another cause. (A translator that writes
-// several sizes says itself why it refused.)
+// For an input bitmap stream that the one-image icon translator refused for its size, when
+// no translator that writes icons of several sizes is loaded, the line that says which sizes
+// an icon takes. False when the refusal had another cause, and for an input of another
+// format: its size is known only once it is decoded, and a conversion decodes once. (A
+// translator that writes several sizes says itself why it refused.)
 bool explain_icon_size(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
     status_t status, Reporter& reporter)
 {
     TranslatorBitmap header;
     if (conversion.type != kIconType || status != B_BAD_VALUE || roster.WritesAtSizes(kIconType) ||
-        !bitmap_header_of(roster, input.stream.get(), header))
+        !read_bits_header(input.stream.get(), header))
         return false;
     float width = icon_edge(header.bounds.left, header.bounds.right);
     float height = icon_edge(header.bounds.top, header.bounds.bottom);
