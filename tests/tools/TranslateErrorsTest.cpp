@@ -177,6 +177,11 @@ TEST(TranslateErrors, ABitmapWhoseDataEndsEarlySaysSoWhereItCannotBeWritten)
         {"the icon set writer, with --sizes", 1, {"--sizes", "16,32"}, "out.ico",
             "cannot translate to 'ICO ': the pixel data is 1 bytes short of the 40000 bytes "
             "its header declares (B_BAD_DATA)\n"},
+        // One size of the list is larger than the bitmap, one fits: the cause is the data.
+        {"the icon set writer, with a size beyond the bitmap among --sizes", 1,
+            {"--sizes", "16,200"}, "out.ico",
+            "cannot translate to 'ICO ': the pixel data is 1 bytes short of the 40000 bytes "
+            "its header declares (B_BAD_DATA)\n"},
         {"the pass-through, the header alone", 40000, {}, "out.bits",
             "cannot translate to 'bits': the pixel data is 40000 bytes short of the 40000 "
             "bytes its header declares (B_ERROR)\n"},
