@@ -162,7 +162,9 @@ TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutpu
 {
     std::string log = dir.File("strace.log");
     if (test::run_process({"strace", "-o", log, "true"}).exitStatus != 0)
-        GTEST_SKIP() << "strace cannot trace here";
+        GTEST_SKIP() << "strace cannot trace here; unchecked here: the order at the level of "
+                        "system calls (TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter "
+                        "checks it from inside the process)";
     mkdir(dir.File("empty").c_str(), 0755);
     std::string out = dir.File("out.ico");
     struct Case {
@@ -440,7 +442,8 @@ TEST_F(TranslateOutput, AFifoThatNobodyReadsFailsAtOnce)
 TEST_F(TranslateOutput, ADeviceNodeStaysADevice)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "making a device node needs root";
+        GTEST_SKIP() << "making a device node needs root; unchecked here: that a device node "
+                        "is written and stays one (a FIFO's case holds without root)";
     std::string node = dir.File("null-node");
     ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ProcessResult result = translate({"--to", "ico", bits, node});
@@ -527,7 +530,9 @@ TEST_F(TranslateOutput, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheU
 TEST_F(TranslateOutput, RootGivesAReplacedFileBackToItsOwner)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "changing a file's owner needs root";
+        GTEST_SKIP() << "changing a file's owner needs root; unchecked here: that root gives a "
+                        "replaced file back to its owner (its group and bits are checked "
+                        "without root)";
     std::string out = dir.File("theirs.ico");
     test::write_file(out, {'o', 'l', 'd'});
     ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
@@ -536,6 +541,46 @@ TEST_F(TranslateOutput, RootGivesAReplacedFileBackToItsOwner)
     EXPECT_EQ(test::read_file(out), icon);
     EXPECT_EQ(stat_of(out).st_uid, kNobody);
     EXPECT_EQ(stat_of(out).st_gid, kNobody);
+}
+
+// Anyone may give a file a group of their own, so a replaced file keeps its group without
+// root too: as root, the run is user nobody's with a second group; else the test's own user's,
+// when it has a second group.
+TEST_F(TranslateOutput, AReplacedFileKeepsItsGroupWithoutRoot)
+{
+    std::string out = dir.File("grouped.ico");
+    test::write_file(out, {'o', 'l', 'd'});
+    chmod(out.c_str(), 0664);
+    gid_t group = 0;
+    std::vector<std::string> argv = translate_argv({"--to", "ico", bits, out});
+    if (geteuid() == 0) {
+        std::string why;
+        if (!can_run_as_nobody(why))
+            GTEST_SKIP() << why << "; unchecked here: the group kept without root";
+        group = 54321;
+        chmod(dir.Path().c_str(), 0777);
+        ASSERT_EQ(chown(out.c_str(), kNobody, group), 0);
+        std::vector<std::string> wrapped = {"setpriv", "--reuid=" + std::to_string(kNobody),
+            "--regid=" + std::to_string(kNobody), "--groups=" + std::to_string(group), "--"};
+        argv.insert(argv.begin(), wrapped.begin(), wrapped.end());
+    } else {
+        gid_t groups[256];
+        int count = getgroups(256, groups);
+        for (int i = 0; i < count && group == 0; i++) {
+            if (groups[i] != getegid())
+                group = groups[i];
+        }
+        if (group == 0)
+            GTEST_SKIP() << "the user has no second group; unchecked here: the group kept";
+        ASSERT_EQ(chown(out.c_str(), (uid_t)-1, group), 0);
+    }
+    uid_t owner = stat_of(out).st_uid;
+    ProcessResult result = test::run_process(argv, "", kCleanEnvironment);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(test::read_file(out), icon);
+    EXPECT_EQ(stat_of(out).st_gid, group);
+    EXPECT_EQ(stat_of(out).st_uid, owner);
+    EXPECT_EQ(permission_bits(out), 0664u);
 }
 
 TEST_F(TranslateOutput, AReadOnlyOutputIsReplacedOnlyWithForce)
