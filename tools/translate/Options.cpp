@@ -189,7 +189,8 @@ const char kUsageHead[] =
     "OUT keeps its permission bits; a read-only one is replaced only with --force; a\n"
     "symbolic link to a file keeps pointing at the new file. OUT may be - for\n"
     "standard output; an OUT that exists and is not a regular file (/dev/null,\n"
-    "/dev/stdout, a pipe, a device) is written directly.\n"
+    "/dev/stdout, a pipe, a device) is written directly, and a FIFO that no process\n"
+    "reads is an error at once.\n"
     "\n"
     "A file that is of the output format already (an icon asked for as an icon, a PNG\n"
     "named .ico asked for as a PNG) is copied unchanged, and -v says so; with --sizes\n"
@@ -200,7 +201,8 @@ const char kUsageHead[] =
 const char kUsageTail[] =
     "\n"
     "With -o, a file that fails does not stop the others; a terminal shows a progress\n"
-    "line (files done of all, failures) on standard error.\n"
+    "line (files done of all, failures) on standard error. Nothing is translated when\n"
+    "an output would replace one of the inputs.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file could not be identified or translated,\n"
     "2 for usage errors.\n";
