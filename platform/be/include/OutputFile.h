@@ -3,8 +3,10 @@
 // one), which is flushed to the disk, renamed into place, and its folder flushed after: a
 // reader finds the old file or the new one, never part of one, and a crash leaves one of the
 // two. Whatever is not committed goes: the temporary file is removed on a failure, when the
-// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP. An entry
-// that is not a regular file (a FIFO, a device, a terminal) may be written directly instead.
+// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP; one that a
+// process killed outright left behind is removed by the next output made in its folder. An
+// entry that is not a regular file (a FIFO, a device, a terminal) may be written directly
+// instead.
 #ifndef _OUTPUT_FILE_H
 #define _OUTPUT_FILE_H
 
