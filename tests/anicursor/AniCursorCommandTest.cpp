@@ -4,6 +4,8 @@
 // frame beyond are refused in one line, and nothing is written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -91,4 +93,35 @@ TEST_F(AniCursorCommand, RefusalsSayWhyAndWriteNothing)
         EXPECT_EQ("translate: " + args[args.size() - 2] + c.line, result.err);
         EXPECT_FALSE(file_exists(dir.File("x.png")));
     }
+}
+
+// A run over many files treats animated cursors as every other input: under a budget smaller
+// than any file each still converts, an output FIFO that nobody reads fails that file alone,
+// and an output that is an input stops the run before anything is written.
+TEST_F(AniCursorCommand, ARunOverManyCursorsKeepsTheRunsRules)
+{
+    std::string out = dir.File("out");
+    mkdir(out.c_str(), 0755);
+    write_file(dir.File("again.ani"), read_file(dir.File("busy.cursor")));
+    ProcessResult alone = translate({dir.File("busy.cursor"), dir.File("alone.png")});
+    ASSERT_EQ(0, alone.exitStatus) << alone.err;
+    ASSERT_EQ(0, mkfifo((out + "/again.png").c_str(), 0600));
+    ProcessResult result = translate(
+        {"--memory", "1K", "-j", "2", "-o", out, dir.File("busy.cursor"), dir.File("again.ani")});
+    EXPECT_EQ(1, result.exitStatus);
+    EXPECT_EQ("translate: " + out +
+            "/again.png: no process reads this FIFO, so nothing can be written to it "
+            "(B_BUSTED_PIPE)\n",
+        result.err);
+    EXPECT_EQ(read_file(dir.File("alone.png")), read_file(out + "/busy.png"));
+
+    // The cursor's PNG would replace the PNG given beside it.
+    write_file(dir.File("busy.png"), read_file(dir.File("alone.png")));
+    result =
+        translate({"--to", "png", "-o", dir.Path(), dir.File("busy.cursor"), dir.File("busy.png")});
+    EXPECT_EQ(1, result.exitStatus);
+    EXPECT_EQ("translate: " + dir.File("busy.cursor") + ": its output " + dir.File("busy.png") +
+            " would replace the input " + dir.File("busy.png") +
+            ", so nothing is translated (B_NOT_ALLOWED)\n",
+        result.err);
 }

@@ -228,7 +228,7 @@ int main(int argc, char** argv)
     settings.force = options.force;
     if (!options.outputDir.empty()) {
         return run_batch(roster, options.files, options.outputDir, type == kTypeByInput ? 0 : type,
-            options.request, options.jobs, settings, reporter);
+            options.request, options.jobs, options.memory, settings, reporter);
     }
     Conversion conversion{options.files[0], options.files[1], type, options.request};
     return convert_file(roster, conversion, settings, reporter) ? kExitOK : kExitFailed;
