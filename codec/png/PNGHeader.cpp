@@ -97,8 +97,7 @@ uint32 channels_of(uint8 colorType)
     uint8 bitDepth = fields[8], colorType = fields[9];
     uint8 compression = fields[10], filter = fields[11], interlace = fields[12];
     if (width == 0 || width > kMaxDimension || height == 0 || height > kMaxDimension ||
-        !is_allowed_depth(colorType, bitDepth) || compression != 0 || filter != 0 ||
-        interlace > 1)
+        !is_allowed_depth(colorType, bitDepth) || compression != 0 || filter != 0 || interlace > 1)
         return B_NO_TRANSLATOR;
     info.width = width;
     info.height = height;
