@@ -128,3 +128,34 @@ TEST_F(AniCursorCommand, EveryFrameAndTheListingAsJson)
         "\"milliseconds\":166.667},{\"frame\":0,\"jiffies\":10,\"milliseconds\":166.667}]}\n]\n"))
         << result.out;
 }
+
+// A run over many files treats animated cursors as every other input: under a budget smaller
+// than any file each still converts, an output FIFO that nobody reads fails that file alone,
+// and an output that is an input stops the run before anything is written.
+TEST_F(AniCursorCommand, ARunOverManyCursorsKeepsTheRunsRules)
+{
+    std::string out = dir.File("out");
+    mkdir(out.c_str(), 0755);
+    write_file(dir.File("again.ani"), read_file(dir.File("busy.cursor")));
+    ProcessResult alone = translate({dir.File("busy.cursor"), dir.File("alone.png")});
+    ASSERT_EQ(0, alone.exitStatus) << alone.err;
+    ASSERT_EQ(0, mkfifo((out + "/again.png").c_str(), 0600));
+    ProcessResult result = translate(
+        {"--memory", "1K", "-j", "2", "-o", out, dir.File("busy.cursor"), dir.File("again.ani")});
+    EXPECT_EQ(1, result.exitStatus);
+    EXPECT_EQ("translate: " + out +
+            "/again.png: no process reads this FIFO, so nothing can be written to it "
+            "(B_BUSTED_PIPE)\n",
+        result.err);
+    EXPECT_EQ(read_file(dir.File("alone.png")), read_file(out + "/busy.png"));
+
+    // The cursor's PNG would replace the PNG given beside it.
+    write_file(dir.File("busy.png"), read_file(dir.File("alone.png")));
+    result =
+        translate({"--to", "png", "-o", dir.Path(), dir.File("busy.cursor"), dir.File("busy.png")});
+    EXPECT_EQ(1, result.exitStatus);
+    EXPECT_EQ("translate: " + dir.File("busy.cursor") + ": its output " + dir.File("busy.png") +
+            " would replace the input " + dir.File("busy.png") +
+            ", so nothing is translated (B_NOT_ALLOWED)\n",
+        result.err);
+}

@@ -134,6 +134,7 @@ TEST_F(IconSetCommand, WithoutImageEachTranslatorChooses)
 TEST_F(IconSetCommand, AnImageTheFileLacksIsAnError)
 {
     write_file(dir.File("one.png"), picture_png(8));
+    write_file(dir.File("notes.txt"), {'h', 'i', '\n'});
     const struct {
         std::vector<std::string> args;
         std::string line;
@@ -144,6 +145,10 @@ TEST_F(IconSetCommand, AnImageTheFileLacksIsAnError)
         {{"--image", "1", dir.File("one.png"), dir.File("x.bits")},
             "translate: " + dir.File("one.png") +
                 ": there is no image 1: it holds 1 image, counted from 0 (B_BAD_INDEX)\n"},
+        // A file that no translator reads holds no images to count: it is not recognised.
+        {{"--image", "1", dir.File("notes.txt"), dir.File("x.bits")},
+            "translate: " + dir.File("notes.txt") +
+                ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
     };
     for (const auto& c : cases) {
         ProcessResult result = translate(c.args);
@@ -158,6 +163,9 @@ TEST_F(IconSetCommand, SizesAndTheDefaults)
     write_file(dir.File("p32.png"), picture_png(32));
     write_file(dir.File("p100.png"), picture_png(100));
     write_file(dir.File("p300.png"), picture_png(300));
+    // 100 x 40: a size between its sides fits its longer side.
+    write_file(dir.File("wide.png"),
+        rgba_png(100, 40, std::vector<uint32>(4000, argb(255, 9, 8, 7))));
     const struct {
         const char* in;
         std::vector<std::string> options;
@@ -170,6 +178,7 @@ TEST_F(IconSetCommand, SizesAndTheDefaults)
         {"p32.png", {"--sizes", "32"}, {32}},
         {"p300.png", {"--sizes", "256,24,128,16,16"}, {256, 128, 24, 16}},
         {"p100.png", {"--sizes=20,200"}, {20}},
+        {"wide.png", {"--sizes", "64"}, {64}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.in) + (c.options.empty() ? "" : " " + c.options.back()));
@@ -268,5 +277,27 @@ TEST_F(IconSetCommand, ADamagedIconSaysWhatIsCut)
         ProcessResult identify = translate({"--identify", dir.File("cut.ico")});
         EXPECT_EQ(0, identify.exitStatus) << identify.err;
         EXPECT_TRUE(contains(identify.out, "Windows icon, damaged: image 0 ends")) << identify.out;
+    }
+}
+
+// Through the command as in the codec: a bitmap without alpha of its own, brought down to one
+// pixel from 255 of which 128 are opaque, is opaque; from 127 of them, transparent.
+TEST_F(IconSetCommand, ABitmapWithoutAlphaDownscaledIsOpaqueFromAnAverageOf128)
+{
+    const uint32 kOpaqueWord = 0xFFC81E3C; // red 200, green 30, blue 60, the fourth byte set
+    const uint32 kMagicWord = B_TRANSPARENT_MAGIC_RGBA32;
+    for (uint32 opaque : {128u, 127u}) {
+        SCOPED_TRACE(opaque);
+        Bytes stream = bits_header(0, 0, 254, 0, 255 * 4, B_RGB32, 255 * 4);
+        for (uint32 x = 0; x < 255; x++)
+            append_u32le(stream, x < opaque ? kOpaqueWord : kMagicWord);
+        write_file(dir.File("in.bits"), stream);
+        ProcessResult written = translate({"--sizes", "1", dir.File("in.bits"), dir.File("1.ico")});
+        ASSERT_EQ(0, written.exitStatus) << written.err;
+        ProcessResult read = translate({dir.File("1.ico"), dir.File("1.bits")});
+        ASSERT_EQ(0, read.exitStatus) << read.err;
+        Bytes pixel = read_file(dir.File("1.bits"));
+        ASSERT_EQ(36u, pixel.size()) << "one B_RGBA32 pixel behind the header";
+        EXPECT_EQ(opaque == 128 ? 255 : 0, pixel[35]) << "alpha";
     }
 }

@@ -148,6 +148,8 @@ TEST_F(IconToolkitCommand, CommandsAndWhatTheyGive)
             "arrow-0-32x32.cur: cursor 32x32@4,6\narrow-1-16x16.cur: cursor 16x16@2,3\n"},
         {{"--image", "all", "--to", "bits", "-o", "@out", "@logo.png"}, 0, "", "",
             "logo-0.bits: bits 64x64\n"},
+        // A file that reports no images is one, copied when it is of the output type already.
+        {{"--image", "all", "-o", "@out", "@logo.png"}, 0, "", "", "logo-0.png: PNG 64x64\n"},
         // What cannot be.
         {{"--hotspot", "64,0", "@logo.png", "@out/x.cur"}, 2, "",
             "translate: @logo.png: the hotspot 64,0 lies outside this 64 x 64 bitmap "
@@ -307,4 +309,23 @@ TEST_F(IconToolkitCommand, EveryTableNamesEachTypeByOneMimeString)
         ProcessResult result = translate({"--identify", dir.File(f.file)});
         EXPECT_TRUE(contains(result.out, std::string("  MIME \"") + f.mime + "\"\n")) << result.out;
     }
+}
+
+// An image whose file would replace an input of the run: that input writes none of its
+// images, the input it would replace is kept as it was, and the other inputs are extracted.
+TEST_F(IconToolkitCommand, EveryImageNeverReplacesAnInput)
+{
+    Bytes logo = read_file(dir.File("logo.png"));
+    write_file(dir.File("app-3-48x48.png"), logo);
+    ProcessResult result = translate({"--image", "all", "-o", dir.Path(), dir.File("app.ico"),
+        dir.File("app-3-48x48.png"), dir.File("arrow.cur")});
+    EXPECT_EQ(1, result.exitStatus);
+    EXPECT_EQ("translate: " + dir.File("app.ico") + ": its output " + dir.File("app-3-48x48.png") +
+            " would replace the input " + dir.File("app-3-48x48.png") +
+            ", so none of its images is written (B_NOT_ALLOWED)\n",
+        result.err);
+    EXPECT_EQ(logo, read_file(dir.File("app-3-48x48.png")));
+    EXPECT_FALSE(file_exists(dir.File("app-0-16x16.png")));
+    EXPECT_EQ("PNG 64x64", describe_file(read_file(dir.File("app-3-48x48-0.png"))));
+    EXPECT_EQ("PNG 32x32", describe_file(read_file(dir.File("arrow-0-32x32.png"))));
 }

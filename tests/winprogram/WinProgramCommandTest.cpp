@@ -230,3 +230,33 @@ TEST_F(WinProgramCommand, TheListingAsJsonNamesEveryGroup)
     EXPECT_TRUE(contains(group.out, "    * 2: 32x32, 32 bit, bitmap, 4,264 bytes, hotspot 4,6\n"))
         << group.out;
 }
+
+// A run over many files treats programs as every other input: under a budget smaller than
+// any file each still converts (one at a time), an output FIFO that nobody reads fails that
+// file alone, and an output that is an input stops the run before anything is written.
+TEST_F(WinProgramCommand, ARunOverManyProgramsKeepsTheRunsRules)
+{
+    std::string out = dir.File("out");
+    mkdir(out.c_str(), 0755);
+    ProcessResult alone = translate({"--to", "ico", dir.File("app.scr"), dir.File("alone.ico")});
+    ASSERT_EQ(0, alone.exitStatus) << alone.err;
+    ASSERT_EQ(0, mkfifo((out + "/setup.ico").c_str(), 0600));
+    ProcessResult result = translate({"--to", "ico", "--memory", "1K", "-j", "3", "-o", out,
+        dir.File("app.scr"), dir.File("setup.dat")});
+    EXPECT_EQ(1, result.exitStatus);
+    EXPECT_EQ("translate: " + out +
+            "/setup.ico: no process reads this FIFO, so nothing can be written to it "
+            "(B_BUSTED_PIPE)\n",
+        result.err);
+    EXPECT_EQ(read_file(dir.File("alone.ico")), read_file(out + "/app.ico"));
+
+    // app.scr's icon would replace the icon given beside it.
+    write_file(dir.File("app.ico"), icon);
+    result = translate({"--to", "ico", "-o", dir.Path(), dir.File("app.scr"), dir.File("app.ico")});
+    EXPECT_EQ(1, result.exitStatus);
+    EXPECT_EQ("translate: " + dir.File("app.scr") + ": its output " + dir.File("app.ico") +
+            " would replace the input " + dir.File("app.ico") +
+            ", so nothing is translated (B_NOT_ALLOWED)\n",
+        result.err);
+    EXPECT_EQ(icon, read_file(dir.File("app.ico")));
+}

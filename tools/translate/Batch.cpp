@@ -3,8 +3,10 @@
 
 #include "Batch.h"
 
+#include "BatchPlan.h"
 #include "Conversion.h"
 #include "Input.h"
+#include "MemoryBudget.h"
 #include "Options.h"
 #include "Reporter.h"
 
@@ -14,7 +16,6 @@
 
 #include <atomic>
 #include <errno.h>
-#include <map>
 #include <sched.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -32,36 +33,11 @@ int processor_count()
     return online > 0 ? (int)online : 1;
 }
 
-struct Job {
-    Conversion conversion;
-    std::string clash; // the earlier input that the output name already belongs to
-};
-
-std::vector<Job> plan_jobs(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
-    const std::string& directory, uint32 type, const ImageRequest& request)
-{
-    std::string folder = directory.back() == '/' ? directory : directory + "/";
-    std::map<std::string, std::string> owners;
-    std::vector<Job> jobs;
-    for (const std::string& in : inputs) {
-        uint32 outType = type != 0 ? type : default_output_type(roster, in);
-        char extension[B_FORMAT_EXTENSION_LENGTH];
-        BTranslatorRoster::ExtensionFor(outType, extension);
-        Job job;
-        job.conversion = Conversion{in, folder + output_name_for(in, extension), outType, request};
-        auto owner = owners.emplace(job.conversion.out, in);
-        if (!owner.second)
-            job.clash = owner.first->second;
-        jobs.push_back(job);
-    }
-    return jobs;
-}
-
 class Workers {
 public:
     Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs, const OutputSettings& settings,
-        Reporter& reporter)
-        : roster(roster), jobs(jobs), settings(settings), reporter(reporter)
+        MemoryBudget& memory, Reporter& reporter)
+        : roster(roster), jobs(jobs), settings(settings), memory(memory), reporter(reporter)
     {
     }
 
@@ -95,12 +71,15 @@ private:
                 B_FILE_EXISTS);
             return false;
         }
+        // Large images wait until the memory they need is free, so fewer run at a time.
+        MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
         return convert_file(roster, job.conversion, settings, reporter);
     }
 
     BTranslatorRoster& roster;
     const std::vector<Job>& jobs;
     const OutputSettings& settings;
+    MemoryBudget& memory;
     Reporter& reporter;
     std::atomic<size_t> next{0};
     std::atomic<size_t> failures{0};
@@ -144,9 +123,27 @@ std::string output_name_for(const std::string& in, const std::string& extension)
     return leaf + "." + extension;
 }
 
+namespace {
+
+// Tells each output that would replace an input of the run; true when there is one, and
+// then nothing is translated.
+bool refuse_overwritten_inputs(const std::vector<Job>& jobs, Reporter& reporter)
+{
+    std::vector<OverwrittenInput> overwritten = find_overwritten_inputs(jobs);
+    for (const OverwrittenInput& found : overwritten) {
+        std::string replaced = found.input == found.in ? "it" : "the input " + found.input;
+        reporter.Explained(found.in,
+            "its output " + found.out + " would replace " + replaced + ", so nothing is translated",
+            B_NOT_ALLOWED);
+    }
+    return !overwritten.empty();
+}
+
+} // namespace
+
 int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
     const std::string& directory, uint32 type, const ImageRequest& request, int jobs,
-    const OutputSettings& settings, Reporter& reporter)
+    uint64 memoryBudget, const OutputSettings& settings, Reporter& reporter)
 {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
@@ -158,6 +155,8 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         return kExitFailed;
     }
     std::vector<Job> planned = plan_jobs(roster, inputs, directory, type, request);
+    if (refuse_overwritten_inputs(planned, reporter))
+        return kExitFailed;
     int workers = jobs > 0 ? jobs : processor_count();
     if (workers > kMaxJobs)
         workers = kMaxJobs;
@@ -165,7 +164,8 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         workers = (int)planned.size();
 
     reporter.StartProgress(planned.size());
-    Workers pool(roster, planned, settings, reporter);
+    MemoryBudget memory(memoryBudget > 0 ? memoryBudget : default_memory_budget());
+    Workers pool(roster, planned, settings, memory, reporter);
     pool.Run(workers);
     reporter.EndProgress();
     return pool.Failures() > 0 ? kExitFailed : kExitOK;

@@ -3,6 +3,7 @@
 #include "Extraction.h"
 
 #include "Batch.h"
+#include "BatchPlan.h"
 #include "Conversion.h"
 #include "ImageReport.h"
 #include "Input.h"
@@ -88,7 +89,9 @@ void plan_images(const std::string& folder, const std::string& in, const ImageRe
             suffix += "-" + size_text(image->width, image->height);
         ImageRequest one = request;
         one.allImages = false;
-        one.image = i;
+        // A file that reports no images is one image: it is converted (or copied) whole.
+        if (report.counted)
+            one.image = i;
         if (imageType == inputType && image != NULL && one.sizes.empty())
             one.sizes.push_back(std::min(256, std::max(image->width, image->height)));
         plan.push_back(Conversion{in, output_path(folder, in, suffix, imageType), imageType, one});
@@ -97,9 +100,11 @@ void plan_images(const std::string& folder, const std::string& in, const ImageRe
 
 class Extraction {
 public:
-    Extraction(BTranslatorRoster& roster, const std::string& directory, uint32 type,
-        const ImageRequest& request, const OutputSettings& settings, Reporter& reporter)
-        : roster(roster), folder(directory.back() == '/' ? directory : directory + "/"), type(type),
+    Extraction(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
+        const std::string& directory, uint32 type, const ImageRequest& request,
+        const OutputSettings& settings, Reporter& reporter)
+        : roster(roster), inputs(inputs),
+          folder(directory.back() == '/' ? directory : directory + "/"), type(type),
           request(request), settings(settings), reporter(reporter)
     {
     }
@@ -132,6 +137,8 @@ public:
             plan_groups(folder, in, report, asked, plan);
         else
             plan_images(folder, in, report, info.type, type, asked, plan);
+        if (ReplacesAnInput(plan))
+            return false;
         bool ok = true;
         for (const Conversion& conversion : plan)
             ok = Convert(input, conversion) && ok;
@@ -139,6 +146,27 @@ public:
     }
 
 private:
+    // Tells each output of the plan that is, by device and inode, an input of the run; true
+    // when there is one, and then none of the plan's images is written.
+    bool ReplacesAnInput(const std::vector<Conversion>& plan)
+    {
+        std::vector<Job> jobs;
+        for (const Conversion& conversion : plan)
+            jobs.push_back(Job{conversion, ""});
+        // The run's other inputs, with no output of their own.
+        for (const std::string& other : inputs)
+            jobs.push_back(Job{Conversion{other, "", 0, request}, ""});
+        std::vector<OverwrittenInput> overwritten = find_overwritten_inputs(jobs);
+        for (const OverwrittenInput& found : overwritten) {
+            std::string replaced = found.input == found.in ? "it" : "the input " + found.input;
+            reporter.Explained(found.in,
+                "its output " + found.out + " would replace " + replaced +
+                    ", so none of its images is written",
+                B_NOT_ALLOWED);
+        }
+        return !overwritten.empty();
+    }
+
     bool Convert(const Input& input, const Conversion& conversion)
     {
         auto owner = owners.emplace(conversion.out, conversion.in);
@@ -152,6 +180,7 @@ private:
     }
 
     BTranslatorRoster& roster;
+    const std::vector<std::string>& inputs;
     std::string folder;
     uint32 type;
     const ImageRequest& request;
@@ -177,7 +206,7 @@ int extract_images(BTranslatorRoster& roster, const std::vector<std::string>& in
     }
     if (type == 0)
         type = roster.WritesFormat(kPNGType) ? kPNGType : (uint32)B_TRANSLATOR_BITMAP;
-    Extraction extraction(roster, directory, type, request, settings, reporter);
+    Extraction extraction(roster, inputs, directory, type, request, settings, reporter);
     reporter.StartProgress(inputs.size());
     bool ok = true;
     for (const std::string& in : inputs) {

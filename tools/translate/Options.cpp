@@ -4,6 +4,7 @@
 #include "Options.h"
 
 #include "Input.h"
+#include "MemoryBudget.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -34,6 +35,13 @@ std::string parse_jobs(Options& options, const std::string& value)
     if (value.empty() || *end != '\0' || jobs < 1 || jobs > kMaxJobs)
         return "-j takes a number of workers from 1 to " + std::to_string(kMaxJobs);
     options.jobs = (int)jobs;
+    return "";
+}
+
+std::string parse_memory(Options& options, const std::string& value)
+{
+    if (!parse_memory_size(value, options.memory))
+        return "--memory takes a size in bytes, or with K, M or G, as 512M or 2G";
     return "";
 }
 
@@ -136,6 +144,13 @@ const OptionRule kOptionRules[] = {
     {"jobs", 'j', "N", parse_jobs,
         "with -o, how many files are translated at once\n"
         "(default: one per processor)"},
+    {"memory", 0, "SIZE", parse_memory,
+        "with -o, the memory that the files translated at\n"
+        "once may hold between them, as 512M or 2G (default:\n"
+        "a quarter of the physical memory, at most 1G): a\n"
+        "file counts twice the bitmap it decodes to, so large\n"
+        "images run fewer at a time, and one larger than SIZE\n"
+        "alone"},
     {"force", 'f', NULL,
         [](Options& o, const std::string&) {
             o.force = true;
@@ -230,7 +245,8 @@ const char kUsageHead[] =
     "OUT keeps its permission bits; a read-only one is replaced only with --force; a\n"
     "symbolic link to a file keeps pointing at the new file. OUT may be - for\n"
     "standard output; an OUT that exists and is not a regular file (/dev/null,\n"
-    "/dev/stdout, a pipe, a device) is written directly.\n"
+    "/dev/stdout, a pipe, a device) is written directly, and a FIFO that no process\n"
+    "reads is an error at once.\n"
     "\n"
     "A file that is of the output format already (an icon asked for as an icon, a PNG\n"
     "named .ico asked for as a PNG) is copied unchanged, and -v says so; with --sizes\n"
@@ -241,7 +257,8 @@ const char kUsageHead[] =
 const char kUsageTail[] =
     "\n"
     "With -o, a file that fails does not stop the others; a terminal shows a progress\n"
-    "line (files done of all, failures) on standard error.\n"
+    "line (files done of all, failures) on standard error. Nothing is translated when\n"
+    "an output would replace one of the inputs.\n"
     "\n"
     "Errors are one line each: \"translate: FILE: what went wrong (STATUS_NAME)\".\n"
     "\n"
@@ -370,6 +387,8 @@ std::string check_combination(const Options& options)
         return "--image all writes every image into the folder that -o names";
     if (options.jobs != 0 && options.outputDir.empty())
         return "-j is only for a run with -o";
+    if (options.memory != 0 && options.outputDir.empty())
+        return "--memory is only for a run with -o";
     if (query)
         return "";
     if (options.outputDir.empty()) {

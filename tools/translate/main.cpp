@@ -285,8 +285,9 @@ int main(int argc, char** argv)
         status = extract_images(roster, options.files, options.outputDir, type, options.request,
             settings, reporter);
     } else if (!options.outputDir.empty()) {
-        status = run_batch(roster, options.files, options.outputDir,
-            type == kTypeByInput ? 0 : type, options.request, options.jobs, settings, reporter);
+        status =
+            run_batch(roster, options.files, options.outputDir, type == kTypeByInput ? 0 : type,
+                options.request, options.jobs, options.memory, settings, reporter);
     } else {
         Conversion conversion{options.files[0], options.files[1], type, options.request};
         status = convert_file(roster, conversion, settings, reporter) ? kExitOK : kExitFailed;

@@ -3,8 +3,10 @@
 // one), which is flushed to the disk, renamed into place, and its folder flushed after: a
 // reader finds the old file or the new one, never part of one, and a crash leaves one of the
 // two. Whatever is not committed goes: the temporary file is removed on a failure, when the
-// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP. An entry
-// that is not a regular file (a FIFO, a device, a terminal) may be written directly instead.
+// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP; one that a
+// process killed outright left behind is removed by the next output made in its folder. An
+// entry that is not a regular file (a FIFO, a device, a terminal) may be written directly
+// instead.
 #ifndef _OUTPUT_FILE_H
 #define _OUTPUT_FILE_H
 
@@ -25,7 +27,8 @@ enum {
     // (B_PERMISSION_DENIED, step B_OUTPUT_STEP_READ_ONLY).
     B_OUTPUT_REPLACE_READ_ONLY = 0x04,
     // An entry that is neither a regular file nor a folder is opened and written directly,
-    // never replaced (see Stream).
+    // never replaced (see Stream). The open does not wait: a FIFO that no process reads is
+    // B_BUSTED_PIPE at once (step B_OUTPUT_STEP_NO_READER); the writes wait for the reader.
     B_OUTPUT_WRITE_OTHERS_DIRECTLY = 0x08,
 };
 
@@ -39,6 +42,7 @@ enum output_file_step {
     B_OUTPUT_STEP_WRITE,        // writing and flushing the new bytes
     B_OUTPUT_STEP_PLACE,        // putting the new file in place
     B_OUTPUT_STEP_FLUSH_FOLDER, // flushing the folder, after the new file took its place
+    B_OUTPUT_STEP_NO_READER,    // opening a FIFO to be written directly that no process reads
 };
 
 class BOutputFile {

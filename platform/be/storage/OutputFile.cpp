@@ -5,6 +5,7 @@
 
 #include "CleanupRegistry.h"
 #include "SequentialOutput.h"
+#include "StaleTemporaries.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -125,13 +126,27 @@ int open_directory(const std::string& path)
     return fd;
 }
 
-// A pipe, a device or a terminal, opened as it is: nothing is created or truncated.
+bool clear_nonblocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// A pipe, a device or a terminal, opened as it is: nothing is created or truncated. The open
+// does not wait (for a FIFO's reader, a line's carrier): a FIFO that nobody reads fails at
+// once (ENXIO). The writes then wait as every other does.
 int open_for_writing(const std::string& path)
 {
     int fd;
     do {
-        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && !clear_nonblocking(fd)) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
     return fd;
 }
 
@@ -193,6 +208,8 @@ status_t BOutputFile::Private::Open(const std::string& path)
         if ((flags & B_OUTPUT_WRITE_OTHERS_DIRECTLY) && !S_ISREG(info.st_mode) &&
             !S_ISLNK(info.st_mode)) {
             int fd = open_for_writing(path);
+            if (fd < 0 && errno == ENXIO && S_ISFIFO(info.st_mode))
+                return Fail(B_OUTPUT_STEP_NO_READER, B_BUSTED_PIPE);
             if (fd < 0)
                 return Fail(B_OUTPUT_STEP_OPEN, status_from_errno(errno));
             return OpenDirect(fd, true);
@@ -228,6 +245,8 @@ status_t BOutputFile::Private::OpenReplacement(const std::string& path)
     long longest = fpathconf(directory, _PC_NAME_MAX);
     if (longest > 0 && leaf.size() > (size_t)longest)
         return Fail(B_OUTPUT_STEP_CREATE, B_NAME_TOO_LONG);
+    // What a run killed outright left here goes before this run adds its own.
+    BPrivate::remove_stale_temporaries(directory, prefix, kRandomCharacters, kNameCharacters);
     status_t status = CheckReplaceable();
     if (status != B_OK)
         return status;
@@ -289,6 +308,8 @@ status_t BOutputFile::Private::CreateUnnamed()
         close(fd);
         return CreateNamed();
     }
+    // Locked before it gets a name, so that no other run takes it for a dead run's.
+    (void)BPrivate::lock_temporary(fd); // nobody else can reach it yet
     unnamed = true;
     status_t status = Adopt(fd);
     return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_CREATE, status);
@@ -302,6 +323,13 @@ status_t BOutputFile::Private::CreateNamed()
         int fd = openat(directory, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, createMode);
         if (fd < 0)
             return false;
+        // Between the file's making and its lock, a run removing dead runs' files may have
+        // taken it for one: then another name is tried.
+        if (!BPrivate::lock_temporary(fd) || !BPrivate::names_file(directory, name, fd)) {
+            close(fd);
+            errno = EEXIST;
+            return false;
+        }
         adopted = Adopt(fd);
         return true;
     };
