@@ -202,7 +202,7 @@ def _client(arguments):
         return Client(arguments.scheduler), None
     workers = arguments.workers or len(os.sched_getaffinity(0))
     cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                           dashboard_address=None)
+                           dashboard_address=":0")
     return Client(cluster), cluster
 
 

@@ -108,7 +108,7 @@ class DaskRun(unittest.TestCase):
 
         out = self.fresh_folder("bag")
         with LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
-                          dashboard_address=None) as cluster, Client(cluster) as client:
+                          dashboard_address=":0") as cluster, Client(cluster) as client:
             bag = quorven.dask.convert_bag(self.paths, out)
             results = client.compute(bag).result()
         self.assertEqual([record["path"] for record in results], self.paths)
