@@ -187,6 +187,36 @@ std::string failed_step_words(output_file_step step, status_t status)
     return std::string(what) + ": " + status_description(status);
 }
 
+// An animation's frames, each with the images of its icon in order, and its steps.
+void read_animation(const BMessage& message, Identification& found)
+{
+    int32 frames = int_at(message, B_TRANSLATOR_EXT_FRAME_COUNT, 0, 0);
+    int32 at = 0; // the images of every frame, frame after frame
+    for (int32 frame = 0; frame < frames; frame++) {
+        std::vector<IdentifiedImage> images;
+        int32 count = int_at(message, B_TRANSLATOR_EXT_FRAME_IMAGE_COUNT, frame, 0);
+        for (int32 i = 0; i < count; i++, at++) {
+            IdentifiedImage image;
+            image.index = i;
+            image.width = int_at(message, B_TRANSLATOR_EXT_FRAME_IMAGE_WIDTH, at, 0);
+            image.height = int_at(message, B_TRANSLATOR_EXT_FRAME_IMAGE_HEIGHT, at, 0);
+            image.depth = int_at(message, B_TRANSLATOR_EXT_FRAME_IMAGE_DEPTH, at, 0);
+            image.hotspotX = int_at(message, B_TRANSLATOR_EXT_FRAME_IMAGE_HOTSPOT_X, at, -1);
+            image.hotspotY = int_at(message, B_TRANSLATOR_EXT_FRAME_IMAGE_HOTSPOT_Y, at, -1);
+            image.cursor = image.hotspotX >= 0;
+            images.push_back(image);
+        }
+        found.frames.push_back(images);
+    }
+    int32 steps = int_at(message, B_TRANSLATOR_EXT_STEP_COUNT, 0, 0);
+    for (int32 i = 0; i < steps; i++) {
+        IdentifiedStep step;
+        step.frame = int_at(message, B_TRANSLATOR_EXT_STEP_FRAME, i, 0);
+        step.rate = int_at(message, B_TRANSLATOR_EXT_STEP_RATE, i, 0);
+        found.steps.push_back(step);
+    }
+}
+
 } // namespace
 
 uint32 output_type_named(const BTranslatorRoster& roster, const std::string& name,
@@ -270,6 +300,7 @@ Identification identify_memory(BTranslatorRoster& roster, const void* data, size
         found.count = int_at(message, B_TRANSLATOR_EXT_IMAGE_COUNT, 0, -1);
         found.defaultImage = int_at(message, B_TRANSLATOR_EXT_IMAGE_DEFAULT, 0, -1);
         read_images(message, found);
+        read_animation(message, found);
     } catch (const std::bad_alloc&) {
         found.status = B_NO_MEMORY;
         found.words = std::string("cannot identify: ") + status_description(B_NO_MEMORY);

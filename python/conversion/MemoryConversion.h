@@ -58,6 +58,12 @@ struct IdentifiedImage {
     int32 group = -1; // the group it belongs to, -1 in a file without groups
 };
 
+// One step of an animation: the frame it shows, for how long in jiffies (1/60 s).
+struct IdentifiedStep {
+    int32 frame = 0;
+    int32 rate = 0;
+};
+
 struct Identification {
     status_t status = B_OK;
     std::string words;
@@ -71,6 +77,10 @@ struct Identification {
     int32 count = -1;        // the images the translator counts, -1 when it reports none
     int32 defaultImage = -1; // the image a conversion gives, -1 when not reported
     std::vector<IdentifiedImage> images;
+    // An animation's: the images of each frame's icon, and the steps. Empty for a file that
+    // is not one.
+    std::vector<std::vector<IdentifiedImage>> frames;
+    std::vector<IdentifiedStep> steps;
 };
 
 Identification identify_memory(BTranslatorRoster& roster, const void* data, size_t size);

@@ -230,6 +230,20 @@ py::dict identify(py::bytes data)
     for (const IdentifiedImage& image : found.images)
         images.append(image_dict(image));
     report["images"] = images;
+    if (!found.frames.empty() || !found.steps.empty()) {
+        py::list frames;
+        for (const std::vector<IdentifiedImage>& frame : found.frames) {
+            py::list entries;
+            for (const IdentifiedImage& image : frame)
+                entries.append(image_dict(image));
+            frames.append(entries);
+        }
+        py::list steps;
+        for (const IdentifiedStep& step : found.steps)
+            steps.append(py::make_tuple(step.frame, step.rate));
+        report["frames"] = frames;
+        report["steps"] = steps;
+    }
     return report;
 }
 

@@ -80,7 +80,10 @@ def identify(data):
     conversion gives, or None) and ``images``: for each image its ``index``, ``size``
     ``(width, height)``, ``depth`` in bits per pixel, ``kind`` (``"icon"`` or
     ``"cursor"``), ``hotspot`` (``(x, y)``, None for an icon's) and ``group`` (its group in
-    a program file, else None). Raises :class:`Error` when no translator recognises it.
+    a program file, else None). An animated cursor's report adds ``frames`` (for each frame
+    the images of its icon, each as in ``images``; ``images`` holds each frame's converted
+    image) and ``steps`` (for each step ``(frame, rate)``, the rate in jiffies, 1/60 s).
+    Raises :class:`Error` when no translator recognises it.
     """
     if not isinstance(data, bytes):
         data = bytes(data)

@@ -16,7 +16,7 @@ class ImageReport(TypedDict):
     hotspot: Optional[Tuple[int, int]]
     group: Optional[int]
 
-class Identification(TypedDict):
+class _Identification(TypedDict):
     translator: str
     type: str
     group: str
@@ -27,6 +27,10 @@ class Identification(TypedDict):
     count: Optional[int]
     default: Optional[int]
     images: list[ImageReport]
+
+class Identification(_Identification, total=False):
+    frames: list[list[ImageReport]]
+    steps: list[Tuple[int, int]]
 
 class TranslatorInfo(TypedDict):
     name: str

@@ -26,6 +26,11 @@ import quorven
 ARGS = None
 
 
+def read_bytes(path):
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
 def translate(arguments, **kwargs):
     return subprocess.run([ARGS.translate] + arguments, capture_output=True, text=True, **kwargs)
 
@@ -194,16 +199,16 @@ class Failures(unittest.TestCase):
          "hotspot: give x and y from 0 to 65535"),
         (struct.pack("<HHH", 0, 1, 1), {}, "B_NO_TRANSLATOR",  # an icon of no directory
          "cannot translate to 'PNG ': No translator found"),
-        (open(os.path.join(os.path.dirname(__file__), "..", "..", "fuzz", "corpus", "anicursor",
-                           "cut-in-anih.ani"), "rb").read(), {}, "B_BAD_DATA",
+        (read_bytes(os.path.join(os.path.dirname(__file__), "..", "..", "fuzz", "corpus", "anicursor",
+                           "cut-in-anih.ani")), {}, "B_BAD_DATA",
          "damaged animated cursor: the anih chunk holds 10 bytes, fewer than the 36 of its header"),
     ]
 
     def test_rows(self):
         for source, request, status, words in self.ROWS:
             with self.subTest(source=source, request=request):
-                data = source if isinstance(source, bytes) else open(
-                    os.path.join(ARGS.samples, source), "rb").read()
+                data = source if isinstance(source, bytes) else read_bytes(
+                    os.path.join(ARGS.samples, source))
                 with self.assertRaises(quorven.Error) as caught:
                     quorven.convert(data, **request)
                 self.assertEqual(caught.exception.status, status)
@@ -246,6 +251,15 @@ def directory_of(data):
     return [((entry.width, entry.height), entry.depth) for entry in peers.icon_entries(data)]
 
 
+def directory_entries(data):
+    """(size, depth, the directory's planes and bit count as a cursor's hotspot) per entry."""
+    rows = []
+    for (size, depth), index in zip(directory_of(data), range(len(data))):
+        x, y = struct.unpack("<HH", data[6 + 16 * index + 4:6 + 16 * index + 8])
+        rows.append((size, depth, (x, y)))
+    return rows
+
+
 class Identify(unittest.TestCase):
     """What identify reports: translate --identify's fields, and each image as the file's own
     directory gives it."""
@@ -258,7 +272,7 @@ class Identify(unittest.TestCase):
                    ("winprogram", "program-pe32.exe"), ("anicursor", "icon-frames.ani"))]
         for path in paths:
             with self.subTest(path=os.path.basename(path)):
-                report = quorven.identify(open(path, "rb").read())
+                report = quorven.identify(read_bytes(path))
                 expected = identify_lines(path)
                 got = {key: report[key] for key in expected}
                 self.assertEqual(got, expected)
@@ -268,7 +282,7 @@ class Identify(unittest.TestCase):
                      ("translator", "two-images.ico"), ("translator", "depth4-5x3.ico")):
             path = os.path.join(ARGS.corpus, *name)
             with self.subTest(path=name[1]):
-                data = open(path, "rb").read()
+                data = read_bytes(path)
                 report = quorven.identify(data)
                 got = [(image["size"], image["depth"]) for image in report["images"]]
                 self.assertEqual(got, directory_of(data))
@@ -277,10 +291,33 @@ class Identify(unittest.TestCase):
                 kind = "cursor" if name[1].endswith(".cur") else "icon"
                 self.assertEqual({image["kind"] for image in report["images"]}, {kind})
 
+    def test_animation_matches_the_chunks(self):
+        sys.path.insert(0, os.path.join(ARGS.support, "..", "anicursor"))
+        import anicursor_peers
+
+        for name in ("icon-frames.ani", "three-frames.ani", "odd-chunk.ani", "with-info.ani"):
+            path = os.path.join(ARGS.corpus, "anicursor", name)
+            with self.subTest(path=name):
+                data = read_bytes(path)
+                report = quorven.identify(data)
+                frames = []
+                for icon in anicursor_peers.frames_of(data):
+                    kind = struct.unpack("<H", icon[2:4])[0]
+                    images = []
+                    for entry in directory_entries(icon):
+                        images.append((entry[0], entry[1], entry[2] if kind == 2 else None))
+                    frames.append(images)
+                got = [[(image["size"], image["depth"], image["hotspot"]) for image in frame]
+                       for frame in report["frames"]]
+                self.assertEqual(got, frames)
+                steps, rates = anicursor_peers.sequence_of(data)
+                self.assertEqual(report["steps"], list(zip(steps, rates)))
+                self.assertEqual(report["count"], len(frames))
+
     def test_program_groups(self):
         # program-pe32.exe: two icon groups then a cursor group, as translate --identify names.
         report = quorven.identify(
-            open(os.path.join(ARGS.corpus, "winprogram", "program-pe32.exe"), "rb").read())
+            read_bytes(os.path.join(ARGS.corpus, "winprogram", "program-pe32.exe")))
         self.assertEqual(len(report["images"]), report["count"])
         kinds = [(image["group"], image["kind"], image["hotspot"] is not None)
                  for image in report["images"]]
@@ -295,7 +332,7 @@ class Threads(unittest.TestCase):
     """Conversions from several threads at once give the bytes of one thread's."""
 
     def test_concurrent_conversions(self):
-        inputs = [open(path, "rb").read() for path in sorted(
+        inputs = [read_bytes(path) for path in sorted(
             glob.glob(os.path.join(ARGS.samples, "*.ico")) +
             glob.glob(os.path.join(ARGS.samples, "*.png")))]
         inputs.append(b"bad bytes")
@@ -356,7 +393,7 @@ class OutputFile(unittest.TestCase):
         quorven.write_file(path, b"first")
         os.chmod(path, 0o640)
         quorven.write_file(path, b"second")
-        self.assertEqual((os.stat(path).st_mode & 0o777, open(path, "rb").read()),
+        self.assertEqual((os.stat(path).st_mode & 0o777, read_bytes(path)),
                          (0o640, b"second"))
         os.chmod(path, 0o444)
         with self.assertRaises(quorven.Error) as caught:
@@ -364,7 +401,7 @@ class OutputFile(unittest.TestCase):
         self.assertEqual((caught.exception.status, caught.exception.words),
                          ("B_PERMISSION_DENIED", "is read-only; give force=True to replace it"))
         quorven.write_file(path, b"third", force=True)
-        self.assertEqual(open(path, "rb").read(), b"third")
+        self.assertEqual(read_bytes(path), b"third")
         self.assertEqual(os.listdir(self.work), ["out.ico"])
 
     def test_failures_leave_nothing(self):
