@@ -314,7 +314,8 @@ status_t write_output_file(const std::string& path, const void* data, size_t siz
     BOutputFile file;
     uint32 flags = B_OUTPUT_FOLLOW_LINK | B_OUTPUT_KEEP_ATTRIBUTES |
         B_OUTPUT_WRITE_OTHERS_DIRECTLY | (force ? B_OUTPUT_REPLACE_READ_ONLY : 0);
-    status_t status = file.SetTo(path.c_str(), flags, 0666, ".quorven-");
+    // The command's prefix: a temporary that a killed run of either left is swept by the other.
+    status_t status = file.SetTo(path.c_str(), flags, 0666, ".translate-");
     if (status == B_OK) {
         ssize_t written = file.Stream()->Write(data, size);
         if (written != (ssize_t)size) {

@@ -363,9 +363,11 @@ class OutputFile(unittest.TestCase):
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="quorven-write-")
+        self.logs = tempfile.mkdtemp(prefix="quorven-calls-")
 
     def tearDown(self):
         shutil.rmtree(self.work)
+        shutil.rmtree(self.logs)
 
     def test_readers_see_old_or_new_whole(self):
         path = os.path.join(self.work, "out.png")
@@ -403,6 +405,46 @@ class OutputFile(unittest.TestCase):
         quorven.write_file(path, b"third", force=True)
         self.assertEqual(read_bytes(path), b"third")
         self.assertEqual(os.listdir(self.work), ["out.ico"])
+
+    def run_writer(self, path, data, **environment):
+        """write_file in a process of its own, with the call log preloaded
+        (tests/support/call_log.c): environment tells it what to log or where to kill."""
+        code = "import sys, quorven\nquorven.write_file(sys.argv[1], sys.argv[2].encode())\n"
+        return subprocess.run([sys.executable, "-c", code, path, data], capture_output=True,
+                              text=True, env=dict(os.environ, LD_PRELOAD=ARGS.call_log,
+                                                  **environment))
+
+    def test_flushed_before_it_takes_its_place_and_the_folder_after(self):
+        path = os.path.join(self.work, "out.png")
+        log = os.path.join(self.logs, "calls.log")
+        for case in ("a new file", "over an old file"):
+            with self.subTest(case=case):
+                if os.path.exists(log):
+                    os.unlink(log)
+                done = self.run_writer(path, case, QUORVEN_CALL_LOG=log)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                with open(log) as stream:
+                    calls = stream.read().splitlines()
+                os.unlink(log)
+                placed = [i for i, call in enumerate(calls)
+                          if re.fullmatch(r"renameat \.translate-[A-Za-z0-9]{8} out.png = 0", call)]
+                self.assertEqual(len(placed), 1, calls)
+                self.assertIn("fsync file = 0", calls[:placed[0]])
+                self.assertIn("fsync folder = 0", calls[placed[0]:])
+                self.assertEqual(read_bytes(path), case.encode())
+
+    def test_a_killed_writer_leaves_the_old_file_whole(self):
+        path = os.path.join(self.work, "out.png")
+        quorven.write_file(path, b"old")
+        killed = self.run_writer(path, "new", QUORVEN_CALL_KILL="renameat")
+        self.assertEqual(killed.returncode, -9, killed.stderr)
+        self.assertEqual(read_bytes(path), b"old")
+        (temporary,) = [name for name in os.listdir(self.work) if name != "out.png"]
+        self.assertRegex(temporary, r"^\.translate-[A-Za-z0-9]{8}$")
+        # The next output made in the folder, by the module or the command, removes it.
+        done = self.run_writer(os.path.join(self.work, "next.png"), "next")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(os.listdir(self.work)), ["next.png", "out.png"])
 
     def test_failures_leave_nothing(self):
         rows = [
@@ -464,7 +506,7 @@ class Roster(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("--translate", "--samples", "--corpus", "--support"):
+    for name in ("--translate", "--samples", "--corpus", "--support", "--call-log"):
         parser.add_argument(name, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
