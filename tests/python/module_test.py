@@ -174,6 +174,34 @@ class SameAsTranslate(unittest.TestCase):
     def test_bad_bytes(self):
         self.check_rows(self.bad, [{}, {"to": None}, {"to": "ico"}, {"image": 0}])
 
+    def test_damaged_copies(self):
+        # Each seed with bytes overwritten, cut short or grown, at places a fixed generator
+        # picks: the module gives translate's bytes or failure, and the interpreter lives on.
+        import random
+
+        picker = random.Random(1)
+        seeds = [os.path.join(ARGS.samples, "sunset-48.ico"), os.path.join(ARGS.samples,
+                 "hills-32.png"), os.path.join(ARGS.corpus, "iconset", "mixed-four.ico"),
+                 os.path.join(ARGS.corpus, "winprogram", "program-pe32.exe"),
+                 os.path.join(ARGS.corpus, "anicursor", "three-frames.ani")]
+        folder = tempfile.mkdtemp(dir=self.work)
+        paths = []
+        for seed in seeds:
+            data = read_bytes(seed)
+            for copy in range(40):
+                damaged = bytearray(data)
+                for _ in range(picker.randint(1, 8)):
+                    damaged[picker.randrange(len(damaged))] = picker.randrange(256)
+                if copy % 4 == 1:
+                    damaged = damaged[:picker.randrange(len(damaged))]
+                elif copy % 4 == 2:
+                    damaged += bytes(picker.randrange(256) for _ in range(picker.randrange(64)))
+                path = os.path.join(folder, "%s-%d" % (os.path.basename(seed), copy))
+                with open(path, "wb") as stream:
+                    stream.write(damaged)
+                paths.append(path)
+        self.check_rows(paths, [{}, {"to": "ico"}])
+
 
 class Failures(unittest.TestCase):
     """Each failure is quorven.Error with its status name and words."""
