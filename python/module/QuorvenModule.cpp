@@ -38,12 +38,23 @@ std::string type_text(uint32 type)
     return BTranslatorRoster::TypeCodeText(type, text);
 }
 
+// The bytes of a bytes object, which stay alive and unchanged while the call holds it.
+std::pair<const char*, size_t> bytes_of(const py::bytes& data)
+{
+    char* buffer = NULL;
+    Py_ssize_t length = 0;
+    if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &length) != 0)
+        throw py::error_already_set();
+    return {buffer, (size_t)length};
+}
+
 // The roster of the process: made once, from the folders of the first load() or the default
 // ones, and shared by every thread after that (each translator call keeps its state in
 // locals).
 class Translators {
 public:
-    // Loads from folders (none: the default folders); false when loaded already from others.
+    // Loads from folders (none: the default folders) on the first call; a later call with
+    // other folders fails, since conversions may be using the roster.
     BTranslatorRoster& Load(const std::vector<std::string>& folders)
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -172,15 +183,11 @@ py::tuple convert(py::bytes data, py::object to, py::object sizes, py::object im
 {
     BTranslatorRoster& roster = sTranslators.Get();
     MemoryRequest request = request_of(roster, to, sizes, image, hotspot);
-    char* buffer = NULL;
-    Py_ssize_t length = 0;
-    if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &length) != 0)
-        throw py::error_already_set();
+    auto bytes = bytes_of(data);
     MemoryResult result;
     {
-        // The bytes object stays alive and unchanged (bytes are immutable) while the call holds it.
         py::gil_scoped_release unlocked;
-        result = convert_memory(roster, buffer, (size_t)length, request);
+        result = convert_memory(roster, bytes.first, bytes.second, request);
     }
     if (result.status != B_OK)
         throw Failure{result.status, result.words};
@@ -204,14 +211,11 @@ py::dict image_dict(const IdentifiedImage& image)
 py::dict identify(py::bytes data)
 {
     BTranslatorRoster& roster = sTranslators.Get();
-    char* buffer = NULL;
-    Py_ssize_t length = 0;
-    if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &length) != 0)
-        throw py::error_already_set();
+    auto bytes = bytes_of(data);
     Identification found;
     {
         py::gil_scoped_release unlocked;
-        found = identify_memory(roster, buffer, (size_t)length);
+        found = identify_memory(roster, bytes.first, bytes.second);
     }
     if (found.status != B_OK)
         throw Failure{found.status, found.words};
@@ -250,11 +254,11 @@ py::dict identify(py::bytes data)
 std::string default_type(py::bytes data)
 {
     BTranslatorRoster& roster = sTranslators.Get();
-    std::string bytes = data;
+    auto bytes = bytes_of(data);
     uint32 type;
     {
         py::gil_scoped_release unlocked;
-        type = default_type_for(roster, bytes.data(), bytes.size());
+        type = default_type_for(roster, bytes.first, bytes.second);
     }
     char extension[B_FORMAT_EXTENSION_LENGTH];
     return BTranslatorRoster::ExtensionFor(type, extension);
@@ -283,15 +287,12 @@ py::list translators()
 
 void write_file(const std::string& path, py::bytes data, bool force)
 {
-    char* buffer = NULL;
-    Py_ssize_t length = 0;
-    if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &length) != 0)
-        throw py::error_already_set();
+    auto bytes = bytes_of(data);
     std::string words;
     status_t status;
     {
         py::gil_scoped_release unlocked;
-        status = write_output_file(path, buffer, (size_t)length, force, words);
+        status = write_output_file(path, bytes.first, bytes.second, force, words);
     }
     if (status != B_OK)
         throw Failure{status, words};
