@@ -136,6 +136,51 @@ class DaskRun(unittest.TestCase):
             len(self.translate_failures), len(self.paths)), done.stderr)
         self.assertSameFiles(out)
 
+    def test_command_on_a_cluster_started_by_hand(self):
+        # A scheduler and a worker of two processes as a user starts them, on the loopback
+        # address; the scheduler file tells its address.
+        import json
+        import signal
+        import time
+
+        cluster = os.path.join(self.work, "cluster")
+        os.mkdir(cluster)
+        scheduler_file = os.path.join(cluster, "scheduler.json")
+        logs = [open(os.path.join(cluster, name), "w") for name in ("scheduler.log", "worker.log")]
+        started = []
+        try:
+            started.append(subprocess.Popen(
+                ["dask-scheduler", "--host", "127.0.0.1", "--port", "0", "--dashboard-address",
+                 "127.0.0.1:0", "--scheduler-file", scheduler_file],
+                stdout=logs[0], stderr=logs[0], cwd=cluster, start_new_session=True))
+            for _ in range(300):
+                if os.path.exists(scheduler_file) and os.path.getsize(scheduler_file) > 0:
+                    break
+                time.sleep(0.1)
+            with open(scheduler_file) as stream:
+                address = json.load(stream)["address"]
+            self.assertTrue(address.startswith("tcp://127.0.0.1:"), address)
+            started.append(subprocess.Popen(
+                ["dask-worker", address, "--nworkers", "2", "--nthreads", "1",
+                 "--dashboard-address", "127.0.0.1:0", "--local-directory", cluster],
+                stdout=logs[1], stderr=logs[1], cwd=cluster, start_new_session=True))
+            out = self.fresh_folder("by-hand")
+            done = self.run_command(["--scheduler", address, "-q", "-o", out] + self.paths)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertEqual(failures_in(done.stderr, "quorven.dask", out),
+                             self.translate_failures)
+            self.assertSameFiles(out)
+        finally:
+            for process in reversed(started):
+                os.killpg(process.pid, signal.SIGTERM)
+                try:
+                    process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
+            for log in logs:
+                log.close()
+
     def test_command_statuses(self):
         good = [path for path in self.paths if os.path.basename(path) in
                 ("sunset-48.ico", "hills-32.png", "frames.ani")]
