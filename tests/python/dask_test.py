@@ -108,7 +108,8 @@ class DaskRun(unittest.TestCase):
 
         out = self.fresh_folder("bag")
         with LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
-                          dashboard_address=":0") as cluster, Client(cluster) as client:
+                          dashboard_address=":0", local_directory=self.work) as cluster, \
+                Client(cluster) as client:
             bag = quorven.dask.convert_bag(self.paths, out)
             results = client.compute(bag).result()
         self.assertEqual([record["path"] for record in results], self.paths)
@@ -123,8 +124,10 @@ class DaskRun(unittest.TestCase):
         self.assertEqual(written, sorted(os.listdir(out)))
 
     def run_command(self, arguments):
+        # The workers' scratch space goes into the test's folder.
         return subprocess.run([sys.executable, "-m", "quorven.dask"] + arguments,
-                              capture_output=True, text=True, cwd=self.work)
+                              capture_output=True, text=True, cwd=self.work,
+                              env=dict(os.environ, DASK_TEMPORARY_DIRECTORY=self.work))
 
     def test_command_lists_failures_by_file(self):
         out = self.fresh_folder("command")
