@@ -264,6 +264,17 @@ class InstalledPrefix(unittest.TestCase):
         self.assertEqual(shown.stderr,
                          "Quorven.so: cannot show a window: no X display (DISPLAY is not set)\n")
 
+    def test_a_moved_prefix_still_works(self):
+        moved = os.path.join(self.work, "moved")
+        shutil.copytree(self.prefix, moved, symlinks=True)
+        into = tempfile.mkdtemp(dir=self.work)
+        consumer, addon = self.build_with_pkg_config(moved, into)
+        self.run_consumer(consumer, addon, moved)
+        out = os.path.join(into, "face.bits")
+        self.check([os.path.join(moved, "bin/translate"), "--addons",
+                    os.path.join(moved, "lib/quorven/translators"), self.icon, out])
+        self.assertTrue(os.path.getsize(out) > 32)
+
     def test_the_python_module_works_from_the_prefix(self):
         if not os.path.isdir(os.path.join(ARGS.build, "python", "quorven")):
             self.skipTest("the Python module is not built")
@@ -283,17 +294,6 @@ class InstalledPrefix(unittest.TestCase):
             self.assertEqual(done.stdout, built.read())
         self.assertTrue(os.path.realpath(done.stderr.decode().strip()).startswith(
             os.path.realpath(self.path("lib/quorven/translators"))), done.stderr)
-
-    def test_a_moved_prefix_still_works(self):
-        moved = os.path.join(self.work, "moved")
-        shutil.copytree(self.prefix, moved, symlinks=True)
-        into = tempfile.mkdtemp(dir=self.work)
-        consumer, addon = self.build_with_pkg_config(moved, into)
-        self.run_consumer(consumer, addon, moved)
-        out = os.path.join(into, "face.bits")
-        self.check([os.path.join(moved, "bin/translate"), "--addons",
-                    os.path.join(moved, "lib/quorven/translators"), self.icon, out])
-        self.assertTrue(os.path.getsize(out) > 32)
 
 
 def main():
