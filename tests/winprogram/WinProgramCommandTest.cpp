@@ -129,6 +129,8 @@ TEST_F(WinProgramCommand, RefusalsSayWhyAndWriteNothing)
     } cases[] = {
         {{"plain.exe", "x.png"}, "x.png", ": has no icons (B_NO_TRANSLATOR)\n"},
         {{"plain.exe", "x.ico"}, "x.ico", ": has no icons (B_NO_TRANSLATOR)\n"},
+        // An image of a file of none is refused in its translator's words.
+        {{"--image", "1", "plain.exe", "x.png"}, "x.png", ": has no icons (B_NO_TRANSLATOR)\n"},
         {{"broken.dll", "x.png"}, "x.png",
             ": damaged program: the program has no optional header (B_BAD_DATA)\n"},
         {{"--image", "9", "app.scr", "x.png"}, "x.png",
@@ -168,7 +170,7 @@ TEST_F(WinProgramCommand, GroupsAndEveryImage)
     const struct {
         std::vector<std::string> args;
         int exitStatus;
-        std::string err;                                  // after "translate: " and IN
+        std::string err; // after "translate: " and IN when it starts with ':', else all of it
         std::vector<std::pair<std::string, Bytes>> files; // in out/, each with its bytes
         std::vector<std::string> pngs;                    // in out/, PNGs of each size
     } cases[] = {
@@ -181,6 +183,9 @@ TEST_F(WinProgramCommand, GroupsAndEveryImage)
         {{"--image", "all", "-o", out, in}, 0, "", {},
             {"app-0-48x48.png 48", "app-1-16x16.png 16", "app-2-32x32.png 32"}},
         {{"--image", "all", "--group", "1", "-o", out, in}, 0, "", {}, {"app-2-32x32.png 32"}},
+        // A program without icons writes nothing and says why.
+        {{"--image", "all", "-o", out, dir.File("plain.exe")}, 1,
+            "translate: " + dir.File("plain.exe") + ": has no icons (B_NO_TRANSLATOR)\n", {}, {}},
         {{"--image", "all", "--to", "ico", "-o", out, in}, 0, "",
             {{"app-0-APP.ico", rebuilt_file(icon)}, {"app-1-3.cur", rebuilt_file(cursor)}}, {}},
     };
@@ -188,7 +193,8 @@ TEST_F(WinProgramCommand, GroupsAndEveryImage)
         SCOPED_TRACE(testing::PrintToString(c.args));
         ProcessResult result = translate(c.args);
         EXPECT_EQ(c.exitStatus, result.exitStatus);
-        EXPECT_EQ(c.err.empty() ? "" : "translate: " + in + c.err, result.err);
+        EXPECT_EQ(c.err.empty() || c.err[0] != ':' ? c.err : "translate: " + in + c.err,
+            result.err);
         std::vector<std::string> expected;
         for (const auto& file : c.files) {
             expected.push_back(file.first);

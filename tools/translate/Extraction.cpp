@@ -76,7 +76,10 @@ void plan_groups(const std::string& folder, const std::string& in, const ImageRe
 void plan_images(const std::string& folder, const std::string& in, const ImageReport& report,
     uint32 inputType, uint32 type, const ImageRequest& request, std::vector<Conversion>& plan)
 {
-    for (int32 i = 0; i < report.count; i++) {
+    // A file that reports no images (a program without icons) is converted once, whole, so
+    // that its translator says why it gives none.
+    int32 count = report.counted && report.count == 0 ? 1 : report.count;
+    for (int32 i = 0; i < count; i++) {
         bool described = i < (int32)report.images.size();
         const ReportedImage* image = described ? &report.images[i] : NULL;
         if (request.group >= 0 && image != NULL && image->group != request.group)
@@ -90,7 +93,7 @@ void plan_images(const std::string& folder, const std::string& in, const ImageRe
         ImageRequest one = request;
         one.allImages = false;
         // A file that reports no images is one image: it is converted (or copied) whole.
-        if (report.counted)
+        if (report.counted && report.count > 0)
             one.image = i;
         if (imageType == inputType && image != NULL && one.sizes.empty())
             one.sizes.push_back(std::min(256, std::max(image->width, image->height)));

@@ -121,7 +121,8 @@ status_t settle_request(ImageRequest& request, const ImageReport& report, std::s
         request.image = found;
         request.width = request.height = 0;
     }
-    if (request.image >= 0 && request.image >= report.count) {
+    // A file that reports no images fails in its translator's words ("has no icons").
+    if (request.image >= 0 && report.count > 0 && request.image >= report.count) {
         words = "there is no image " + std::to_string(request.image) + ": it holds " +
             counted(report.count, "image", "images") + ", counted from 0";
         return B_BAD_INDEX;
