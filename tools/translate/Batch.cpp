@@ -8,6 +8,7 @@
 #include "Input.h"
 #include "MemoryBudget.h"
 #include "Options.h"
+#include "Output.h"
 #include "Reporter.h"
 
 #include <Errors.h>
@@ -165,8 +166,16 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
 
     reporter.StartProgress(planned.size());
     MemoryBudget memory(memoryBudget > 0 ? memoryBudget : default_memory_budget());
-    Workers pool(roster, planned, settings, memory, reporter);
+    // Every output's folder is flushed once, after the last file took its place and before
+    // the run ends, instead of once per file.
+    BOutputFolders folders;
+    OutputSettings batchSettings = settings;
+    batchSettings.folders = &folders;
+    Workers pool(roster, planned, batchSettings, memory, reporter);
     pool.Run(workers);
+    status_t flushed = folders.Flush();
     reporter.EndProgress();
-    return pool.Failures() > 0 ? kExitFailed : kExitOK;
+    if (flushed != B_OK)
+        reporter.Error(folders.FailedFolder(), "cannot flush the folder", flushed);
+    return pool.Failures() > 0 || flushed != B_OK ? kExitFailed : kExitOK;
 }

@@ -103,7 +103,7 @@ status_t Output::Open(Failure& failure)
 
 status_t Output::Commit(Failure& failure)
 {
-    status_t status = file.Commit();
+    status_t status = file.Commit(settings.folders);
     if (status != B_OK)
         describe(file.FailedStep(), failure);
     return status;

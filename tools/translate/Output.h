@@ -13,6 +13,9 @@
 // Settings that every output of one run shares.
 struct OutputSettings {
     bool force = false; // replace a read-only file
+    // Where a batch leaves the flushing of its folders, once each at its end; NULL flushes
+    // each output's folder as it is committed.
+    BOutputFolders* folders = nullptr;
 };
 
 class Output {
