@@ -1,15 +1,17 @@
 """Whole processes side by side: `translate` against icotool, ImageMagick and Pillow, each
 started afresh for every run, the runs of all commands interleaved round by round in an
-order that rotates from round to round. bench/compare --process prints its table.
+order drawn anew for every round. bench/compare --process prints its table.
 
 Three cases: one 48-pixel icon to a PNG, one PNG to an icon (each pinned to one processor),
 and a batch of 1000 icons to PNGs on four processors (`translate -j 4 -o`, one `icotool -x`
 over all of them, one `mogrify`, one Python process with Pillow). Every output goes to a
 fresh folder beside the inputs, on the file system of the system's temporary folder, and
-is removed between runs, so that each run creates its files as a user's first run does.
+is removed (and the file systems synced) between runs, so that each run creates its files as
+a user's first run does and none waits behind another's removals.
 """
 
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -42,10 +44,12 @@ def has_pillow():
         [PYTHON, "-c", "import PIL"], capture_output=True).returncode == 0
 
 
-def single_cases(translate, icon, png):
+def single_cases(translates, icon, png):
     """(case, [(command, argv(out folder))]) for the single-file cases."""
-    icon_to_png = [("translate", lambda out: [translate, icon, os.path.join(out, "a.png")])]
-    png_to_icon = [("translate", lambda out: [translate, png, os.path.join(out, "a.ico")])]
+    icon_to_png = [(name, lambda out, t=t: [t, icon, os.path.join(out, "a.png")])
+                   for name, t in translates]
+    png_to_icon = [(name, lambda out, t=t: [t, png, os.path.join(out, "a.ico")])
+                   for name, t in translates]
     if shutil.which("icotool"):
         icon_to_png.append(("icotool", lambda out: ["icotool", "-x", "-o",
                                                     os.path.join(out, "a.png"), icon]))
@@ -62,9 +66,9 @@ def single_cases(translate, icon, png):
     return [("48 px icon -> PNG", icon_to_png), ("PNG -> icon", png_to_icon)]
 
 
-def batch_case(translate, inputs):
-    commands = [("translate", lambda out: [translate, "-q", "-j", str(BATCH_JOBS), "--to", "png",
-                                           "-o", out] + inputs)]
+def batch_case(translates, inputs):
+    commands = [(name, lambda out, t=t: [t, "-q", "-j", str(BATCH_JOBS), "--to", "png", "-o",
+                                         out] + inputs) for name, t in translates]
     if shutil.which("icotool"):
         commands.append(("icotool", lambda out: ["icotool", "-x", "-o", out] + inputs))
     if os.access(MOGRIFY, os.X_OK):
@@ -75,25 +79,48 @@ def batch_case(translate, inputs):
     return ("%d icons -> PNG, -j %d" % (len(inputs), BATCH_JOBS), commands)
 
 
+def cpu_list(cores):
+    """The processors of a taskset-style list such as "2-5,7"."""
+    found = set()
+    for part in cores.split(","):
+        first, _, last = part.partition("-")
+        found.update(range(int(first), int(last or first) + 1))
+    return found
+
+
 def run_once(argv, out, cores):
+    """Seconds from the spawn to the end of one run; the child inherits this process's
+    processors, so nothing but the command itself is started."""
     os.mkdir(out)
-    started = time.perf_counter()
-    done = subprocess.run(["taskset", "-c", cores] + argv, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - started
-    if done.returncode != 0:
-        sys.exit("compare: %s failed: %s" % (argv[0], done.stderr.decode(errors="replace")))
+    os.sched_setaffinity(0, cpu_list(cores))
+    null = os.open(os.devnull, os.O_WRONLY)
+    try:
+        started = time.perf_counter()
+        pid = os.posix_spawnp(argv[0], argv, os.environ,
+                              file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+        _, status = os.waitpid(pid, 0)
+        seconds = time.perf_counter() - started
+    finally:
+        os.close(null)
+    if status != 0:
+        sys.exit("compare: %s failed (status %d)" % (" ".join(argv[:4]), status))
     shutil.rmtree(out)
+    # The next run starts on a quiet file system, not behind this one's removals.
+    os.sync()
     return seconds
 
 
 def measure(cases, rounds, work):
     """Medians in seconds, keyed by (case, command)."""
     times = {}
-    for round_index in range(rounds):
-        for case_index, (case, commands, cores) in enumerate(cases):
-            shift = (round_index + case_index) % len(commands)
-            for name, argv in commands[shift:] + commands[:shift]:
+    # A fresh order every round: a command does not always follow the same one (whose
+    # unflushed writes, say, it would pay for).
+    shuffle = random.Random(21).shuffle
+    for _ in range(rounds):
+        for case, commands, cores in cases:
+            order = list(commands)
+            shuffle(order)
+            for name, argv in order:
                 out = os.path.join(work, "out")
                 times.setdefault((case, name), []).append(run_once(argv(out), out, cores))
     return {key: statistics.median(values) for key, values in times.items()}
@@ -105,7 +132,6 @@ def print_table(cases, medians, rounds, core, batch_cores):
         for name, _ in commands:
             if name not in names:
                 names.append(name)
-    peers = [name for name in names if name != "translate"]
     print("Whole processes, milliseconds, median of %d interleaved rounds; single files on "
           "processor %s, the batch on %s; %s, %d processors" % (
               rounds, core, batch_cores, time.strftime("%Y-%m-%d"), os.cpu_count()))
@@ -124,13 +150,16 @@ def print_table(cases, medians, rounds, core, batch_cores):
     for row in [header] + rows:
         print("  ".join(cell.ljust(w) if i == 0 else cell.rjust(w)
                         for i, (cell, w) in enumerate(zip(row, widths))))
-    del peers
 
 
-def main(build, root, rounds, core, batch_cores):
-    translate = os.path.join(build, "bin", "translate")
-    if not os.access(translate, os.X_OK):
-        sys.exit("compare: %s is missing; build the project first" % translate)
+def main(build, root, rounds, core, batch_cores, baseline=None):
+    """baseline, a second build folder, adds its translate as "before" beside this one."""
+    translates = [("translate", os.path.join(build, "bin", "translate"))]
+    if baseline:
+        translates.append(("before", os.path.join(baseline, "bin", "translate")))
+    for _, translate in translates:
+        if not os.access(translate, os.X_OK):
+            sys.exit("compare: %s is missing; build the project first" % translate)
     icon = os.path.join(root, "samples", "sunset-48.ico")
     png = os.path.join(root, "samples", "sun-48.png")
     with tempfile.TemporaryDirectory(prefix="quorven-whole-process-") as work:
@@ -142,8 +171,8 @@ def main(build, root, rounds, core, batch_cores):
             shutil.copyfile(icon, path)
             batch_inputs.append(path)
         cases = [(case, commands, str(core)) for case, commands in
-                 single_cases(translate, icon, png)]
-        batch_name, batch_commands = batch_case(translate, batch_inputs)
+                 single_cases(translates, icon, png)]
+        batch_name, batch_commands = batch_case(translates, batch_inputs)
         cases.append((batch_name, batch_commands, batch_cores))
         medians = measure(cases, rounds, work)
     print_table(cases, medians, rounds, core, batch_cores)
