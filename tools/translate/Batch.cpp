@@ -219,8 +219,10 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
     batchSettings.folders = &folders;
     batchSettings.diskWait = &turns;
     Workers pool(roster, planned, batchSettings, memory, turns, reporter);
-    size_t threads = workers == 1 ? 1 : (size_t)workers * kThreadsPerWorker;
-    pool.Run((int)std::min(threads, planned.size()));
+    // No more threads than -j allows workers: each may hold a temporary file that a signal
+    // must be able to remove.
+    int threads = workers == 1 ? 1 : std::min(workers * kThreadsPerWorker, kMaxJobs);
+    pool.Run((int)std::min((size_t)threads, planned.size()));
     status_t flushed = folders.Flush();
     reporter.EndProgress();
     if (flushed != B_OK)
