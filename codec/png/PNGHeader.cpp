@@ -70,20 +70,6 @@ bool is_allowed_depth(uint8 colorType, uint8 bitDepth)
     }
 }
 
-uint32 channels_of(uint8 colorType)
-{
-    switch (colorType) {
-    case kColorRGB:
-        return 3;
-    case kColorGreyAlpha:
-        return 2;
-    case kColorRGBA:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 // Every field as the format defines it. A width whose rows a decoder cannot count in 32 bits
 // is still a PNG: it is refused when it is decoded, not when it is recognised.
 [[nodiscard]] status_t read_header(const uint8* bytes, ImageInfo& info)
@@ -115,6 +101,20 @@ uint32 chunk_crc(const uint8* bytes, size_t size)
     for (size_t i = 0; i < size; i++)
         c = kCrcTable.entries[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+uint32 channels_of(uint8 colorType)
+{
+    switch (colorType) {
+    case kColorRGB:
+        return 3;
+    case kColorGreyAlpha:
+        return 2;
+    case kColorRGBA:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
 void describe(const ImageInfo& info, char* text, size_t size)

@@ -2,32 +2,16 @@
 // $TMPDIR, which goes with them: a run of the tests leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 
 namespace {
-
-std::vector<std::string> entries_of(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Points TMPDIR at a fresh folder for the scope of a test and puts the old value back.
 class OwnTemporaryFolder {
@@ -74,10 +58,11 @@ TEST(ChildProcess, ItsOutputsLiveUnderTmpdirAndGoWithIt)
         EXPECT_EQ(child.Wait(20), 0);
         EXPECT_EQ(child.Stdout(), "out\n");
         EXPECT_EQ(child.Stderr(), "err\n");
-        std::vector<std::string> entries = entries_of(temporary.Path());
+        std::vector<std::string> entries = test::folder_entries(temporary.Path());
         ASSERT_EQ(entries.size(), 1u) << "one folder for the child's two files";
         EXPECT_EQ(temporary.Path() + "/" + entries[0], child.OutputFolder());
-        EXPECT_EQ(entries_of(child.OutputFolder()), (std::vector<std::string>{"stderr", "stdout"}));
+        EXPECT_EQ(test::folder_entries(child.OutputFolder()),
+            (std::vector<std::string>{"stderr", "stdout"}));
     }
-    EXPECT_EQ(entries_of(temporary.Path()), std::vector<std::string>()) << "nothing left";
+    EXPECT_EQ(test::folder_entries(temporary.Path()), std::vector<std::string>()) << "nothing left";
 }

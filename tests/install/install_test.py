@@ -275,6 +275,26 @@ class InstalledPrefix(unittest.TestCase):
                     os.path.join(moved, "lib/quorven/translators"), self.icon, out])
         self.assertTrue(os.path.getsize(out) > 32)
 
+    def test_the_python_module_works_from_the_prefix(self):
+        if not os.path.isdir(os.path.join(ARGS.build, "python", "quorven")):
+            self.skipTest("the Python module is not built")
+        folder = tempfile.mkdtemp(dir=self.work)
+        expected = os.path.join(folder, "built.bits")
+        self.check([ARGS.translate, self.icon, expected])
+        # From the system Python's path of the prefix, with the prefix's own add-ons.
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        environment["PYTHONPATH"] = self.path("lib/python3/dist-packages")
+        code = ("import sys, quorven\n"
+                "sys.stdout.buffer.write(quorven.convert(open(sys.argv[1], 'rb').read(), 'bits'))\n"
+                "print(quorven.translators()[0]['path'], file=sys.stderr)\n")
+        done = subprocess.run([sys.executable, "-c", code, self.icon], capture_output=True,
+                              env=environment, cwd=folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(expected, "rb") as built:
+            self.assertEqual(done.stdout, built.read())
+        self.assertTrue(os.path.realpath(done.stderr.decode().strip()).startswith(
+            os.path.realpath(self.path("lib/quorven/translators"))), done.stderr)
+
 
 def main():
     global ARGS
