@@ -283,11 +283,14 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
     std::string inputs = dir.File("inputs"), out = dir.File("out"), other = dir.File("other");
     for (const std::string& folder : {inputs, out, other})
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    std::vector<std::string> names = {"a", "b", "c", "d"};
+    std::vector<std::string> names = {"a", "b", "c", "d", "e"};
     for (const std::string& name : names)
         test::write_file(inputs + "/" + name + ".bits", test::read_file(bits));
     // out/d.ico is a link to a file in another folder: that folder is the one d.ico goes in.
     ASSERT_EQ(symlink((other + "/d.ico").c_str(), (out + "/d.ico").c_str()), 0);
+    // out/e.ico goes into out by another name of it, which is still the one folder.
+    ASSERT_EQ(symlink(out.c_str(), dir.File("again").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("again/e-target.ico").c_str(), (out + "/e.ico").c_str()), 0);
     struct Case {
         const char* jobs;
         std::vector<std::string> flushedFolders; // each once, after every rename
@@ -309,8 +312,8 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
         std::string seen;
         for (const std::string& call : calls)
             seen += "\n  " + call;
-        std::vector<int> renames =
-            find_lines(calls, std::string("renameat ") + kTemporaryName + " [a-d]\\.ico = 0");
+        std::vector<int> renames = find_lines(calls,
+            std::string("renameat ") + kTemporaryName + " ([a-d]|e-target)\\.ico = 0");
         std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
         ASSERT_EQ(renames.size(), names.size()) << seen;
         ASSERT_EQ(fileFlushes.size(), names.size()) << "one flush per file:" << seen;
@@ -327,6 +330,7 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
         for (const std::string& name : names)
             EXPECT_EQ(test::read_file(out + "/" + name + ".ico"), icon) << name;
         EXPECT_TRUE(S_ISLNK(stat_of(out + "/d.ico").st_mode));
+        EXPECT_TRUE(S_ISLNK(stat_of(out + "/e.ico").st_mode));
     }
 }
 
