@@ -458,7 +458,9 @@ class OutputFile(unittest.TestCase):
                           if re.fullmatch(r"renameat \.translate-[A-Za-z0-9]{8} out.png = 0", call)]
                 self.assertEqual(len(placed), 1, calls)
                 self.assertIn("fsync file = 0", calls[:placed[0]])
-                self.assertIn("fsync folder = 0", calls[placed[0]:])
+                folder = os.stat(self.work)
+                self.assertIn("fsync folder %d:%d = 0" % (folder.st_dev, folder.st_ino),
+                              calls[placed[0]:])
                 self.assertEqual(read_bytes(path), case.encode())
 
     def test_a_killed_writer_leaves_the_old_file_whole(self):

@@ -3,7 +3,8 @@
  * them. Told by the environment:
  *
  *   QUORVEN_CALL_LOG=FILE     appends one line per call:
- *                               "fsync file" or "fsync folder" (what the descriptor is),
+ *                               "fsync file" or "fsync folder DEVICE:INODE" (what the
+ *                               descriptor is, and which folder),
  *                               "linkat NEW", "renameat OLD NEW" (each after the call, with
  *                               " = 0" or " = -1"),
  *                               "pread OFFSET GOT" for reads of the watched file;
@@ -138,7 +139,11 @@ int fsync(int fd)
     int isFolder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     int (*real)(int) = next_function("fsync");
     int result = real(fd);
-    log_line("fsync %s = %d", isFolder ? "folder" : "file", result);
+    if (isFolder)
+        log_line("fsync folder %llu:%llu = %d", (unsigned long long)info.st_dev,
+            (unsigned long long)info.st_ino, result);
+    else
+        log_line("fsync file = %d", result);
     return result;
 }
 

@@ -211,6 +211,23 @@ int find_line(const std::vector<std::string>& lines, const std::string& pattern,
 
 const char kTemporaryName[] = "\\.translate-[A-Za-z0-9]{8}";
 
+// The folder as the call log names it when it is flushed: DEVICE:INODE.
+std::string folder_identity(const std::string& folder)
+{
+    struct stat info = stat_of(folder);
+    return std::to_string((unsigned long long)info.st_dev) + ":" +
+        std::to_string((unsigned long long)info.st_ino);
+}
+
+// The indexes of every line that matches pattern.
+std::vector<int> find_lines(const std::vector<std::string>& lines, const std::string& pattern)
+{
+    std::vector<int> found;
+    for (int at = find_line(lines, pattern); at >= 0; at = find_line(lines, pattern, at + 1))
+        found.push_back(at);
+    return found;
+}
+
 } // namespace
 
 // As the test above, from inside the process (tests/support/call_log.c), so that it needs no
@@ -250,9 +267,70 @@ TEST_F(TranslateOutput, TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter)
         ASSERT_GE(placed, 0) << "the output takes its place by a rename:" << seen;
         int flushed = find_line(calls, "fsync file = 0");
         EXPECT_TRUE(flushed >= 0 && flushed < placed) << "the file flushed first:" << seen;
-        EXPECT_GT(find_line(calls, "fsync folder = 0", placed), placed)
+        EXPECT_GT(find_line(calls, "fsync folder " + folder_identity(dir.Path()) + " = 0", placed),
+            placed)
             << "the folder flushed after:" << seen;
         EXPECT_EQ(test::read_file(out), icon);
+    }
+}
+
+// A run over many files flushes each file before it takes its place, as one file's run does,
+// but each output folder only once, after the last file took its place there and before the
+// run ends: what a crash after the run said it was done could undo is nothing.
+TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
+{
+    std::string log = dir.File("calls.log");
+    std::string inputs = dir.File("inputs"), out = dir.File("out"), other = dir.File("other");
+    for (const std::string& folder : {inputs, out, other})
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (const std::string& name : names)
+        test::write_file(inputs + "/" + name + ".bits", test::read_file(bits));
+    // out/d.ico is a link to a file in another folder: that folder is the one d.ico goes in.
+    ASSERT_EQ(symlink((other + "/d.ico").c_str(), (out + "/d.ico").c_str()), 0);
+    // out/e.ico goes into out by another name of it, which is still the one folder.
+    ASSERT_EQ(symlink(out.c_str(), dir.File("again").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("again/e-target.ico").c_str(), (out + "/e.ico").c_str()), 0);
+    struct Case {
+        const char* jobs;
+        std::vector<std::string> flushedFolders; // each once, after every rename
+    };
+    const std::vector<Case> cases = {
+        {"1", {out, other}}, // the calls in the order of the files
+        {"4", {out, other}}, // the files' calls interleaved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("-j ") + c.jobs);
+        unlink(log.c_str());
+        std::vector<std::string> args = {"-q", "-j", c.jobs, "--to", "ico", "-o", out};
+        for (const std::string& name : names)
+            args.push_back(inputs + "/" + name + ".bits");
+        ProcessResult result = test::run_process(translate_argv(args), "",
+            call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<std::string> calls = call_log_lines(log);
+        std::string seen;
+        for (const std::string& call : calls)
+            seen += "\n  " + call;
+        std::vector<int> renames = find_lines(calls,
+            std::string("renameat ") + kTemporaryName + " ([a-d]|e-target)\\.ico = 0");
+        std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
+        ASSERT_EQ(renames.size(), names.size()) << seen;
+        ASSERT_EQ(fileFlushes.size(), names.size()) << "one flush per file:" << seen;
+        // The n-th rename has n files flushed before it, whichever file each is.
+        for (size_t n = 0; n < renames.size(); n++)
+            EXPECT_LT(fileFlushes[n], renames[n]) << "file " << n << " flushed first:" << seen;
+        EXPECT_EQ(find_lines(calls, "fsync folder .*").size(), c.flushedFolders.size()) << seen;
+        for (const std::string& folder : c.flushedFolders) {
+            std::vector<int> flushes =
+                find_lines(calls, "fsync folder " + folder_identity(folder) + " = 0");
+            ASSERT_EQ(flushes.size(), 1u) << folder << " flushed once:" << seen;
+            EXPECT_GT(flushes[0], renames.back()) << folder << " flushed last:" << seen;
+        }
+        for (const std::string& name : names)
+            EXPECT_EQ(test::read_file(out + "/" + name + ".ico"), icon) << name;
+        EXPECT_TRUE(S_ISLNK(stat_of(out + "/d.ico").st_mode));
+        EXPECT_TRUE(S_ISLNK(stat_of(out + "/e.ico").st_mode));
     }
 }
 

@@ -8,14 +8,18 @@
 #include "Input.h"
 #include "MemoryBudget.h"
 #include "Options.h"
+#include "Output.h"
 #include "Reporter.h"
 
 #include <Errors.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <errno.h>
+#include <mutex>
 #include <sched.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -23,6 +27,8 @@
 #include <unistd.h>
 
 namespace {
+
+const int kThreadsPerWorker = 4;
 
 int processor_count()
 {
@@ -33,11 +39,43 @@ int processor_count()
     return online > 0 ? (int)online : 1;
 }
 
+// The turns at the processors: as many conversions run at once as there are turns, however
+// many more threads wait on the disk for their outputs to be flushed.
+class Turns : public DiskWait {
+public:
+    explicit Turns(int count) : free(count) {}
+
+    void Take()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        given.wait(guard, [this] { return free > 0; });
+        free--;
+    }
+
+    void Give()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            free++;
+        }
+        given.notify_one();
+    }
+
+    void Start() override { Give(); }
+    void End() override { Take(); }
+
+private:
+    std::mutex lock;
+    std::condition_variable given;
+    int free;
+};
+
 class Workers {
 public:
     Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs, const OutputSettings& settings,
-        MemoryBudget& memory, Reporter& reporter)
-        : roster(roster), jobs(jobs), settings(settings), memory(memory), reporter(reporter)
+        MemoryBudget& memory, Turns& turns, Reporter& reporter)
+        : roster(roster), jobs(jobs), settings(settings), memory(memory), turns(turns),
+          reporter(reporter)
     {
     }
 
@@ -73,13 +111,18 @@ private:
         }
         // Large images wait until the memory they need is free, so fewer run at a time.
         MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
-        return convert_file(roster, job.conversion, settings, reporter);
+        // Taken with the memory held, never waited for while holding a turn.
+        turns.Take();
+        bool ok = convert_file(roster, job.conversion, settings, reporter);
+        turns.Give();
+        return ok;
     }
 
     BTranslatorRoster& roster;
     const std::vector<Job>& jobs;
     const OutputSettings& settings;
     MemoryBudget& memory;
+    Turns& turns;
     Reporter& reporter;
     std::atomic<size_t> next{0};
     std::atomic<size_t> failures{0};
@@ -165,8 +208,24 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
 
     reporter.StartProgress(planned.size());
     MemoryBudget memory(memoryBudget > 0 ? memoryBudget : default_memory_budget());
-    Workers pool(roster, planned, settings, memory, reporter);
-    pool.Run(workers);
+    // Every output's folder is flushed once, after the last file took its place and before
+    // the run ends, instead of once per file.
+    BOutputFolders folders;
+    // A worker whose output is being flushed lets another convert: the threads outnumber
+    // the workers, the turns at the processors do not. One worker takes the files one after
+    // another, in order.
+    Turns turns(workers);
+    OutputSettings batchSettings = settings;
+    batchSettings.folders = &folders;
+    batchSettings.diskWait = &turns;
+    Workers pool(roster, planned, batchSettings, memory, turns, reporter);
+    // No more threads than -j allows workers: each may hold a temporary file that a signal
+    // must be able to remove.
+    int threads = workers == 1 ? 1 : std::min(workers * kThreadsPerWorker, kMaxJobs);
+    pool.Run((int)std::min((size_t)threads, planned.size()));
+    status_t flushed = folders.Flush();
     reporter.EndProgress();
-    return pool.Failures() > 0 ? kExitFailed : kExitOK;
+    if (flushed != B_OK)
+        reporter.Error(folders.FailedFolder(), "cannot flush the folder", flushed);
+    return pool.Failures() > 0 || flushed != B_OK ? kExitFailed : kExitOK;
 }

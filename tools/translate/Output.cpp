@@ -103,7 +103,11 @@ status_t Output::Open(Failure& failure)
 
 status_t Output::Commit(Failure& failure)
 {
-    status_t status = file.Commit();
+    if (settings.diskWait != nullptr)
+        settings.diskWait->Start();
+    status_t status = file.Commit(settings.folders);
+    if (settings.diskWait != nullptr)
+        settings.diskWait->End();
     if (status != B_OK)
         describe(file.FailedStep(), failure);
     return status;
