@@ -8,9 +8,11 @@
 #include "ImageReport.h"
 #include "Input.h"
 #include "Options.h"
+#include "Output.h"
 #include "Reporter.h"
 
 #include <Errors.h>
+#include <OutputFile.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
@@ -209,7 +211,11 @@ int extract_images(BTranslatorRoster& roster, const std::vector<std::string>& in
     }
     if (type == 0)
         type = roster.WritesFormat(kPNGType) ? kPNGType : (uint32)B_TRANSLATOR_BITMAP;
-    Extraction extraction(roster, inputs, directory, type, request, settings, reporter);
+    // The folder is flushed once, after the last image took its place, as in a run with -o.
+    BOutputFolders folders;
+    OutputSettings extractionSettings = settings;
+    extractionSettings.folders = &folders;
+    Extraction extraction(roster, inputs, directory, type, request, extractionSettings, reporter);
     reporter.StartProgress(inputs.size());
     bool ok = true;
     for (const std::string& in : inputs) {
@@ -217,6 +223,9 @@ int extract_images(BTranslatorRoster& roster, const std::vector<std::string>& in
         reporter.FileDone(!extracted);
         ok = extracted && ok;
     }
+    status_t flushed = folders.Flush();
     reporter.EndProgress();
-    return ok ? kExitOK : kExitFailed;
+    if (flushed != B_OK)
+        reporter.Error(folders.FailedFolder(), "cannot flush the folder", flushed);
+    return ok && flushed == B_OK ? kExitOK : kExitFailed;
 }
