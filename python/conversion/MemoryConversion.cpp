@@ -76,6 +76,24 @@ bool is_own_format(BTranslatorRoster& roster, BPositionIO& input, const MemoryRe
     return identify(roster, input, message, info) == B_OK && info.type == request.type;
 }
 
+// What translate says of bytes that no translator recognises.
+const char kUnrecognisedWords[] = "no loaded translator recognises this file";
+
+// The words of a failure that the translators gave none for, as translate says them.
+std::string untold_failure_words(BTranslatorRoster& roster, BPositionIO& input,
+    const MemoryRequest& request, status_t status)
+{
+    if (status != B_NO_TRANSLATOR)
+        return "cannot translate to " + type_text(request.type) + ": " + status_description(status);
+    BMessage message;
+    add_request(request, message);
+    translator_info info;
+    if (identify(roster, input, message, info) != B_OK)
+        return kUnrecognisedWords;
+    return "no loaded translator converts " + type_text(info.type) + " to " +
+        type_text(request.type);
+}
+
 void fail(MemoryResult& result, status_t status, const std::string& words)
 {
     result.status = status;
@@ -119,8 +137,7 @@ void convert(BTranslatorRoster& roster, BPositionIO& input, const MemoryRequest&
         if (message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &text) == B_OK && text != NULL &&
             *text != '\0')
             return fail(result, status, text);
-        return fail(result, status,
-            "cannot translate to " + type_text(request.type) + ": " + status_description(status));
+        return fail(result, status, untold_failure_words(roster, input, request, status));
     }
     const char* text = NULL;
     for (int32 i = 0; message.FindString(B_TRANSLATOR_EXT_WARNING_TEXT, i, &text) == B_OK; i++)
@@ -285,7 +302,7 @@ Identification identify_memory(BTranslatorRoster& roster, const void* data, size
         translator_info info;
         found.status = identify(roster, input, message, info);
         if (found.status != B_OK) {
-            found.words = std::string("not recognised: ") + status_description(found.status);
+            found.words = kUnrecognisedWords;
             return found;
         }
         const char* name = "?";

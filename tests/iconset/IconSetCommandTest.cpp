@@ -48,20 +48,29 @@ protected:
 
 } // namespace
 
-TEST_F(IconSetCommand, IdentifyShowsTheCount)
+// Every image, one line each, the one a conversion gives marked; bitmap images take their
+// header, palette, XOR and AND rows (16 x 16 at 8 bits: 40 + 1,024 + 256 + 64 bytes).
+TEST_F(IconSetCommand, IdentifyListsEveryImage)
 {
     const struct {
         const char* file;
         const char* translator;
         const char* name;
-        const char* images; // the count, and the image a conversion gives
+        const char* images; // the count, and each image
     } cases[] = {
         {"plain.ico", "Windows Icon Sets", "Windows icon, 3 images, 48 \u00d7 48 32 bit",
-            "  images 3\n  converts image 1: 48 \u00d7 48, 32 bit\n"},
+            "  images 3, * is the one a conversion gives\n"
+            "      0: 16x16, 8 bit, bitmap, 1,384 bytes\n"
+            "    * 1: 48x48, 32 bit, bitmap, 9,640 bytes\n"
+            "      2: 32x32, 4 bit, bitmap, 744 bytes\n"},
+        // The one-image translator converts it; the icon set translator reports its image.
         {"one.ico", "Windows Icon Images", "Windows Icon 4 bit image",
-            "  images 1\n  converts image 0: 32 \u00d7 32, 4 bit\n"},
+            "  images 1, * is the one a conversion gives\n"
+            "    * 0: 32x32, 4 bit, bitmap, 744 bytes\n"},
         {"png.ico", "Windows Icon Sets", "Windows icon, 2 images, 64 \u00d7 64 32 bit",
-            "  images 2\n  converts image 1: 64 \u00d7 64, 32 bit\n"},
+            "  images 2, * is the one a conversion gives\n"
+            "      0: 16x16, 8 bit, bitmap, 1,384 bytes\n"
+            "    * 1: 64x64, 32 bit, PNG, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -76,9 +85,12 @@ TEST_F(IconSetCommand, IdentifyShowsTheCount)
     EXPECT_TRUE(contains(named.out, "Windows Icon Sets")) << named.out;
     EXPECT_TRUE(contains(named.out, "name \"Windows icon, 3 images, 48 \u00d7 48 32 bit\""))
         << named.out;
-    EXPECT_TRUE(contains(named.out, "  converts image 1: 48 \u00d7 48, 32 bit\n")) << named.out;
+    EXPECT_TRUE(contains(named.out, "    * 1: 48x48, 32 bit, bitmap, 9,640 bytes\n")) << named.out;
     ProcessResult third = translate({"--identify", "--image", "2", dir.File("plain.ico")});
-    EXPECT_TRUE(contains(third.out, "  converts image 2: 32 \u00d7 32, 4 bit\n")) << third.out;
+    EXPECT_TRUE(contains(third.out,
+        "      1: 48x48, 32 bit, bitmap, 9,640 bytes\n"
+        "    * 2: 32x32, 4 bit, bitmap, 744 bytes\n"))
+        << third.out;
 }
 
 TEST_F(IconSetCommand, ImageTakesThatImage)
@@ -136,7 +148,7 @@ TEST_F(IconSetCommand, AnImageTheFileLacksIsAnError)
         // A file that no translator reads holds no images to count: it is not recognised.
         {{"--image", "1", dir.File("notes.txt"), dir.File("x.bits")},
             "translate: " + dir.File("notes.txt") +
-                ": cannot translate to 'bits': No translator found (B_NO_TRANSLATOR)\n"},
+                ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
     };
     for (const auto& c : cases) {
         ProcessResult result = translate(c.args);

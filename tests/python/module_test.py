@@ -209,14 +209,14 @@ class Failures(unittest.TestCase):
     ROWS = [
         # (input, request, status, words)
         (b"no image here", {}, "B_NO_TRANSLATOR",
-         "cannot translate to 'PNG ': No translator found"),
+         "no loaded translator recognises this file"),
         ("sunset-48.ico", {"image": 9}, "B_BAD_INDEX",
          "there is no image 9: it holds 1 image, counted from 0"),
         ("sunset-48.ico", {"image": -1}, "B_BAD_VALUE", "image: images are counted from 0"),
         ("sunset-48.ico", {"to": "webp2"}, "B_BAD_VALUE", 'unknown output type "webp2"'),
         # A type code that no translator writes.
         ("sunset-48.ico", {"to": "tiff"}, "B_NO_TRANSLATOR",
-         "cannot translate to 'tiff': No translator found"),
+         "no loaded translator converts 'ICO ' to 'tiff'"),
         ("hills-32.png", {"sizes": [16]}, "B_BAD_VALUE",
          "sizes: no translator writes 'PNG ' at several sizes"),
         ("hills-32.png", {"to": "ico", "sizes": [16, 300]}, "B_BAD_VALUE",
@@ -226,7 +226,7 @@ class Failures(unittest.TestCase):
         ("hills-32.png", {"to": "ico", "hotspot": (70000, 1)}, "B_BAD_VALUE",
          "hotspot: give x and y from 0 to 65535"),
         (struct.pack("<HHH", 0, 1, 1), {}, "B_NO_TRANSLATOR",  # an icon of no directory
-         "cannot translate to 'PNG ': No translator found"),
+         "no loaded translator recognises this file"),
         (read_bytes(os.path.join(os.path.dirname(__file__), "..", "..", "fuzz", "corpus", "anicursor",
                            "cut-in-anih.ani")), {}, "B_BAD_DATA",
          "damaged animated cursor: the anih chunk holds 10 bytes, fewer than the 36 of its header"),
@@ -250,7 +250,7 @@ class Failures(unittest.TestCase):
         with self.assertRaises(quorven.Error) as caught:
             quorven.identify(b"\x00" * 100)
         self.assertEqual((caught.exception.status, caught.exception.words),
-                         ("B_NO_TRANSLATOR", "not recognised: No translator found"))
+                         ("B_NO_TRANSLATOR", "no loaded translator recognises this file"))
 
 
 def identify_lines(path):

@@ -124,7 +124,8 @@ TEST_F(TranslateCommand, IdentifyDescribesEachFileOrSaysWhyNot)
     EXPECT_TRUE(contains(result.err,
         "translate: " + dir.Path() + ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"));
     EXPECT_TRUE(contains(result.err,
-        "translate: " + emptyFile + ": not recognised: No translator found (B_NO_TRANSLATOR)\n"));
+        "translate: " + emptyFile +
+            ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"));
 
     EXPECT_EQ(translate({"--identify", bits}).exitStatus, 0);
 }

@@ -56,8 +56,7 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
                 ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"},
         {"an input no translator knows", {"--to", "ico", text, out},
             "translate: " + text +
-                ": cannot translate to 'ICO ': No translator found "
-                "(B_NO_TRANSLATOR)\n"},
+                ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
         {"a bitmap too wide for an icon", {"--to", "ico", odd, out},
             "translate: " + odd +
                 ": icons are made from bitmaps of at most 16384 pixels a "
@@ -96,7 +95,7 @@ TEST(TranslateErrors, IdentifyFailuresHaveTheSameForm)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
         "translate: " + text +
-            ": not recognised: No translator found (B_NO_TRANSLATOR)\n"
+            ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"
             "translate: " +
             dir.File("missing") +
             ": cannot open: No such file or directory "
@@ -293,7 +292,8 @@ TEST(TranslateErrors, IdentifyOfAnImageTheFileLacksFailsAsTheTranslationDoes)
     EXPECT_EQ(mixed.exitStatus, 1);
     EXPECT_EQ(mixed.err, lacking(one, 1, "1 image") + lacking(png, 1, "1 image"));
     EXPECT_TRUE(test::contains(mixed.out, two + ": ")) << mixed.out;
-    EXPECT_TRUE(test::contains(mixed.out, "  images 2\n")) << mixed.out;
+    EXPECT_TRUE(test::contains(mixed.out, "    * 1: 16x16, 8 bit, bitmap, 1,384 bytes\n"))
+        << mixed.out;
     EXPECT_FALSE(test::contains(mixed.out, one + ": ")) << mixed.out;
     ProcessResult first = translate({"--identify", "--image", "0", one, png});
     EXPECT_EQ(first.exitStatus, 0) << first.err;

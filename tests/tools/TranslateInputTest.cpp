@@ -72,7 +72,7 @@ TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiBAnd32Bytes)
     const Case cases[] = {
         // Exactly the limit is read, and then found to be no image.
         {"256 MiB and 32 bytes through a pipe", "head -c 268435488 /dev/zero | " + run,
-            "translate: -: cannot translate to 'ICO ': No translator found (B_NO_TRANSLATOR)\n"},
+            "translate: -: no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
         {"a byte more", "head -c 268435489 /dev/zero | " + run,
             std::string("translate: -") + kTooLarge},
         {"an endless pipe", "yes 2>/dev/null | " + run, std::string("translate: -") + kTooLarge},

@@ -334,6 +334,36 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
     }
 }
 
+// --image all flushes each image's file before it takes its place and the folder once, after
+// the last.
+TEST_F(TranslateOutput, EveryImageIsFlushedFirstAndTheFolderOnceAtTheEnd)
+{
+    std::string log = dir.File("calls.log"), out = dir.File("out"), in = dir.File("app.ico");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    ProcessResult made = test::run_process(
+        translate_argv({"--sizes", "48,32,16", SAMPLES_DIR "/planet-256.png", in}));
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    ProcessResult result = test::run_process(translate_argv({"--image", "all", "-o", out, in}), "",
+        call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> calls = call_log_lines(log);
+    std::string seen;
+    for (const std::string& call : calls)
+        seen += "\n  " + call;
+    std::vector<int> renames = find_lines(calls,
+        std::string("renameat ") + kTemporaryName + " app-[0-2]-(48x48|32x32|16x16)\\.png = 0");
+    std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
+    ASSERT_EQ(renames.size(), 3u) << seen;
+    ASSERT_EQ(fileFlushes.size(), 3u) << "one flush per image:" << seen;
+    for (size_t n = 0; n < renames.size(); n++)
+        EXPECT_LT(fileFlushes[n], renames[n]) << "image " << n << " flushed first:" << seen;
+    std::vector<int> folderFlushes = find_lines(calls, "fsync folder .*");
+    ASSERT_EQ(folderFlushes.size(), 1u) << seen;
+    EXPECT_EQ(find_line(calls, "fsync folder " + folder_identity(out) + " = 0"), folderFlushes[0])
+        << seen;
+    EXPECT_GT(folderFlushes[0], renames.back()) << "the folder flushed last:" << seen;
+}
+
 // A run killed outright (SIGKILL, a crash) between the temporary file's getting a name and its
 // rename leaves that file; the next run that writes into the folder removes it.
 TEST_F(TranslateOutput, AKilledRunsTemporaryIsRemovedByTheNextRunInItsFolder)
