@@ -184,19 +184,26 @@ bool refuse_overwritten_inputs(const std::vector<Job>& jobs, Reporter& reporter)
 
 } // namespace
 
-int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
-    const std::string& directory, uint32 type, const ImageRequest& request, int jobs,
-    uint64 memoryBudget, const OutputSettings& settings, Reporter& reporter)
+bool is_output_folder(const std::string& directory, Reporter& reporter)
 {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
         reporter.Error(directory, "cannot write into", status_from_errno(errno));
-        return kExitFailed;
+        return false;
     }
     if (!S_ISDIR(info.st_mode)) {
         reporter.Error(directory, "cannot write into", B_NOT_A_DIRECTORY);
-        return kExitFailed;
+        return false;
     }
+    return true;
+}
+
+int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
+    const std::string& directory, uint32 type, const ImageRequest& request, int jobs,
+    uint64 memoryBudget, const OutputSettings& settings, Reporter& reporter)
+{
+    if (!is_output_folder(directory, reporter))
+        return kExitFailed;
     std::vector<Job> planned = plan_jobs(roster, inputs, directory, type, request);
     if (refuse_overwritten_inputs(planned, reporter))
         return kExitFailed;

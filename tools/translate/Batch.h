@@ -20,6 +20,9 @@ std::string output_name_for(const std::string& in, const std::string& extension)
 // translator writes the one wanted.
 uint32 default_output_type(BTranslatorRoster& roster, const std::string& in);
 
+// Whether directory is a folder the run can write into; says why not when it is not.
+bool is_output_folder(const std::string& directory, Reporter& reporter);
+
 // Translates every input into directory as type (0: each its default_output_type) with jobs
 // workers (0: one per processor), each with the same request, the conversions running at
 // once holding at most memoryBudget bytes between them as far as their inputs tell (0: the

@@ -200,15 +200,8 @@ int extract_images(BTranslatorRoster& roster, const std::vector<std::string>& in
     const std::string& directory, uint32 type, const ImageRequest& request,
     const OutputSettings& settings, Reporter& reporter)
 {
-    struct stat info;
-    if (stat(directory.c_str(), &info) != 0) {
-        reporter.Error(directory, "cannot write into", status_from_errno(errno));
+    if (!is_output_folder(directory, reporter))
         return kExitFailed;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        reporter.Error(directory, "cannot write into", B_NOT_A_DIRECTORY);
-        return kExitFailed;
-    }
     if (type == 0)
         type = roster.WritesFormat(kPNGType) ? kPNGType : (uint32)B_TRANSLATOR_BITMAP;
     // The folder is flushed once, after the last image took its place, as in a run with -o.
