@@ -24,8 +24,8 @@ WIDE_LOOP void filter_sub(const uint8* __restrict row, size_t size, size_t bpp,
         out[i] = (uint8)(row[i] - row[i - bpp]);
 }
 
-WIDE_LOOP void filter_up(const uint8* __restrict row, const uint8* __restrict previous,
-    size_t size, uint8* __restrict out)
+WIDE_LOOP void filter_up(const uint8* __restrict row, const uint8* __restrict previous, size_t size,
+    uint8* __restrict out)
 {
     for (size_t i = 0; i < size; i++)
         out[i] = (uint8)(row[i] - previous[i]);
@@ -68,8 +68,8 @@ __m128i paeth_lanes(__m128i left, __m128i above, __m128i corner)
     __m128i toCorner = absolute(_mm_add_epi16(toLeft, toAbove));
     toLeft = absolute(toLeft);
     toAbove = absolute(toAbove);
-    __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(toLeft, toAbove),
-        _mm_cmpgt_epi16(toLeft, toCorner));
+    __m128i notLeft =
+        _mm_or_si128(_mm_cmpgt_epi16(toLeft, toAbove), _mm_cmpgt_epi16(toLeft, toCorner));
     __m128i useCorner = _mm_cmpgt_epi16(toAbove, toCorner);
     __m128i nearer =
         _mm_or_si128(_mm_and_si128(useCorner, corner), _mm_andnot_si128(useCorner, above));
@@ -163,7 +163,8 @@ uint64 signed_byte_sum(const uint8* bytes, size_t size)
         __m128i size8 = _mm_min_epu8(value, _mm_sub_epi8(zero, value));
         sums = _mm_add_epi64(sums, _mm_sad_epu8(size8, zero));
     }
-    uint64 sum = (uint64)_mm_cvtsi128_si64(sums) + (uint64)_mm_cvtsi128_si64(_mm_srli_si128(sums, 8));
+    uint64 sum =
+        (uint64)_mm_cvtsi128_si64(sums) + (uint64)_mm_cvtsi128_si64(_mm_srli_si128(sums, 8));
     for (; i < size; i++)
         sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
     return sum;

@@ -35,11 +35,11 @@ Bytes unfilter(int type, const uint8* filtered, const Bytes& above, size_t size,
         int left = i >= bpp ? row[i - bpp] : 0;
         int up = above.empty() ? 0 : above[i];
         int corner = i >= bpp && !above.empty() ? above[i - bpp] : 0;
-        int predicted = type == PNG::kFilterSub   ? left
-            : type == PNG::kFilterUp              ? up
-            : type == PNG::kFilterAverage         ? (left + up) / 2
-            : type == PNG::kFilterPaeth           ? paeth(left, up, corner)
-                                                  : 0;
+        int predicted = type == PNG::kFilterSub ? left
+            : type == PNG::kFilterUp            ? up
+            : type == PNG::kFilterAverage       ? (left + up) / 2
+            : type == PNG::kFilterPaeth         ? paeth(left, up, corner)
+                                                : 0;
         row[i] = (uint8)(filtered[i] + predicted);
     }
     return row;
@@ -73,8 +73,18 @@ struct Shape {
 
 // Lengths below, on and past the 16-byte steps, at each pixel width a PNG has.
 const Shape kShapes[] = {
-    {1, 1}, {3, 3}, {15, 1}, {16, 2}, {17, 1}, {33, 3}, {64, 4}, {67, 1}, {100, 4}, {257, 1},
-    {96, 6}, {160, 8},
+    {1, 1},
+    {3, 3},
+    {15, 1},
+    {16, 2},
+    {17, 1},
+    {33, 3},
+    {64, 4},
+    {67, 1},
+    {100, 4},
+    {257, 1},
+    {96, 6},
+    {160, 8},
 };
 
 } // namespace
@@ -89,8 +99,8 @@ TEST(PngFilters, EachFilterUndoesToItsRows)
             Bytes above;
             for (size_t y = 0; y < rows.size(); y++) {
                 Bytes out(shape.size);
-                PNG::filter_row(type, rows[y].data(), y > 0 ? rows[y - 1].data() : NULL,
-                    shape.size, shape.bpp, out.data());
+                PNG::filter_row(type, rows[y].data(), y > 0 ? rows[y - 1].data() : NULL, shape.size,
+                    shape.bpp, out.data());
                 above = unfilter(type, out.data(), above, shape.size, shape.bpp);
                 ASSERT_EQ(above, rows[y]) << "row " << y << " undoes otherwise";
             }
@@ -113,8 +123,8 @@ TEST(PngFilters, LinesNameTheFilterTheyHold)
             shape.bpp, scratch.data(), forms.back().data());
         for (int type : {PNG::kFilterSub, PNG::kFilterUp}) {
             forms.emplace_back((shape.size + 1) * rows.size());
-            PNG::filter_rows_with(type, stored.data(), shape.size, (uint32)rows.size(),
-                shape.size, shape.bpp, forms.back().data());
+            PNG::filter_rows_with(type, stored.data(), shape.size, (uint32)rows.size(), shape.size,
+                shape.bpp, forms.back().data());
         }
         for (size_t form = 0; form < forms.size(); form++) {
             Bytes above;
