@@ -1,7 +1,9 @@
 // Encoding of bitmaps as PNG: a first pass over the rows takes a census of their colours,
 // which decides the most compact lossless colour type and bit depth; a second pass packs
-// each row into that type and hands it to libspng, which writes the PNG to the target as
-// it goes. Rows are read twice rather than held, so a bitmap costs two rows of memory.
+// each row into that type. A bitmap of up to kMaxWholeImageBytes of rows is held whole and
+// its PNG built in memory and written in one write (PNGWriter.h); a larger one has each row
+// handed to libspng, which writes the PNG to the target as it goes, and costs two rows of
+// memory.
 #include "PNGPrivate.h"
 
 #include <Errors.h>
@@ -489,7 +491,8 @@ Format direct_format(const ColorCensus& census)
     return Codec::write_all(target, png.bytes.get(), png.size, B_IO_ERROR, "PNG data offered");
 }
 
-// Packs every row and hands it to libspng, which writes the PNG to target as it goes.
+// The PNG of the rows, built whole when they fit kMaxWholeImageBytes; else every row packed
+// and handed to libspng, which writes the PNG to target as it goes.
 [[nodiscard]] Result<> write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
     ColorCensus& census, uint32* colors, BPositionIO& target)
 {
