@@ -10,6 +10,8 @@
 #   lib/pkgconfig/quorven*.pc                      pkg-config files, quorven.pc for all
 #   lib/cmake/Quorven/                             the CMake package: Quorven::be, ...
 #   bin/                                           the command-line tools
+#   share/man/man1/, share/bash-completion/        their manual pages and completion
+#   share/doc/quorven/                             the licence, README and documents
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -110,6 +112,14 @@ function(quorven_install_program target)
         INSTALL_RPATH "${run_path}"
         BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# The licence, the README and the documents, into share/doc/quorven.
+function(quorven_install_documents)
+    set(docs ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorven)
+    install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${docs})
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${docs}/docs
+        FILES_MATCHING PATTERN "*.md")
 endfunction()
 
 # The CMake package and the pkg-config file for everything; called once, at the end.

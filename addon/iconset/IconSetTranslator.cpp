@@ -17,22 +17,26 @@ extern "C" {
 const translation_format sInputFormats[] = {
     {ICON_SET_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-icon", "Windows icon"},
     {ICON_SET_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-win-bitmap", "Windows cursor"},
-    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image"},
+    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 
 const translation_format sOutputFormats[] = {
     {ICON_SET_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.7f, 0.7f, "image/x-icon", "Windows icon"},
-    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image"},
+    {ICON_SET_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.7f, 0.7f, "image/x-win-bitmap", "Windows cursor"},
+    {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 }
 
-// The image index and the sizes are read from each request's message; their rows say that
-// this translator reads them (-1: the largest image; 0: the default sizes).
+// The image index, the sizes and a cursor's hotspot are read from each request's message;
+// their rows say that this translator reads them (-1: the largest image; 0: the default
+// sizes; 0, 0: the top left pixel).
 static const TranSetting sDefaultSettings[] = {
     {B_TRANSLATOR_EXT_HEADER_ONLY, kSettingTypeBool, 0},
     {B_TRANSLATOR_EXT_DATA_ONLY, kSettingTypeBool, 0},
     {B_TRANSLATOR_EXT_IMAGE_INDEX, kSettingTypeInt32, -1},
     {B_TRANSLATOR_EXT_IMAGE_SIZES, kSettingTypeInt32, 0},
+    {B_TRANSLATOR_EXT_CURSOR_HOTSPOT_X, kSettingTypeInt32, 0},
+    {B_TRANSLATOR_EXT_CURSOR_HOTSPOT_Y, kSettingTypeInt32, 0},
 };
 
 // When the caller names an image, or the file holds several, this translator's answer ranks
@@ -85,6 +89,8 @@ void report_images(BMessage* message, const ICO::IconSet& set, int32 preferred)
         (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_STORAGE,
             image.encoding == ICO::kPNGImage ? (int32)'PNG ' : (int32)'BMP ');
         (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_BYTES, (int32)image.dataSize);
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_HOTSPOT_X, image.hotspotX);
+        (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_HOTSPOT_Y, image.hotspotY);
     }
     if (set.CountImages() > 0)
         (void)message->AddInt32(B_TRANSLATOR_EXT_IMAGE_DEFAULT, preferred);
@@ -112,6 +118,27 @@ Codec::Result<> asked_sizes(const BMessage* message, uint16* sizes, int32& count
             return Codec::Failure(B_BAD_VALUE, "icon images are 1 to 256 pixels a side, not %ld",
                 (long)size);
         sizes[count++] = (uint16)size;
+    }
+    return Codec::Result<>();
+}
+
+// The hotspot of the cursor the message asks for: 0, 0 unless it names one. B_BAD_VALUE for
+// a field of another type or a value below 0.
+Codec::Result<> asked_hotspot(const BMessage* message, ICO::CursorHotspot& hotspot)
+{
+    const char* const fields[2] = {B_TRANSLATOR_EXT_CURSOR_HOTSPOT_X,
+        B_TRANSLATOR_EXT_CURSOR_HOTSPOT_Y};
+    uint32* values[2] = {&hotspot.x, &hotspot.y};
+    for (int32 i = 0; i < 2; i++) {
+        *values[i] = 0;
+        type_code type;
+        if (message == NULL || message->GetInfo(fields[i], &type) != B_OK)
+            continue;
+        int32 value = -1;
+        if (type != B_INT32_TYPE || message->FindInt32(fields[i], &value) != B_OK || value < 0)
+            return Codec::Failure(B_BAD_VALUE,
+                "a cursor's hotspot is two whole numbers of 0 or more");
+        *values[i] = (uint32)value;
     }
     return Codec::Result<>();
 }
@@ -200,19 +227,58 @@ status_t IconSetTranslator::DerivedTranslate(BPositionIO* source, const translat
     if (sourceKind == kSourceBitmapStream) {
         if (outputType != ICON_SET_ICO_TYPE)
             return B_NO_TRANSLATOR;
-        uint16 sizes[256];
-        int32 count = 0;
-        Codec::Result<> asked = asked_sizes(settingsMessage, sizes, count);
-        if (!asked.IsOk())
-            return report_result(settingsMessage, asked);
-        TranslatorBitmap header;
-        status_t status = identify_bits_header(source, NULL, &header);
-        if (status != B_OK)
-            return status;
-        return report_result(settingsMessage,
-            ICO::convert_bits_to_icon_set(*source, header, sizes, count, *destination));
+        return WriteFromBits(*source, settingsMessage, false, *destination);
     }
     return B_NO_TRANSLATOR;
+}
+
+status_t IconSetTranslator::WriteFromBits(BPositionIO& source, BMessage* settingsMessage,
+    bool cursor, BPositionIO& destination)
+{
+    // Sizes and hotspot are looked at before the header, so that a request that cannot be met
+    // reads nothing.
+    uint16 sizes[256];
+    int32 count = 0;
+    Codec::Result<> asked = asked_sizes(settingsMessage, sizes, count);
+    ICO::CursorHotspot hotspot = {0, 0};
+    if (asked.IsOk() && cursor)
+        asked = asked_hotspot(settingsMessage, hotspot);
+    if (!asked.IsOk())
+        return report_result(settingsMessage, asked);
+    TranslatorBitmap header;
+    status_t status = identify_bits_header(&source, NULL, &header);
+    if (status != B_OK)
+        return status;
+    return report_result(settingsMessage,
+        ICO::convert_bits_to_icon_set(source, header, sizes, count, destination,
+            cursor ? &hotspot : NULL));
+}
+
+// The base routes a bitmap-group translator's own type alone, and a cursor is an icon with a
+// hotspot: it is asked of the same sources, and written from bitmap streams only (a cursor
+// asked for as a cursor is not made over).
+status_t IconSetTranslator::Identify(BPositionIO* source, const translation_format* format,
+    BMessage* settingsMessage, translator_info* info, uint32 outputType)
+{
+    if (outputType == ICON_SET_CURSOR_TYPE)
+        outputType = ICON_SET_ICO_TYPE;
+    return BaseTranslator::Identify(source, format, settingsMessage, info, outputType);
+}
+
+status_t IconSetTranslator::Translate(BPositionIO* source, const translator_info* info,
+    BMessage* settingsMessage, uint32 outputType, BPositionIO* destination)
+{
+    if (outputType != ICON_SET_CURSOR_TYPE)
+        return BaseTranslator::Translate(source, info, settingsMessage, outputType, destination);
+    uint32 iconType = ICON_SET_ICO_TYPE;
+    status_t kind = BitsCheck(source, settingsMessage, iconType);
+    if (kind < 0)
+        return kind;
+    if (kind != 0)
+        return B_NO_TRANSLATOR;
+    if (destination == NULL)
+        return B_BAD_VALUE;
+    return WriteFromBits(*source, settingsMessage, true, *destination);
 }
 
 BView* IconSetTranslator::NewConfigView(TranslatorSettings* settings)

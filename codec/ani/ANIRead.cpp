@@ -4,6 +4,9 @@
 // it is asked for.
 #include "ANI.h"
 
+#include "CodecStreams.h"
+#include "CodecWords.h"
+
 #include <string.h>
 
 #include <algorithm>
@@ -18,37 +21,8 @@ namespace {
 // The longest INFO string kept: titles and artists are short.
 const uint32 kMaxInfoText = 256;
 
-[[nodiscard]] ssize_t read_at_fully(BPositionIO& stream, off_t position, void* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got =
-            stream.ReadAt(position + (off_t)done, static_cast<uint8*>(buffer) + done, size - done);
-        if (got < 0)
-            return got;
-        if (got == 0)
-            break;
-        done += (size_t)got;
-    }
-    return (ssize_t)done;
-}
-
-std::string with_separators(uint64 value)
-{
-    std::string digits = std::to_string(value);
-    std::string text;
-    for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
-std::string count_of(uint64 count, const char* one, const char* many)
-{
-    return with_separators(count) + " " + (count == 1 ? one : many);
-}
+using Codec::count_of;
+using Codec::with_separators;
 
 bool is_id(const chunk_header& header, const char* id)
 {
@@ -74,7 +48,7 @@ public:
     // Reads bytes of the file; B_BAD_DATA when fewer are there than the walk found.
     [[nodiscard]] status_t ReadFile(uint64 offset, void* buffer, size_t size)
     {
-        ssize_t got = read_at_fully(stream, start + (off_t)offset, buffer, size);
+        ssize_t got = Codec::read_at_fully(stream, start + (off_t)offset, buffer, size);
         if (got < 0)
             return (status_t)got;
         return (size_t)got == size ? B_OK : Damaged("the file cannot be read in full");
@@ -158,7 +132,7 @@ status_t AnimatedCursor::Read(BPositionIO& stream)
     uint64 fileSize = end > start ? (uint64)(end - start) : 0;
 
     uint8 form[12];
-    ssize_t got = read_at_fully(stream, start, form, sizeof(form));
+    ssize_t got = Codec::read_at_fully(stream, start, form, sizeof(form));
     if (got < 0)
         return (status_t)got;
     if ((size_t)got != sizeof(form) || memcmp(form, "RIFF", 4) != 0 ||
@@ -321,7 +295,8 @@ status_t AnimatedCursor::ReadFrame(BPositionIO& stream, int32 index, std::vector
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }
-    ssize_t got = read_at_fully(stream, start + (off_t)frame.offset, data.data(), frame.size);
+    ssize_t got =
+        Codec::read_at_fully(stream, start + (off_t)frame.offset, data.data(), frame.size);
     if (got < 0)
         return (status_t)got;
     if ((size_t)got != frame.size) {

@@ -190,8 +190,11 @@ Result<> IconSet::ReadEntries()
         survey.Note(index, container.EntryAt(index), image, container.FileSize());
         if (image.fault != kReadable)
             continue;
+        const ico_dir_entry& entry = container.EntryAt(index);
+        bool cursor = container.FileType() == kCursorFile;
         found.get()[count++] = SetImage{image.width, image.height, image.depth, image.encoding,
-            index, image.dataOffset, image.dataSize};
+            index, image.dataOffset, image.dataSize, cursor ? (int32)entry.planes : -1,
+            cursor ? (int32)entry.bits_per_pixel : -1};
     }
     count = drop_overlapping(found.get(), count);
 

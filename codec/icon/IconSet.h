@@ -37,6 +37,8 @@ struct SetImage {
     uint16 directoryIndex; // its place in the file's directory
     uint32 dataOffset;     // from the start of the file
     uint32 dataSize;
+    int32 hotspotX; // a cursor image's hotspot, from its directory entry; -1 in an icon
+    int32 hotspotY;
 };
 
 // The readable images of one icon or cursor file, in directory order. Directory entries
@@ -120,6 +122,12 @@ const uint16 kMaxIconSide = 256;
 // Images whose longer side is up to this are written as bitmaps, larger ones (256) as PNG.
 const uint16 kMaxBitmapSide = 255;
 
+// A cursor's hotspot: the pixel of the source bitmap, from its top left, that points.
+struct CursorHotspot {
+    uint32 x;
+    uint32 y;
+};
+
 // Writes the bitmap whose host-order header has been read from source (which stands at its
 // first pixel byte) as an icon, the largest image first in the directory and the data, as
 // readers that take the first entry want it. The bitmap may have up to
@@ -140,8 +148,14 @@ const uint16 kMaxBitmapSide = 255;
 // depth the one-image encoder's rules give; images of 256 are 8-bit RGBA PNGs. Every
 // refusal comes before the first byte is written, and says why: "every size asked for is
 // larger than this 32 x 32 bitmap".
+//
+// With a hotspot the file is a cursor (type 2) of the same images, each entry's planes and
+// bit-count fields holding the hotspot scaled with its image: the pixel of the image that
+// covers the source's hotspot pixel. A hotspot outside the bitmap is B_MISMATCHED_VALUES
+// ("the hotspot 40,40 lies outside this 32 x 32 bitmap"), before anything is read.
 [[nodiscard]] Codec::Result<> convert_bits_to_icon_set(BPositionIO& source,
-    const TranslatorBitmap& header, const uint16* sizes, int32 count, BPositionIO& target);
+    const TranslatorBitmap& header, const uint16* sizes, int32 count, BPositionIO& target,
+    const CursorHotspot* hotspot = NULL);
 
 } // namespace ICO
 

@@ -54,6 +54,8 @@ struct Frame {
     uint32 height;
     uint16 depth;
     uint8 colorCount; // the directory entry's: the palette's size, 0 for 256 and above
+    uint16 hotspotX;  // a cursor's, in this image's pixels
+    uint16 hotspotY;
     BMallocIO data;
 };
 
@@ -346,14 +348,42 @@ uint16 frame_start_depth(color_space space)
     return depth == 32 || depth == 16 ? (uint16)depth : 24;
 }
 
-// Header and directory in one write, then each image's data in one write.
-[[nodiscard]] Result<> write_icon(Frame* frames, int32 count, BPositionIO& target)
+// The pixel of a side scaled to scaled pixels that covers pixel at of the side's side pixels.
+uint32 scaled_pixel(uint32 at, uint32 side, uint32 scaled)
+{
+    uint32 pixel = (uint32)((uint64)at * scaled / side);
+    return pixel < scaled ? pixel : scaled - 1;
+}
+
+// Each frame's hotspot: the source's hotspot where the frame's picture puts that pixel, the
+// own-size image fitted to it, every smaller one centred on its square as square_frame
+// places it.
+void place_hotspots(const Plan& plan, const CursorHotspot& hotspot, Frame* frames)
+{
+    uint32 longer = std::max(plan.width, plan.height);
+    for (int32 i = 0; i < plan.count; i++) {
+        uint32 width = plan.ownWidth, height = plan.ownHeight, left = 0, top = 0;
+        if (i > 0 || plan.sizes[0] != plan.ownSide) {
+            uint16 size = plan.sizes[i];
+            width = scaled_side(plan.width, longer, size);
+            height = scaled_side(plan.height, longer, size);
+            left = (size - width) / 2;
+            top = (size - height) / 2;
+        }
+        frames[i].hotspotX = (uint16)(left + scaled_pixel(hotspot.x, plan.width, width));
+        frames[i].hotspotY = (uint16)(top + scaled_pixel(hotspot.y, plan.height, height));
+    }
+}
+
+// Header and directory in one write, then each image's data in one write. A cursor's entries
+// hold each image's hotspot where an icon's hold its planes and bit count.
+[[nodiscard]] Result<> write_icon(Frame* frames, int32 count, uint16 fileType, BPositionIO& target)
 {
     size_t directoryEnd = sizeof(ico_header) + count * sizeof(ico_dir_entry);
     HeapBuffer head = allocate_buffer(directoryEnd);
     if (!head)
         return Failure(B_NO_MEMORY);
-    ico_header header = {0, kIconFile, (uint16)count};
+    ico_header header = {0, fileType, (uint16)count};
     header.SwapFromHost();
     memcpy(head.get(), &header, sizeof(header));
     uint64 offset = directoryEnd;
@@ -364,8 +394,9 @@ uint16 frame_start_depth(color_space space)
         entry.width = (uint8)frames[i].width;
         entry.height = (uint8)frames[i].height;
         entry.color_count = frames[i].colorCount;
-        entry.planes = 1;
-        entry.bits_per_pixel = frames[i].depth;
+        bool cursor = fileType == kCursorFile;
+        entry.planes = cursor ? frames[i].hotspotX : 1;
+        entry.bits_per_pixel = cursor ? frames[i].hotspotY : frames[i].depth;
         entry.data_size = (uint32)frames[i].data.BufferLength();
         entry.data_offset = (uint32)offset;
         offset += entry.data_size;
@@ -421,11 +452,15 @@ void size_plan(int32 width, int32 height, Plan& plan)
 } // namespace
 
 Result<> convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& header,
-    const uint16* sizes, int32 count, BPositionIO& target)
+    const uint16* sizes, int32 count, BPositionIO& target, const CursorHotspot* hotspot)
 {
     int32 width = Codec::edge_length(header.bounds.left, header.bounds.right);
     int32 height = Codec::edge_length(header.bounds.top, header.bounds.bottom);
     CODEC_TRY(check_source(header, width, height));
+    if (hotspot != NULL && (hotspot->x >= (uint32)width || hotspot->y >= (uint32)height))
+        return Failure(B_MISMATCHED_VALUES,
+            "the hotspot %lu,%lu lies outside this %ld x %ld bitmap", (unsigned long)hotspot->x,
+            (unsigned long)hotspot->y, (long)width, (long)height);
     Plan plan;
     size_plan(width, height, plan);
     CODEC_TRY(choose_sizes(sizes, count, plan));
@@ -440,7 +475,9 @@ Result<> convert_bits_to_icon_set(BPositionIO& source, const TranslatorBitmap& h
     if (!frames)
         return Failure(B_NO_MEMORY);
     CODEC_TRY(make_frames(words, plan, frame_start_depth(header.colorSpace), frames.get()));
-    return write_icon(frames.get(), plan.count, target);
+    if (hotspot != NULL)
+        place_hotspots(plan, *hotspot, frames.get());
+    return write_icon(frames.get(), plan.count, hotspot != NULL ? kCursorFile : kIconFile, target);
 }
 
 } // namespace ICO

@@ -2,8 +2,8 @@
 // directory are made here, the images' bytes are read from the program as the file is read,
 // so that neither identifying a program of many groups nor writing a group out holds more
 // than a directory in memory.
+#include "CodecWords.h"
 #include "PE.h"
-#include "PEText.h"
 
 #include <Errors.h>
 
@@ -18,6 +18,9 @@
 namespace PE {
 
 namespace {
+
+using Codec::count_of;
+using Codec::with_separators;
 
 const size_t kCopyChunk = 64 * 1024;
 

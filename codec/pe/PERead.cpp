@@ -5,7 +5,9 @@
 // a directory of the tree reached twice is a loop and refused, and the entries read, the
 // images listed and the groups are bounded by the limits of PE.h.
 #include "PE.h"
-#include "PEText.h"
+
+#include "CodecStreams.h"
+#include "CodecWords.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -21,26 +23,12 @@ namespace PE {
 
 namespace {
 
+using Codec::count_of;
+using Codec::with_separators;
+
 const uint8 kPESignature[4] = {'P', 'E', 0, 0};
 // Resource names longer than this are taken for damage: names are short words.
 const uint32 kMaxNameLength = 256;
-
-// Reads size bytes at position, reading on after a read that moves part; fewer only where the
-// stream ends. A negative status of the stream is passed on.
-[[nodiscard]] ssize_t read_at_fully(BPositionIO& stream, off_t position, void* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got =
-            stream.ReadAt(position + (off_t)done, static_cast<uint8*>(buffer) + done, size - done);
-        if (got < 0)
-            return got;
-        if (got == 0)
-            break;
-        done += (size_t)got;
-    }
-    return (ssize_t)done;
-}
 
 // "0x1f000"
 std::string hex(uint64 value)
@@ -147,7 +135,7 @@ private:
     // fewer bytes than it holds gets here).
     [[nodiscard]] status_t ReadFile(uint64 offset, void* buffer, size_t size)
     {
-        ssize_t got = read_at_fully(stream, start + (off_t)offset, buffer, size);
+        ssize_t got = Codec::read_at_fully(stream, start + (off_t)offset, buffer, size);
         if (got < 0)
             return (status_t)got;
         return (size_t)got == size ? B_OK : Damaged("the file cannot be read in full");
@@ -183,7 +171,7 @@ status_t Reader::ReadHeaders(bool& recognised, bool& wide, bool& library, uint16
     data_directory& resources)
 {
     dos_header dos;
-    ssize_t got = read_at_fully(stream, start, &dos, sizeof(dos));
+    ssize_t got = Codec::read_at_fully(stream, start, &dos, sizeof(dos));
     if (got < 0)
         return (status_t)got;
     if ((size_t)got != sizeof(dos) || dos.magic[0] != 'M' || dos.magic[1] != 'Z')
@@ -192,7 +180,7 @@ status_t Reader::ReadHeaders(bool& recognised, bool& wide, bool& library, uint16
     uint8 signature[4];
     if (signatureAt + sizeof(signature) > fileSize)
         return B_NO_TRANSLATOR;
-    got = read_at_fully(stream, start + (off_t)signatureAt, signature, sizeof(signature));
+    got = Codec::read_at_fully(stream, start + (off_t)signatureAt, signature, sizeof(signature));
     if (got < 0)
         return (status_t)got;
     if ((size_t)got != sizeof(signature) || memcmp(signature, kPESignature, 4) != 0)

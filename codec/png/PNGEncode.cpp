@@ -267,20 +267,6 @@ uint32 order_palette(ColorTable& table)
     return transparent;
 }
 
-uint32 channels_of(uint8 colorType)
-{
-    switch (colorType) {
-    case kColorRGB:
-        return 3;
-    case kColorGreyAlpha:
-        return 2;
-    case kColorRGBA:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 uint64 packed_row_bytes(const Format& format, uint32 width)
 {
     return ((uint64)width * channels_of(format.colorType) * format.bitDepth + 7) / 8;

@@ -70,50 +70,8 @@ bool is_allowed_depth(uint8 colorType, uint8 bitDepth)
     }
 }
 
-uint32 channels_of(uint8 colorType)
-{
-    switch (colorType) {
-    case kColorRGB:
-        return 3;
-    case kColorGreyAlpha:
-        return 2;
-    case kColorRGBA:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
-// Whether every row of the image, and of each of its Adam7 passes that has rows, takes at
-// most 2^32 - 1 bytes with its filter byte: a decoder counts a row's bytes in 32 bits.
-bool rows_fit(uint32 width, uint32 height, uint32 bitsPerPixel, bool interlaced)
-{
-    struct Pass {
-        uint32 width;
-        uint32 height;
-    };
-    Pass passes[7] = {{width, height}};
-    int count = 1;
-    if (interlaced) {
-        passes[0] = {(width + 7) >> 3, (height + 7) >> 3};
-        passes[1] = {(width + 3) >> 3, (height + 7) >> 3};
-        passes[2] = {(width + 3) >> 2, (height + 3) >> 3};
-        passes[3] = {(width + 1) >> 2, (height + 3) >> 2};
-        passes[4] = {(width + 1) >> 1, (height + 1) >> 2};
-        passes[5] = {width >> 1, (height + 1) >> 1};
-        passes[6] = {width, height >> 1};
-        count = 7;
-    }
-    for (int i = 0; i < count; i++) {
-        if (passes[i].width == 0 || passes[i].height == 0)
-            continue;
-        uint64 bytes = ((uint64)bitsPerPixel * passes[i].width + 15) / 8;
-        if (bytes > 0xFFFFFFFFu)
-            return false;
-    }
-    return true;
-}
-
+// Every field as the format defines it. A width whose rows a decoder cannot count in 32 bits
+// is still a PNG: it is refused when it is decoded, not when it is recognised.
 [[nodiscard]] status_t read_header(const uint8* bytes, ImageInfo& info)
 {
     if (memcmp(bytes, kSignature, sizeof(kSignature)) != 0 || load_u32be(bytes + 8) != 13 ||
@@ -125,9 +83,7 @@ bool rows_fit(uint32 width, uint32 height, uint32 bitsPerPixel, bool interlaced)
     uint8 bitDepth = fields[8], colorType = fields[9];
     uint8 compression = fields[10], filter = fields[11], interlace = fields[12];
     if (width == 0 || width > kMaxDimension || height == 0 || height > kMaxDimension ||
-        !is_allowed_depth(colorType, bitDepth) || compression != 0 || filter != 0 ||
-        interlace > 1 ||
-        !rows_fit(width, height, channels_of(colorType) * bitDepth, interlace == 1))
+        !is_allowed_depth(colorType, bitDepth) || compression != 0 || filter != 0 || interlace > 1)
         return B_NO_TRANSLATOR;
     info.width = width;
     info.height = height;
@@ -145,6 +101,20 @@ uint32 chunk_crc(const uint8* bytes, size_t size)
     for (size_t i = 0; i < size; i++)
         c = kCrcTable.entries[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+uint32 channels_of(uint8 colorType)
+{
+    switch (colorType) {
+    case kColorRGB:
+        return 3;
+    case kColorGreyAlpha:
+        return 2;
+    case kColorRGBA:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
 void describe(const ImageInfo& info, char* text, size_t size)

@@ -37,6 +37,9 @@ const size_t kHeaderBytes = 8 + 8 + 13 + 4;
 
 // "PNG image, 48 × 48, RGBA, 8 bit" (", interlaced" when it is), cut to size bytes.
 void describe(const ImageInfo& info, char* text, size_t size);
+// Channels a pixel of the colour type has.
+uint32 channels_of(uint8 colorType);
+
 // Bits a pixel: the channels times their bit depth.
 uint16 bits_per_pixel(const ImageInfo& info);
 // The CRC-32 of a PNG chunk (ISO 3309, as zlib computes it) over size bytes.

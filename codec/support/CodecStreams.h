@@ -20,12 +20,13 @@ namespace Codec {
 
 // Reads size bytes at position, reading on after a read that moves part; fewer only where
 // the stream ends. A negative status of the stream is passed on.
-[[nodiscard]] inline ssize_t read_at_fully(BPositionIO& stream, off_t position, uint8* buffer,
+[[nodiscard]] inline ssize_t read_at_fully(BPositionIO& stream, off_t position, void* buffer,
     size_t size)
 {
     size_t done = 0;
     while (done < size) {
-        ssize_t got = stream.ReadAt(position + (off_t)done, buffer + done, size - done);
+        ssize_t got =
+            stream.ReadAt(position + (off_t)done, static_cast<uint8*>(buffer) + done, size - done);
         if (got < 0)
             return got;
         if (got == 0)

@@ -4,6 +4,8 @@
 #include <DataIO.h>
 #include <TranslatorFormats.h>
 
+#include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,13 +13,43 @@
 
 namespace fuzz {
 
+namespace {
+
+// The folders made for settings, removed when the process ends.
+std::vector<std::string>& made_folders()
+{
+    static std::vector<std::string>* folders = new std::vector<std::string>;
+    return *folders;
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*)
+{
+    remove(path);
+    return 0;
+}
+
+void remove_made_folders()
+{
+    for (const std::string& folder : made_folders())
+        nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace
+
 std::string use_own_settings_folder(const char* prefix)
 {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    const char* base = getenv("TMPDIR");
+    std::string parent = base != NULL && base[0] == '/' ? base : "/tmp";
+    std::string pattern = parent + "/" + prefix + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const char* made = mkdtemp(name.data());
-    std::string path = made != NULL ? made : "/tmp";
+    std::string path = made != NULL ? made : parent;
+    if (made != NULL) {
+        static bool removedAtExit = atexit(remove_made_folders) == 0;
+        (void)removedAtExit; // without it the folder stays, as it did before
+        made_folders().push_back(path);
+    }
     setenv("XDG_CONFIG_HOME", path.c_str(), 1);
     return path;
 }

@@ -19,8 +19,9 @@ namespace fuzz {
 
 typedef std::vector<uint8_t> Bytes;
 
-// Points the user settings folder at a fresh one under /tmp whose name starts with prefix,
-// so that no user's settings file is read; gives its path (/tmp when none can be made).
+// Points the user settings folder at a fresh one under $TMPDIR (or /tmp) whose name starts
+// with prefix, so that no user's settings file is read, and removes it with everything in it
+// when the process ends; gives its path (the parent folder when none can be made).
 std::string use_own_settings_folder(const char* prefix);
 
 // What one translation did: its status, what the target holds, and whether a planned fault

@@ -9,14 +9,17 @@ RUN_PACKAGES=(
 )
 
 # What the tests add: test frameworks, the peers used as oracles (gdk-pixbuf through
-# python3-gi), a display server; Windows programs with icons (nsis-common's stubs) and the
+# python3-gi), man and groff that render the manual pages, a display server; Windows programs with icons (nsis-common's stubs) and the
 # MinGW resource compiler and linkers that build libraries of icons (cpp is their
-# preprocessor).
+# preprocessor); the Python module's binding generator and headers, and Dask, which its
+# tests run a cluster of.
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     imagemagick icoutils python3-pil python3-gi gir1.2-gdkpixbuf-2.0 time strace clang
+    man-db groff-base
     xvfb libxtst-dev
     nsis-common binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 cpp
+    pybind11-dev python3-pybind11 python3-dev python3-dask python3-distributed python3-numpy
 )
 
 install_missing() {

@@ -15,13 +15,18 @@ deepest too. Our first frame must equal gdk-pixbuf's still, pixel for pixel (alp
 and our --image of the frame each step shows must equal gdk-pixbuf's animation at that step,
 whose delay must be the step's rate in jiffies of 1/60 s. Each frame's embedded icon or cursor,
 taken out of the file by its chunk, is read with Pillow at its largest image (a cursor read as
-the icon it holds), and our --image N must equal that too. --identify counts the frames.
+the icon it holds), and our --image N must equal that too, and so must each PNG that --image
+all -o DIR writes (named after the file, the frame and its largest image's size).
+--identify --json must list the frames, each frame's images as their own headers give them
+with a cursor's hotspots from its directory, and the steps with their frames and rates.
 
 Usage: anicursor_peers.py --translate PATH --addons DIR [--keep DIR]
 """
 
 import io
+import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -211,11 +216,51 @@ def check(translate, addons, name, data, gdk, work, report, pixbuf):
         report.record(name, "frame %d as Pillow reads its icon" % index,
                       problems_of(decode(index), pillow_frame(icon), "Pillow's"))
 
-    done = subprocess.run([translate, "--addons", addons, "--identify", path],
+    done = subprocess.run([translate, "--addons", addons, "--identify", "--json", path],
                           capture_output=True, text=True)
-    problems = [] if "  images %d\n" % len(frames) in done.stdout else [
-        "--identify does not count %d frames: %r" % (len(frames), done.stdout)]
-    report.record(name, "--identify", problems)
+    report.record(name, "--identify --json", [done.stderr.strip()] if done.returncode else
+                  listing_problems(json.loads(done.stdout)[0], frames, steps, rates))
+
+    # --image all: one PNG per frame, each Pillow's reading of its icon.
+    folder = os.path.join(work, "every-frame")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    done = subprocess.run([translate, "--addons", addons, "--image", "all", "-o", folder, path],
+                          capture_output=True, text=True)
+    problems = [done.stderr.strip()] if done.returncode else []
+    for index, icon in enumerate(frames):
+        entry = largest_entry(icon)
+        written = os.path.join(folder, "case-%d-%dx%d.png" % (index, entry.width, entry.height))
+        if not os.path.exists(written):
+            problems.append("no %s among %s" % (os.path.basename(written), os.listdir(folder)))
+            continue
+        with Image.open(written) as image:
+            problems += problems_of(image_as_bits(image), pillow_frame(icon), "Pillow's")
+    if len(os.listdir(folder)) != len(frames):
+        problems.append("%d files for %d frames" % (len(os.listdir(folder)), len(frames)))
+    report.record(name, "--image all as Pillow reads each frame", problems)
+
+
+def listing_problems(listed, frames, steps, rates):
+    """The listing of an animated cursor against its bytes: the frames, each frame's images
+    as their own headers give them with a cursor's hotspots, the steps and their rates, and
+    frame 0 the one a conversion gives."""
+    problems = []
+    if listed.get("image_count") != len(frames) or len(listed.get("frames", [])) != len(frames):
+        problems.append("lists %s frames, the file holds %d" % (listed.get("image_count"),
+                                                                len(frames)))
+    for index, (ours, icon) in enumerate(zip(listed.get("frames", []), frames)):
+        theirs = [{key: image[key] for key in ("width", "height", "depth", "hotspot")}
+                  for image in peers.listed_images(icon)]
+        if ours["images"] != theirs:
+            problems.append("frame %d lists %s, its icon holds %s" % (index, ours["images"],
+                                                                       theirs))
+    got = [(step["frame"], step["jiffies"]) for step in listed.get("steps", [])]
+    if got != list(zip(steps, rates)):
+        problems.append("steps %s, the file's %s" % (got, list(zip(steps, rates))))
+    if listed.get("default_image") != 0:
+        problems.append("a conversion gives frame %s, not 0" % listed.get("default_image"))
+    return problems
 
 
 def check_with_gdk_pixbuf(decode, path, steps, rates, name, report, pixbuf):

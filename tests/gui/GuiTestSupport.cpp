@@ -40,13 +40,15 @@ std::string read_file(const std::string& path)
     return content.str();
 }
 
-std::string temporary_path(const char* kind)
+// A fresh folder for a child's outputs under $TMPDIR (or /tmp); empty when none can be made.
+std::string make_output_folder()
 {
-    char path[] = "/tmp/gui-test-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0)
-        close(fd);
-    return std::string(path) + "-" + kind;
+    const char* base = getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != NULL && base[0] == '/' ? base : "/tmp") + "/gui-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) != NULL ? std::string(name.data()) : std::string();
 }
 
 } // namespace
@@ -131,7 +133,8 @@ void start_display_or_exit()
 // #pragma mark - processes
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const Environment& changes)
-    : stdoutPath(temporary_path("stdout")), stderrPath(temporary_path("stderr"))
+    : outputFolder(make_output_folder()), stdoutPath(outputFolder + "/stdout"),
+      stderrPath(outputFolder + "/stderr")
 {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry != NULL; entry++) {
@@ -179,6 +182,8 @@ ChildProcess::~ChildProcess()
     }
     unlink(stdoutPath.c_str());
     unlink(stderrPath.c_str());
+    if (!outputFolder.empty())
+        rmdir(outputFolder.c_str());
 }
 
 bool ChildProcess::IsRunning()

@@ -34,7 +34,8 @@ private:
 // display never pass without one.
 void start_display_or_exit();
 
-// A child process whose standard error goes to a file.
+// A child process whose standard output and standard error go to files in a folder of its
+// own under $TMPDIR, removed with the object.
 class ChildProcess {
 public:
     // Environment changes: a value sets the variable, nullopt removes it.
@@ -49,11 +50,14 @@ public:
     int Wait(double seconds);
     std::string Stderr() const;
     std::string Stdout() const;
+    // The folder that holds the two files.
+    const std::string& OutputFolder() const { return outputFolder; }
 
 private:
     pid_t pid = -1;
     int status = -1;
     bool reaped = false;
+    std::string outputFolder;
     std::string stdoutPath;
     std::string stderrPath;
 };

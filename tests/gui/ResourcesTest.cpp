@@ -335,7 +335,8 @@ TEST(ResourcesCommand, WrongUseShowsHowToUseIt)
 {
     test::ProcessResult command = test::run_process({QUORVEN_RESOURCES_COMMAND});
     EXPECT_EQ(command.exitStatus, 2);
-    EXPECT_NE(command.err.find("usage: resources FILE"), std::string::npos);
+    EXPECT_EQ(command.err,
+        "resources: expected one FILE\nTry 'resources --help' for more information.\n");
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "ByteWords.h"
 #include "DriverSupport.h"
@@ -84,18 +87,69 @@ TEST(DriverSupport, APlannedTranslationTellsWhichSideFaulted)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+namespace {
+
+// Points TMPDIR at folder for the scope of a test and puts the old value back.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const std::string& folder)
+    {
+        const char* old = getenv("TMPDIR");
+        hadOld = old != NULL;
+        if (hadOld)
+            oldValue = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderSetting()
+    {
+        if (hadOld)
+            setenv("TMPDIR", oldValue.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    bool hadOld = false;
+    std::string oldValue;
+};
+
+} // namespace
+
 TEST(DriverSupport, EachDriverGetsASettingsFolderOfItsOwn)
 {
+    test::TempDir parent;
+    TemporaryFolderSetting setting(parent.Path());
     std::string first = fuzz::use_own_settings_folder("driver-support-test");
     std::string second = fuzz::use_own_settings_folder("driver-support-test");
     EXPECT_NE(first, second);
-    EXPECT_EQ(first.rfind("/tmp/driver-support-test-", 0), 0u) << first;
+    EXPECT_EQ(first.rfind(parent.Path() + "/driver-support-test-", 0), 0u) << first;
     EXPECT_STREQ(getenv("XDG_CONFIG_HOME"), second.c_str());
     struct stat info;
     EXPECT_EQ(stat(first.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
-    rmdir(first.c_str());
-    rmdir(second.c_str());
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// A fuzz run leaves nothing in the temporary folder: the settings folder goes, with the
+// settings file in it, when the process ends.
+TEST(DriverSupport, TheSettingsFolderGoesWhenTheProcessEnds)
+{
+    test::TempDir parent;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("TMPDIR", parent.Path().c_str(), 1);
+        std::string folder = fuzz::use_own_settings_folder("driver-support-test");
+        FILE* file = fopen((folder + "/Some_Settings").c_str(), "w");
+        bool made = file != NULL && fclose(file) == 0;
+        bool inside = folder.rfind(parent.Path() + "/", 0) == 0;
+        exit(!inside ? 1 : !made ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the folder is not under TMPDIR; 2: no file in it";
+    EXPECT_EQ(test::folder_entries(parent.Path()), std::vector<std::string>());
 }
 
 TEST(DriverSupport, ASelectorByteChoosesTheSpaceThenTheWidthThenTheHeight)

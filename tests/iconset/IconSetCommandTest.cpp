@@ -48,20 +48,29 @@ protected:
 
 } // namespace
 
-TEST_F(IconSetCommand, IdentifyShowsTheCount)
+// Every image, one line each, the one a conversion gives marked; bitmap images take their
+// header, palette, XOR and AND rows (16 x 16 at 8 bits: 40 + 1,024 + 256 + 64 bytes).
+TEST_F(IconSetCommand, IdentifyListsEveryImage)
 {
     const struct {
         const char* file;
         const char* translator;
         const char* name;
-        const char* images; // the count, and the image a conversion gives
+        const char* images; // the count, and each image
     } cases[] = {
         {"plain.ico", "Windows Icon Sets", "Windows icon, 3 images, 48 \u00d7 48 32 bit",
-            "  images 3\n  converts image 1: 48 \u00d7 48, 32 bit\n"},
+            "  images 3, * is the one a conversion gives\n"
+            "      0: 16x16, 8 bit, bitmap, 1,384 bytes\n"
+            "    * 1: 48x48, 32 bit, bitmap, 9,640 bytes\n"
+            "      2: 32x32, 4 bit, bitmap, 744 bytes\n"},
+        // The one-image translator converts it; the icon set translator reports its image.
         {"one.ico", "Windows Icon Images", "Windows Icon 4 bit image",
-            "  images 1\n  converts image 0: 32 \u00d7 32, 4 bit\n"},
+            "  images 1, * is the one a conversion gives\n"
+            "    * 0: 32x32, 4 bit, bitmap, 744 bytes\n"},
         {"png.ico", "Windows Icon Sets", "Windows icon, 2 images, 64 \u00d7 64 32 bit",
-            "  images 2\n  converts image 1: 64 \u00d7 64, 32 bit\n"},
+            "  images 2, * is the one a conversion gives\n"
+            "      0: 16x16, 8 bit, bitmap, 1,384 bytes\n"
+            "    * 1: 64x64, 32 bit, PNG, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -76,9 +85,12 @@ TEST_F(IconSetCommand, IdentifyShowsTheCount)
     EXPECT_TRUE(contains(named.out, "Windows Icon Sets")) << named.out;
     EXPECT_TRUE(contains(named.out, "name \"Windows icon, 3 images, 48 \u00d7 48 32 bit\""))
         << named.out;
-    EXPECT_TRUE(contains(named.out, "  converts image 1: 48 \u00d7 48, 32 bit\n")) << named.out;
+    EXPECT_TRUE(contains(named.out, "    * 1: 48x48, 32 bit, bitmap, 9,640 bytes\n")) << named.out;
     ProcessResult third = translate({"--identify", "--image", "2", dir.File("plain.ico")});
-    EXPECT_TRUE(contains(third.out, "  converts image 2: 32 \u00d7 32, 4 bit\n")) << third.out;
+    EXPECT_TRUE(contains(third.out,
+        "      1: 48x48, 32 bit, bitmap, 9,640 bytes\n"
+        "    * 2: 32x32, 4 bit, bitmap, 744 bytes\n"))
+        << third.out;
 }
 
 TEST_F(IconSetCommand, ImageTakesThatImage)
@@ -122,6 +134,7 @@ TEST_F(IconSetCommand, WithoutImageEachTranslatorChooses)
 TEST_F(IconSetCommand, AnImageTheFileLacksIsAnError)
 {
     write_file(dir.File("one.png"), picture_png(8));
+    write_file(dir.File("notes.txt"), {'h', 'i', '\n'});
     const struct {
         std::vector<std::string> args;
         std::string line;
@@ -132,6 +145,10 @@ TEST_F(IconSetCommand, AnImageTheFileLacksIsAnError)
         {{"--image", "1", dir.File("one.png"), dir.File("x.bits")},
             "translate: " + dir.File("one.png") +
                 ": there is no image 1: it holds 1 image, counted from 0 (B_BAD_INDEX)\n"},
+        // A file that no translator reads holds no images to count: it is not recognised.
+        {{"--image", "1", dir.File("notes.txt"), dir.File("x.bits")},
+            "translate: " + dir.File("notes.txt") +
+                ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
     };
     for (const auto& c : cases) {
         ProcessResult result = translate(c.args);
@@ -146,6 +163,9 @@ TEST_F(IconSetCommand, SizesAndTheDefaults)
     write_file(dir.File("p32.png"), picture_png(32));
     write_file(dir.File("p100.png"), picture_png(100));
     write_file(dir.File("p300.png"), picture_png(300));
+    // 100 x 40: a size between its sides fits its longer side.
+    write_file(dir.File("wide.png"),
+        rgba_png(100, 40, std::vector<uint32>(4000, argb(255, 9, 8, 7))));
     const struct {
         const char* in;
         std::vector<std::string> options;
@@ -158,6 +178,7 @@ TEST_F(IconSetCommand, SizesAndTheDefaults)
         {"p32.png", {"--sizes", "32"}, {32}},
         {"p300.png", {"--sizes", "256,24,128,16,16"}, {256, 128, 24, 16}},
         {"p100.png", {"--sizes=20,200"}, {20}},
+        {"wide.png", {"--sizes", "64"}, {64}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.in) + (c.options.empty() ? "" : " " + c.options.back()));
@@ -256,5 +277,27 @@ TEST_F(IconSetCommand, ADamagedIconSaysWhatIsCut)
         ProcessResult identify = translate({"--identify", dir.File("cut.ico")});
         EXPECT_EQ(0, identify.exitStatus) << identify.err;
         EXPECT_TRUE(contains(identify.out, "Windows icon, damaged: image 0 ends")) << identify.out;
+    }
+}
+
+// Through the command as in the codec: a bitmap without alpha of its own, brought down to one
+// pixel from 255 of which 128 are opaque, is opaque; from 127 of them, transparent.
+TEST_F(IconSetCommand, ABitmapWithoutAlphaDownscaledIsOpaqueFromAnAverageOf128)
+{
+    const uint32 kOpaqueWord = 0xFFC81E3C; // red 200, green 30, blue 60, the fourth byte set
+    const uint32 kMagicWord = B_TRANSPARENT_MAGIC_RGBA32;
+    for (uint32 opaque : {128u, 127u}) {
+        SCOPED_TRACE(opaque);
+        Bytes stream = bits_header(0, 0, 254, 0, 255 * 4, B_RGB32, 255 * 4);
+        for (uint32 x = 0; x < 255; x++)
+            append_u32le(stream, x < opaque ? kOpaqueWord : kMagicWord);
+        write_file(dir.File("in.bits"), stream);
+        ProcessResult written = translate({"--sizes", "1", dir.File("in.bits"), dir.File("1.ico")});
+        ASSERT_EQ(0, written.exitStatus) << written.err;
+        ProcessResult read = translate({dir.File("1.ico"), dir.File("1.bits")});
+        ASSERT_EQ(0, read.exitStatus) << read.err;
+        Bytes pixel = read_file(dir.File("1.bits"));
+        ASSERT_EQ(36u, pixel.size()) << "one B_RGBA32 pixel behind the header";
+        EXPECT_EQ(opaque == 128 ? 255 : 0, pixel[35]) << "alpha";
     }
 }

@@ -644,6 +644,29 @@ TEST(IconSetCursors, CursorsReadLikeIcons)
     EXPECT_EQ(expected_colors(arrow), result.bitmap.colors);
 }
 
+// Each image of a cursor has the hotspot of its own entry; an icon's images have none.
+TEST(IconSetCursors, EachImageHasItsEntrysHotspot)
+{
+    IconEntry large = bitmap_entry(patterned_bitmap(32, 32, 8));
+    large.planes = 31;      // hotspot x
+    large.bitsPerPixel = 0; // hotspot y
+    IconEntry small = bitmap_entry(patterned_bitmap(16, 16, 4));
+    small.planes = 3;
+    small.bitsPerPixel = 15;
+    for (uint16 type : {1, 2}) {
+        Bytes file = icon_file({large, small}, type);
+        ICO::IconSet set;
+        BMemoryIO stream(file.data(), file.size());
+        ASSERT_EQ(B_OK, set.Read(stream).Status());
+        ASSERT_EQ(2, set.CountImages());
+        bool cursor = type == 2;
+        EXPECT_EQ(cursor ? 31 : -1, set.ImageAt(0).hotspotX);
+        EXPECT_EQ(cursor ? 0 : -1, set.ImageAt(0).hotspotY);
+        EXPECT_EQ(cursor ? 3 : -1, set.ImageAt(1).hotspotX);
+        EXPECT_EQ(cursor ? 15 : -1, set.ImageAt(1).hotspotY);
+    }
+}
+
 // The decoded images of a set that read, in order.
 std::vector<Bytes> decoded_images(const ICO::IconSet& set)
 {

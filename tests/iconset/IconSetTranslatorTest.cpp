@@ -87,7 +87,7 @@ TEST_F(IconSetTranslatorTest, Identity)
     const translation_format* in = translator->InputFormats(&inputs);
     const translation_format* out = translator->OutputFormats(&outputs);
     ASSERT_EQ(3, inputs);
-    ASSERT_EQ(2, outputs);
+    ASSERT_EQ(3, outputs);
     EXPECT_EQ(in, sInputFormats);
     EXPECT_EQ(out, sOutputFormats);
     EXPECT_EQ((uint32)'ICO ', in[0].type);
@@ -95,7 +95,12 @@ TEST_F(IconSetTranslatorTest, Identity)
     EXPECT_EQ(B_TRANSLATOR_BITMAP, in[2].type);
     EXPECT_STREQ("image/x-icon", in[0].MIME);
     EXPECT_STREQ("image/x-win-bitmap", in[1].MIME);
+    EXPECT_STREQ("image/x-be-bitmap", in[2].MIME);
     EXPECT_EQ((uint32)'ICO ', out[0].type);
+    EXPECT_EQ((uint32)'CUR ', out[1].type);
+    EXPECT_STREQ("image/x-win-bitmap", out[1].MIME);
+    EXPECT_EQ(B_TRANSLATOR_BITMAP, out[2].type);
+    EXPECT_STREQ("image/x-be-bitmap", out[2].MIME);
     // Below the one-image translator's rows: 0.5 x 0.5 for icons, 1.0 x 1.0 for bitmaps.
     EXPECT_LT(in[0].quality * in[0].capability, 0.25f);
     EXPECT_LT(in[2].quality * in[2].capability, 1.0f);
@@ -111,6 +116,11 @@ TEST_F(IconSetTranslatorTest, ItsSettingsNameTheFieldsItReads)
     EXPECT_EQ(-1, index);
     EXPECT_EQ(B_OK, message.FindInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, &sizes));
     EXPECT_EQ(0, sizes);
+    int32 x = -1, y = -1;
+    EXPECT_EQ(B_OK, message.FindInt32(B_TRANSLATOR_EXT_CURSOR_HOTSPOT_X, &x));
+    EXPECT_EQ(B_OK, message.FindInt32(B_TRANSLATOR_EXT_CURSOR_HOTSPOT_Y, &y));
+    EXPECT_EQ(0, x);
+    EXPECT_EQ(0, y);
     EXPECT_EQ(B_OK, message.FindBool(B_TRANSLATOR_EXT_HEADER_ONLY, &headerOnly));
     EXPECT_FALSE(headerOnly);
 }
@@ -286,6 +296,96 @@ TEST_F(IconSetTranslatorTest, WritingTakesTheSizesTheMessageAsksFor)
     for (int32 i = 0; i < 257; i++)
         tooMany.AddInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, 16);
     EXPECT_EQ(B_BAD_VALUE, Translate(bits, out, &tooMany, 'ICO '));
+    EXPECT_TRUE(out.empty());
+}
+
+// Each image's hotspot is reported: a cursor's from its entry, -1 for an icon's.
+TEST_F(IconSetTranslatorTest, IdentifyReportsEachImagesHotspot)
+{
+    IconEntry large = bitmap_entry(patterned_bitmap(32, 32, 8));
+    large.planes = 7;        // hotspot x
+    large.bitsPerPixel = 30; // hotspot y
+    IconEntry small = bitmap_entry(patterned_bitmap(16, 16, 4));
+    small.planes = 2;
+    small.bitsPerPixel = 1;
+    const struct {
+        uint16 type;
+        std::vector<int32> x, y;
+    } cases[] = {
+        {2, {7, 2}, {30, 1}},
+        {1, {-1, -1}, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        BMessage message;
+        translator_info info;
+        ASSERT_EQ(B_OK, Identify(icon_file({large, small}, c.type), info, &message));
+        for (size_t i = 0; i < 2; i++) {
+            int32 x = 99, y = 99;
+            EXPECT_EQ(B_OK, message.FindInt32(B_TRANSLATOR_EXT_IMAGE_HOTSPOT_X, (int32)i, &x));
+            EXPECT_EQ(B_OK, message.FindInt32(B_TRANSLATOR_EXT_IMAGE_HOTSPOT_Y, (int32)i, &y));
+            EXPECT_EQ(c.x[i], x) << i;
+            EXPECT_EQ(c.y[i], y) << i;
+        }
+    }
+}
+
+// A bitmap becomes a cursor at the sizes and with the hotspot the message asks for (0, 0
+// without one); a cursor or an icon is not made over into a cursor.
+TEST_F(IconSetTranslatorTest, WritesACursorWithTheHotspotAskedFor)
+{
+    Bytes bits = bitmap_stream(64, 64);
+    const struct {
+        const char* name;
+        std::vector<int32> sizes;
+        std::vector<int32> hotspot; // x, y; none for no field
+        status_t status;
+        const char* entries; // each side and hotspot
+        const char* words;
+    } cases[] = {
+        {"no hotspot", {32, 16}, {}, B_OK, "32@0,0 16@0,0", ""},
+        {"a hotspot", {64, 32}, {63, 10}, B_OK, "64@63,10 32@31,5", ""},
+        {"the default sizes", {}, {8, 8}, B_OK, "64@8,8 48@6,6 32@4,4 24@3,3 16@2,2", ""},
+        {"outside", {}, {64, 0}, B_MISMATCHED_VALUES, "",
+            "the hotspot 64,0 lies outside this 64 x 64 bitmap"},
+        {"negative", {}, {-1, 0}, B_BAD_VALUE, "",
+            "a cursor's hotspot is two whole numbers of 0 or more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BMessage message;
+        for (int32 size : c.sizes)
+            message.AddInt32(B_TRANSLATOR_EXT_IMAGE_SIZES, size);
+        if (!c.hotspot.empty()) {
+            message.AddInt32(B_TRANSLATOR_EXT_CURSOR_HOTSPOT_X, c.hotspot[0]);
+            message.AddInt32(B_TRANSLATOR_EXT_CURSOR_HOTSPOT_Y, c.hotspot[1]);
+        }
+        translator_info info;
+        ASSERT_EQ(B_OK, Identify(bits, info, NULL, 'CUR '));
+        Bytes out;
+        ASSERT_EQ(c.status, Translate(bits, out, &message, 'CUR '));
+        const char* words = "";
+        message.FindString(B_TRANSLATOR_EXT_FAILURE_TEXT, &words);
+        EXPECT_STREQ(c.words, words);
+        if (c.status != B_OK) {
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        ASSERT_GE(out.size(), 6u);
+        EXPECT_EQ(2, out[2]) << "a cursor";
+        std::string entries;
+        for (size_t i = 0; i < out[4]; i++) {
+            const uint8* entry = &out[6 + 16 * i];
+            entries += std::string(i == 0 ? "" : " ") + std::to_string(entry[0]) + "@" +
+                std::to_string(entry[4] | entry[5] << 8) + "," +
+                std::to_string(entry[6] | entry[7] << 8);
+        }
+        EXPECT_EQ(c.entries, entries);
+    }
+    Bytes cursor = icon_file({bitmap_entry(patterned_bitmap(32, 32, 1))}, 2);
+    Bytes out;
+    EXPECT_EQ(B_NO_TRANSLATOR, Translate(cursor, out, NULL, 'CUR '));
+    EXPECT_EQ(B_NO_TRANSLATOR, Translate(icon_file(four_images()), out, NULL, 'CUR '));
     EXPECT_TRUE(out.empty());
 }
 

@@ -47,14 +47,18 @@ struct Written {
     Bytes icon;
 };
 
-Written write_set(const Source& source, const std::vector<uint16>& sizes = {})
+Written write_set(const Source& source, const std::vector<uint16>& sizes = {},
+    const ICO::CursorHotspot* hotspot = NULL, std::string* words = NULL)
 {
     BMemoryIO in(source.data.data(), source.data.size());
     BMallocIO out;
     TranslatorBitmap header = header_of(source);
     Written written;
-    written.status =
-        ICO::convert_bits_to_icon_set(in, header, sizes.data(), (int32)sizes.size(), out).Status();
+    Codec::Result<> result =
+        ICO::convert_bits_to_icon_set(in, header, sizes.data(), (int32)sizes.size(), out, hotspot);
+    written.status = result.Status();
+    if (words != NULL)
+        *words = result.Reason();
     const uint8* bytes = static_cast<const uint8*>(out.Buffer());
     written.icon.assign(bytes, bytes + out.BufferLength());
     return written;
@@ -93,7 +97,7 @@ struct Entry {
 std::vector<Entry> entries_of(const Bytes& icon)
 {
     std::vector<Entry> entries;
-    if (icon.size() < 6 || u16_at(icon, 0) != 0 || u16_at(icon, 2) != 1)
+    if (icon.size() < 6 || u16_at(icon, 0) != 0 || (u16_at(icon, 2) != 1 && u16_at(icon, 2) != 2))
         return entries;
     for (uint16 i = 0; i < u16_at(icon, 4); i++) {
         size_t at = 6 + 16 * i;
@@ -645,5 +649,73 @@ TEST(IconSetWrite, SourceReadsThatFailOrMovePart)
         EXPECT_EQ(whole,
             Bytes(static_cast<const uint8*>(again.Buffer()),
                 static_cast<const uint8*>(again.Buffer()) + again.BufferLength()));
+    }
+}
+
+// A cursor is the icon of the same sizes with type 2 and each image's hotspot in its entry's
+// planes and bit-count fields: the pixel of that image that covers the source's hotspot
+// pixel, the own-size image fitted (300 x 150 to 256 x 128), the smaller ones centred on
+// their squares (at 48, a 48 x 24 picture 12 rows down).
+TEST(IconSetWrite, ACursorCarriesTheHotspotScaledWithEachImage)
+{
+    const struct {
+        uint32 width, height;
+        ICO::CursorHotspot hotspot;
+        std::vector<uint16> sizes;
+        const char* written; // each image's size and hotspot
+    } cases[] = {
+        {32, 32, {5, 9}, {}, "32x32@5,9 24x24@3,6 16x16@2,4"},
+        {32, 32, {31, 31}, {}, "32x32@31,31 24x24@23,23 16x16@15,15"},
+        {300, 150, {150, 75}, {},
+            "256x128@128,64 128x128@64,64 64x64@32,32 48x48@24,24 32x32@16,16 24x24@12,12 "
+            "16x16@8,8"},
+        {20, 60, {19, 59}, {60, 20}, "20x60@19,59 20x20@12,19"},
+        {1, 1, {0, 0}, {}, "1x1@0,0"},
+        {256, 256, {255, 0}, {256, 16}, "256x256@255,0 16x16@15,0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Source source = rgba_source(c.width, c.height, picture(c.width, c.height, 40));
+        Written cursor = write_set(source, c.sizes, &c.hotspot);
+        ASSERT_EQ(B_OK, cursor.status);
+        Written icon = write_set(source, c.sizes);
+        ASSERT_EQ(B_OK, icon.status);
+        EXPECT_EQ(2, u16_at(cursor.icon, 2)) << "type: a cursor";
+        std::vector<Entry> cursorEntries = entries_of(cursor.icon);
+        std::vector<Entry> iconEntries = entries_of(icon.icon);
+        ASSERT_EQ(iconEntries.size(), cursorEntries.size());
+        std::string written;
+        for (size_t i = 0; i < cursorEntries.size(); i++) {
+            const Entry& entry = cursorEntries[i];
+            written += std::string(i == 0 ? "" : " ") +
+                std::to_string(entry.width == 0 ? 256 : entry.width) + "x" +
+                std::to_string(entry.height == 0 ? 256 : entry.height) + "@" +
+                std::to_string(entry.planes) + "," + std::to_string(entry.depth);
+            EXPECT_EQ(iconEntries[i].data, entry.data) << "image " << i << " is the icon's";
+            EXPECT_EQ(iconEntries[i].colorCount, entry.colorCount);
+        }
+        EXPECT_EQ(c.written, written);
+    }
+}
+
+TEST(IconSetWrite, AHotspotOutsideTheBitmapIsRefusedBeforeAnyByte)
+{
+    const struct {
+        uint32 width, height;
+        ICO::CursorHotspot hotspot;
+        const char* words;
+    } cases[] = {
+        {32, 32, {32, 0}, "the hotspot 32,0 lies outside this 32 x 32 bitmap"},
+        {16, 8, {0, 8}, "the hotspot 0,8 lies outside this 16 x 8 bitmap"},
+        {16, 16, {70000, 70000}, "the hotspot 70000,70000 lies outside this 16 x 16 bitmap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::string words;
+        Written written = write_set(rgba_source(c.width, c.height, picture(c.width, c.height, 3)),
+            {}, &c.hotspot, &words);
+        EXPECT_EQ(B_MISMATCHED_VALUES, written.status);
+        EXPECT_EQ(c.words, words);
+        EXPECT_TRUE(written.icon.empty());
     }
 }

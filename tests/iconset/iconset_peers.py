@@ -12,7 +12,11 @@ by area, then depth, the first of equals, is the one decoding must give — with
 translator alone and with every add-on loaded, into a bitmap stream and into a PNG — equal
 pixel for pixel, alpha included, to ImageMagick's reading of that entry, x.ico[N]. The
 peers' own choices of "the largest" vary by version (ImageMagick's auto-resize now writes a
-512-pixel PNG listed as 256) and judge nothing. --image N must equal ImageMagick's x.ico[N].
+512-pixel PNG listed as 256) and judge nothing. --image N must equal ImageMagick's x.ico[N],
+and so must each PNG that --image all -o DIR writes, one per entry, named after the icon, the
+index and the entry's size. --identify --json must list every entry as its own header and
+the directory give it (a cursor's hotspot from its entry) and name the largest as the image
+a conversion gives.
 
 In the other direction the translator writes icons of several sizes: icotool -l must list the
 sizes expected, largest first; Pillow and ImageMagick must read each image as the translator
@@ -27,8 +31,10 @@ alone reads it and whether it is read with every add-on loaded.
 Usage: iconset_peers.py --translate PATH --addons DIR [--keep DIR]
 """
 
+import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 
@@ -263,13 +269,13 @@ def check_largest(translate, case, path, reference, work, checks):
 def check_peer_icon(translate, case, path, bmp, work, checks, survey):
     out = os.path.join(work, "decoded.bits")
     entries = peers.read_icon_entries(path)
-    identified = translate(["--identify", path])
-    problems = []
+    identified = translate(["--identify", "--json", path])
     if identified.returncode != 0:
-        problems.append(identified.stderr.strip())
-    elif "  images %d\n" % len(entries) not in identified.stdout:
-        problems.append("no count of %d in %r" % (len(entries), identified.stdout))
-    checks.record(case, "translate --identify", problems)
+        problems = [identified.stderr.strip()]
+    else:
+        with open(path, "rb") as icon:
+            problems = peers.listing_problems_of(json.loads(identified.stdout)[0], icon.read())
+    checks.record(case, "translate --identify --json", problems)
 
     alone = translate([path, out], translate.one_image)
     read_alone = alone.returncode == 0 and os.path.getsize(out) > 32
@@ -288,6 +294,28 @@ def check_peer_icon(translate, case, path, bmp, work, checks, survey):
         judged(checks, (case, "--image %d against ImageMagick's [%d]" % (index, index)),
                lambda: compare(translate.decode(path, out, image=index),
                                imagemagick_frame(path, index, work)))
+    judged(checks, (case, "--image all against ImageMagick's"),
+           lambda: extraction_problems(translate, path, entries, work))
+
+
+def extraction_problems(translate, path, entries, work):
+    """--image all -o DIR: one PNG per entry, named after the icon, the index and the size
+    its own header gives, each ImageMagick's reading of that entry."""
+    folder = os.path.join(work, "every-image")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    done = translate(["--image", "all", "-o", folder, path])
+    if done.returncode != 0:
+        return [done.stderr.strip()]
+    stem = os.path.splitext(os.path.basename(path))[0]
+    expected = ["%s-%d-%dx%d.png" % (stem, e.index, e.width, e.height) for e in entries]
+    if sorted(os.listdir(folder)) != sorted(expected):
+        return ["wrote %s, not %s" % (sorted(os.listdir(folder)), sorted(expected))]
+    problems = []
+    for entry, name in zip(entries, expected):
+        problems += ["%s: %s" % (name, problem) for problem in compare(
+            png_as_bits(os.path.join(folder, name)), imagemagick_frame(path, entry.index, work))]
+    return problems
 
 
 # Icons the translator writes -----------------------------------------------------------

@@ -2,10 +2,14 @@
 """The project installed into a fresh prefix, used from there the way other programs use it.
 
 `cmake --install BUILD --prefix P` is run once; then the layout (versioned platform libraries
-with their sonames, the toolkit module, the add-ons, headers under P/include/quorven), the
-headers (every one compiles alone and all together under -Wall -Wextra -Werror with each
-compiler, with no -Wno-multichar), a consumer program and add-on built with pkg-config and
-with the CMake package, the installed tools, and a prefix moved elsewhere are checked.
+with their sonames, the toolkit module, the add-ons, headers under P/include/quorven, the
+manual pages, the bash completion, the licence and the documents), the headers (every one
+compiles alone and all together under -Wall -Wextra -Werror with each compiler, with no
+-Wno-multichar), a consumer program and add-on built with pkg-config and with the CMake
+package (which also reads an icon with the icon set codec and finds the installed add-ons by
+the roster's default alone; its flags name neither the source nor the build tree, and the
+loader gives it the prefix's libraries), the installed tools, man and the completion from the prefix,
+and a prefix moved elsewhere are checked.
 """
 import argparse
 import os
@@ -28,6 +32,8 @@ CONSUMER_OUTPUT = (
     "roster: Windows Icon 4 bit image, image/x-ico\n"
     "bitmap: 16 x 16, 1024 bytes of rows\n"
     "own translator: copied through\n"
+    "icon set: 1 image, 16 x 16 4 bit, decoded\n"
+    "default roster: %d translators, from the installed folder\n"
 )
 
 
@@ -86,11 +92,15 @@ class InstalledPrefix(unittest.TestCase):
             ("lib/libbmp_codec.a", False),
             ("lib/libpng_header.a", False),
             ("lib/libcodec_support.a", False),
+            ("lib/libicon_set_codec.a", False),
+            ("lib/libpng_codec.a", False),
             ("lib/quorven/be-toolkit.so", False),
             # The add-on is also the settings program.
             ("lib/quorven/translators/Quorven.so", True),
             ("lib/quorven/translators/IconSetTranslator.so", True),
             ("lib/quorven/translators/PNGTranslator.so", True),
+            ("lib/quorven/translators/WinProgramTranslator.so", True),
+            ("lib/quorven/translators/AniCursorTranslator.so", True),
             ("bin/translate", True),
             ("bin/resources", True),
             ("include/quorven/be/Window.h", False),
@@ -100,12 +110,23 @@ class InstalledPrefix(unittest.TestCase):
             ("include/quorven/framework/TranslatorSettings.h", False),
             ("include/quorven/ico/ICO.h", False),
             ("include/quorven/icon/IconRecords.h", False),
+            ("include/quorven/icon/IconContainer.h", False),
+            ("include/quorven/icon-set/IconSet.h", False),
+            ("include/quorven/png/PNG.h", False),
             ("include/quorven/bmp/BMPRecords.h", False),
             ("include/quorven/png-header/PNGHeader.h", False),
             ("include/quorven/codec-support/CodecResult.h", False),
             ("lib/pkgconfig/quorven.pc", False),
             ("lib/cmake/Quorven/QuorvenConfig.cmake", False),
             ("lib/cmake/Quorven/QuorvenConfigVersion.cmake", False),
+            ("share/man/man1/translate.1", False),
+            ("share/man/man1/resources.1", False),
+            ("share/bash-completion/completions/translate", False),
+            ("share/bash-completion/completions/resources", False),
+            ("share/doc/quorven/LICENSE", False),
+            ("share/doc/quorven/README.md", False),
+            ("share/doc/quorven/docs/architecture.md", False),
+            ("share/doc/quorven/docs/install.md", False),
         ]
         for relative, executable in rows:
             with self.subTest(file=relative):
@@ -116,7 +137,7 @@ class InstalledPrefix(unittest.TestCase):
         self.assertEqual(os.listdir(self.path("include")), ["quorven"])
         self.assertEqual(sorted(os.listdir(self.path("include/quorven"))),
                          ["be", "bmp", "codec-support", "framework", "ico", "icon",
-                          "png-header", "translation"])
+                          "icon-set", "png", "png-header", "translation"])
 
     def run_paths(self, top):
         """Every ELF file below top that has a run path, with its elements."""
@@ -193,11 +214,34 @@ class InstalledPrefix(unittest.TestCase):
 
     # Programs of somebody else's.
 
+    def assert_only_the_prefix_is_used(self, consumer, prefix=None):
+        """Every library of the project the loader gives the consumer lies in the prefix."""
+        top = os.path.realpath(prefix or self.prefix)
+        done = self.check([ARGS.ldd, consumer])
+        ours = [line.split("=>", 1) for line in done.stdout.splitlines()
+                if line.strip().startswith(("libbe.", "libtranslation."))]
+        self.assertEqual(len(ours), 2, done.stdout)
+        for name, found in ours:
+            with self.subTest(library=name.strip()):
+                where = os.path.realpath(found.split("(", 1)[0].strip())
+                self.assertTrue(where.startswith(top + os.sep), "%s => %s" % (name, where))
+
+    def assert_names_no_tree(self, texts):
+        """No flag or path a consumer is built with leads into the source or build tree."""
+        for tree in (ARGS.source, ARGS.build):
+            tree = os.path.realpath(tree)
+            for text in texts:
+                with self.subTest(text=text):
+                    self.assertNotIn(tree, text)
+
     def run_consumer(self, consumer, addon, prefix=None):
+        self.assert_only_the_prefix_is_used(consumer, prefix)
         translators = self.path("lib/quorven/translators", prefix)
-        done = self.check([consumer, translators, addon, self.icon])
+        # Nothing tells it where the translators are but the prefix itself.
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        done = self.check([consumer, translators, addon, self.icon], env=environment)
         installed = [name for name in os.listdir(translators) if name.endswith(".so")]
-        self.assertEqual(done.stdout, CONSUMER_OUTPUT % len(installed))
+        self.assertEqual(done.stdout, CONSUMER_OUTPUT % (len(installed), len(installed)))
         self.assertEqual(done.stderr, "")
 
     def build_with_pkg_config(self, prefix, into):
@@ -207,6 +251,7 @@ class InstalledPrefix(unittest.TestCase):
         libdir = self.check([ARGS.pkg_config, "--variable=libdir", "quorven-be"],
                             env=environment).stdout.strip()
         self.assertEqual(os.path.realpath(libdir), os.path.realpath(self.path("lib", prefix)))
+        self.assert_names_no_tree(flags)
         warnings = ["-std=c++17", "-Wall", "-Wextra", "-Werror"] + sanitizer_flags()
         consumer = os.path.join(into, "consumer")
         addon = os.path.join(into, "Echo.so")
@@ -226,8 +271,11 @@ class InstalledPrefix(unittest.TestCase):
         into = tempfile.mkdtemp(dir=self.work)
         flags = " ".join(["-Wall", "-Wextra", "-Werror"] + sanitizer_flags())
         link = " ".join(sanitizer_flags())
+        # The package registries could lead find_package to the build tree: only the prefix.
         self.check([ARGS.cmake, "-S", ARGS.consumer, "-B", into,
                     "-DCMAKE_PREFIX_PATH=" + self.prefix,
+                    "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF",
+                    "-DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF",
                     "-DCMAKE_CXX_COMPILER=" + ARGS.compilers[0],
                     "-DCMAKE_CXX_FLAGS=" + flags,
                     "-DCMAKE_EXE_LINKER_FLAGS=" + link,
@@ -236,6 +284,12 @@ class InstalledPrefix(unittest.TestCase):
         with open(os.path.join(into, "translators-dir.txt")) as told:
             self.assertEqual(os.path.realpath(told.read()),
                              os.path.realpath(self.path("lib/quorven/translators")))
+        with open(os.path.join(into, "package-dir.txt")) as told:
+            self.assertEqual(os.path.realpath(told.read()),
+                             os.path.realpath(self.path("lib/cmake/Quorven")))
+        with open(os.path.join(into, "CMakeFiles", "consumer.dir", "flags.make")) as flags, \
+                open(os.path.join(into, "CMakeFiles", "consumer.dir", "link.txt")) as link:
+            self.assert_names_no_tree([flags.read(), link.read()])
         self.run_consumer(os.path.join(into, "consumer"), os.path.join(into, "Echo.so"))
 
     # The installed tools and settings program.
@@ -264,6 +318,25 @@ class InstalledPrefix(unittest.TestCase):
         self.assertEqual(shown.stderr,
                          "Quorven.so: cannot show a window: no X display (DISPLAY is not set)\n")
 
+    def test_the_manual_pages_completion_and_documents_are_there_to_use(self):
+        # man finds the pages under the prefix's share/man.
+        environment = dict(os.environ, MANPATH=self.path("share/man"), MANWIDTH="80")
+        for name in ("translate", "resources"):
+            with self.subTest(page=name):
+                shown = self.check([ARGS.man, name], env=environment)
+                self.assertIn(name.upper() + "(1)", shown.stdout)
+        # The installed completion, with the installed command and its own add-ons.
+        script = ('source "$1"; COMP_WORDS=("$2" --to ""); COMP_CWORD=2; _translate; '
+                  'echo "${COMPREPLY[@]}"')
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        done = self.check(["bash", "-c", script, "bash",
+                           self.path("share/bash-completion/completions/translate"),
+                           self.path("bin/translate")], env=environment)
+        self.assertEqual(done.stdout, "bits cur ico png\n")
+        # Every document of the project.
+        self.assertEqual(sorted(os.listdir(self.path("share/doc/quorven/docs"))),
+                         sorted(name for name in os.listdir(ARGS.docs) if name.endswith(".md")))
+
     def test_a_moved_prefix_still_works(self):
         moved = os.path.join(self.work, "moved")
         shutil.copytree(self.prefix, moved, symlinks=True)
@@ -275,12 +348,32 @@ class InstalledPrefix(unittest.TestCase):
                     os.path.join(moved, "lib/quorven/translators"), self.icon, out])
         self.assertTrue(os.path.getsize(out) > 32)
 
+    def test_the_python_module_works_from_the_prefix(self):
+        if not os.path.isdir(os.path.join(ARGS.build, "python", "quorven")):
+            self.skipTest("the Python module is not built")
+        folder = tempfile.mkdtemp(dir=self.work)
+        expected = os.path.join(folder, "built.bits")
+        self.check([ARGS.translate, self.icon, expected])
+        # From the system Python's path of the prefix, with the prefix's own add-ons.
+        environment = {k: v for k, v in os.environ.items() if k != "TRANSLATOR_PATH"}
+        environment["PYTHONPATH"] = self.path("lib/python3/dist-packages")
+        code = ("import sys, quorven\n"
+                "sys.stdout.buffer.write(quorven.convert(open(sys.argv[1], 'rb').read(), 'bits'))\n"
+                "print(quorven.translators()[0]['path'], file=sys.stderr)\n")
+        done = subprocess.run([sys.executable, "-c", code, self.icon], capture_output=True,
+                              env=environment, cwd=folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(expected, "rb") as built:
+            self.assertEqual(done.stdout, built.read())
+        self.assertTrue(os.path.realpath(done.stderr.decode().strip()).startswith(
+            os.path.realpath(self.path("lib/quorven/translators"))), done.stderr)
+
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ("cmake", "build", "consumer", "samples", "translate", "pkg-config",
-                   "readelf", "sanitize"):
+    for option in ("cmake", "build", "source", "consumer", "samples", "docs", "translate",
+                   "pkg-config", "readelf", "ldd", "man", "sanitize"):
         parser.add_argument("--" + option, required=option != "sanitize", default="")
     parser.add_argument("--compilers", nargs="+", required=True)
     ARGS, rest = parser.parse_known_args()

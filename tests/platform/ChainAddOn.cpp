@@ -4,7 +4,8 @@
 // translations (chain_modes) and reads which translators were asked, in order, and where
 // each found its source (chain_log, chain_positions); chain_scores, where not 0, replace
 // the quality and capability each translator reports. A translator that fails says so in
-// the extension message's failure text ("high writer: mode 2"); the low writer also writes
+// the extension message's failure text ("high writer: mode 2"), except in the quiet mode; the
+// low writer also writes
 // at the sizes the extension message asks for.
 #include <ByteOrder.h>
 #include <Message.h>
@@ -21,6 +22,7 @@ enum ChainMode {
     kChainBadValue = 2,        // refuses, writes nothing
     kChainWriteThenRefuse = 3, // writes one byte, then refuses
     kChainBadData = 4,         // fails, writes nothing
+    kChainQuietBadValue = 5,   // refuses, writes nothing and gives no failure text
 };
 
 extern "C" {
@@ -75,6 +77,7 @@ status_t refusal_of(int mode, BPositionIO* destination)
     case kChainNoTranslator:
         return B_NO_TRANSLATOR;
     case kChainBadValue:
+    case kChainQuietBadValue:
         return B_BAD_VALUE;
     case kChainWriteThenRefuse:
         return destination->Write("x", 1) == 1 ? B_BAD_VALUE : B_IO_ERROR;
@@ -142,7 +145,7 @@ public:
         uint32 outType, BPositionIO* destination) override
     {
         status_t status = TranslateInMode(source, info, outType, destination);
-        if (status != B_OK && message != NULL) {
+        if (status != B_OK && message != NULL && chain_modes[index] != kChainQuietBadValue) {
             char text[64];
             snprintf(text, sizeof(text), "%s: mode %d", kNames[index], chain_modes[index]);
             (void)message->AddString(B_TRANSLATOR_EXT_FAILURE_TEXT, text);

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum { kOK, kNoTranslator, kBadValue, kWriteThenRefuse, kBadData };
+enum { kOK, kNoTranslator, kBadValue, kWriteThenRefuse, kBadData, kQuietBadValue };
 enum { kFirstReader, kSecondReader, kHighWriter, kLowWriter };
 const uint32 kWriterType = 'wrt ';
 
@@ -361,6 +361,17 @@ TEST_F(RosterChain, TheFailureTextIsTheOneOfTheStatusReturned)
         {"the chain's writers refuse", "RDRabc", {kOK, kOK, kBadValue, kNoTranslator}, B_BAD_VALUE,
             "high writer: mode 2"},
         {"no translator takes it", "what", {kOK, kOK, kOK, kOK}, B_NO_TRANSLATOR, ""},
+        // A reader that recognised the source and gives no words for refusing it: the roster
+        // says which translator took the source for what.
+        {"readers that refuse without words", "RDRabc", {kQuietBadValue, kQuietBadValue, kOK, kOK},
+            B_BAD_VALUE,
+            "recognised as \"first reader\" by the first reader translator, which could not "
+            "read it"},
+        {"the words of a later reader that gave some", "RDRabc",
+            {kQuietBadValue, kBadValue, kOK, kOK}, B_BAD_VALUE, "second reader: mode 2"},
+        // A writer that refuses a bitmap says itself what it takes, or nothing.
+        {"writers that refuse without words", bits, {kOK, kOK, kQuietBadValue, kQuietBadValue},
+            B_BAD_VALUE, ""},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);

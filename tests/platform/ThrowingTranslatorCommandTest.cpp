@@ -93,8 +93,8 @@ TEST_F(ThrowingTranslatorCommand, ATranslatorThatThrowsWhileItLooksLeavesEveryFi
         EXPECT_TRUE(is_error_line(line)) << line;
         if (line.find(MISBEHAVING_ADDON) == std::string::npos) {
             // The one file that no other translator recognises.
-            expect_warning(line, "translate", dir.File("b.misb"), "cannot translate to 'bits'",
-                "B_NO_TRANSLATOR");
+            expect_warning(line, "translate", dir.File("b.misb"),
+                "no loaded translator recognises this file", "B_NO_TRANSLATOR");
             continue;
         }
         warnings++;

@@ -39,6 +39,18 @@ Bytes header_only(uint32 width, uint32 height, uint8 depth, uint8 type, uint8 in
     return png;
 }
 
+// A header whose IHDR field at offset (from the start of its 13 bytes) is value, its CRC
+// made to match.
+Bytes header_with_field(size_t offset, uint8 value)
+{
+    Bytes fields = ihdr_data(1, 1, 8, 6, 0);
+    fields[offset] = value;
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr = png_chunk("IHDR", fields);
+    png.insert(png.end(), ihdr.begin(), ihdr.end());
+    return png;
+}
+
 Bytes with_byte(Bytes bytes, size_t offset, uint8 value)
 {
     bytes[offset] = value;
@@ -116,7 +128,16 @@ TEST(PngIdentify, SignatureAndHeaderAlone)
         {"colour type 5", header_only(1, 1, 8, 5), B_NO_TRANSLATOR, NULL},
         {"width 0", header_only(0, 1, 8, 6), B_NO_TRANSLATOR, NULL},
         {"height above 2^31 - 1", header_only(1, 0x80000000u, 8, 6), B_NO_TRANSLATOR, NULL},
+        // The format's widest, whose rows libspng would not hold: still a PNG.
+        {"width 2^31 - 1, RGBA of 16 bits", header_only(0x7FFFFFFFu, 1, 16, 6), B_OK,
+            "PNG image, 2147483647 \u00d7 1, RGBA, 16 bit"},
+        {"width 2^31 - 1, grey of 1 bit", header_only(0x7FFFFFFFu, 3, 1, 0), B_OK,
+            "PNG image, 2147483647 \u00d7 3, grey, 1 bit"},
+        {"width above 2^31 - 1", header_only(0x80000000u, 1, 8, 6), B_NO_TRANSLATOR, NULL},
+        {"palette of 16 bits", header_only(1, 1, 16, 3), B_NO_TRANSLATOR, NULL},
         {"interlace method 2", header_only(1, 1, 8, 6, 2), B_NO_TRANSLATOR, NULL},
+        {"compression method 1", header_with_field(10, 1), B_NO_TRANSLATOR, NULL},
+        {"filter method 1", header_with_field(11, 1), B_NO_TRANSLATOR, NULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +156,20 @@ TEST(PngIdentify, SignatureAndHeaderAlone)
 }
 
 // Identification reads the IHDR chunk without libspng; every field it judges, it judges as
-// libspng does when it reads the same 33 bytes.
+// libspng does when it reads the same 33 bytes, except a width whose rows libspng cannot
+// count in 32 bits: that is still a PNG, as the format allows widths up to 2^31 - 1.
+namespace {
+bool spng_takes(const Bytes& png)
+{
+    spng_ctx* context = spng_ctx_new(0);
+    struct spng_ihdr read;
+    bool takes = context != nullptr && spng_set_png_buffer(context, png.data(), png.size()) == 0 &&
+        spng_get_ihdr(context, &read) == 0;
+    spng_ctx_free(context);
+    return takes;
+}
+} // namespace
+
 TEST(PngIdentify, HeaderFieldsAreJudgedAsLibspngJudgesThem)
 {
     // Widths around those whose rows' bytes overflow 32 bits at 8 and 16 bytes a pixel.
@@ -155,13 +189,17 @@ TEST(PngIdentify, HeaderFieldsAreJudgedAsLibspngJudgesThem)
                         Bytes chunk = png_chunk("IHDR", ihdr);
                         png.insert(png.end(), chunk.begin(), chunk.end());
 
-                        spng_ctx* context = spng_ctx_new(0);
-                        ASSERT_NE(context, nullptr);
-                        struct spng_ihdr read;
-                        bool spngTakes =
-                            spng_set_png_buffer(context, png.data(), png.size()) == 0 &&
-                            spng_get_ihdr(context, &read) == 0;
-                        spng_ctx_free(context);
+                        bool spngTakes = spng_takes(png);
+                        if (!spngTakes && width >= 1 && width <= 0x7FFFFFFFu) {
+                            // Refused for the width's rows alone when one pixel wide passes.
+                            Bytes narrow = png;
+                            Bytes narrowIhdr = ihdr;
+                            narrowIhdr[0] = narrowIhdr[1] = narrowIhdr[2] = 0;
+                            narrowIhdr[3] = 1;
+                            Bytes narrowChunk = png_chunk("IHDR", narrowIhdr);
+                            std::copy(narrowChunk.begin(), narrowChunk.end(), narrow.begin() + 8);
+                            spngTakes = spng_takes(narrow);
+                        }
                         PNG::ImageInfo info;
                         bool taken = PNG::identify_png_buffer(png.data(), png.size(), info) == B_OK;
                         ASSERT_EQ(taken, spngTakes)
@@ -388,6 +426,8 @@ TEST(PngDecode, DamageAndLimitsGiveTheirStatuses)
             B_OK, ""},
         {"16385 pixels wide", sized(16385, 1), B_BAD_VALUE,
             "PNG images are read up to 16,384 pixels a side, this one is 16,385 x 1"},
+        {"2^31 - 1 pixels wide", sized(0x7FFFFFFFu, 1), B_BAD_VALUE,
+            "PNG images are read up to 16,384 pixels a side, this one is 2,147,483,647 x 1"},
         {"16385 pixels high", sized(1, 16385), B_BAD_VALUE,
             "PNG images are read up to 16,384 pixels a side, this one is 1 x 16,385"},
         {"16384 a side: 1 GiB of pixels", sized(16384, 16384), B_BAD_VALUE,

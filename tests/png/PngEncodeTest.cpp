@@ -141,6 +141,19 @@ std::vector<ChoiceCase> choice_cases()
         greyAlpha.push_back(argb((uint8)(i % 150), (uint8)i, (uint8)i, (uint8)i));
     cases.push_back(
         rgba_case("300 greys and alphas: grey and alpha", 30, greyAlpha, PNG::kColorGreyAlpha, 8));
+    // Alpha from 128 to 254 is partial alpha, never opaque, whatever its top bit.
+    cases.push_back(rgba_case("black and white at alpha 200: a palette, all in tRNS", 2,
+        {argb(200, 0, 0, 0), argb(200, 255, 255, 255)}, PNG::kColorPalette, 1, 2, 2));
+    std::vector<uint32> highAlphas = distinct(257);
+    for (uint32 i = 0; i < highAlphas.size(); i++)
+        highAlphas[i] = (highAlphas[i] & 0x00FFFFFF) | (128 + i % 127) << 24;
+    cases.push_back(
+        rgba_case("257 colours at alpha 128 to 254: RGBA", 257, highAlphas, PNG::kColorRGBA, 8));
+    std::vector<uint32> greyHighAlphas;
+    for (uint32 i = 0; i < 300; i++)
+        greyHighAlphas.push_back(argb((uint8)(128 + i % 127), (uint8)i, (uint8)i, (uint8)i));
+    cases.push_back(rgba_case("300 greys at alpha 128 to 254: grey and alpha", 30, greyHighAlphas,
+        PNG::kColorGreyAlpha, 8));
     cases.push_back(rgba_case("the magic colour: fully transparent black", 2,
         {kMagic, argb(255, 255, 0, 255)}, PNG::kColorPalette, 1, 2, 1));
     cases.push_back(rgba_case("one odd grey: a 1-bit palette beats 8-bit grey", 1,

@@ -74,11 +74,11 @@ TEST_F(PngTranslatorTest, IdentityAndTables)
     const translation_format* inputs = made->InputFormats(&count);
     ASSERT_EQ(count, 2);
     expect_row(inputs[0], PNG_TYPE, 0.8f, 0.8f, "image/png", "PNG image");
-    expect_row(inputs[1], B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image");
+    expect_row(inputs[1], B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image");
     const translation_format* outputs = made->OutputFormats(&count);
     ASSERT_EQ(count, 2);
     expect_row(outputs[0], PNG_TYPE, 0.8f, 0.8f, "image/png", "PNG image");
-    expect_row(outputs[1], B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "x-be-bitmap", "Be Bitmap image");
+    expect_row(outputs[1], B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image");
 }
 
 TEST_F(PngTranslatorTest, IdentifiesPngsAndBitmapStreams)

@@ -220,6 +220,41 @@ def listing_problems(entry):
                          entry.kind, entry.width, entry.height, entry.depth)]
 
 
+def listed_images(data):
+    """What translate --identify --json must list of an icon or cursor file whose every entry
+    is an image: each entry as its own header gives it (size, depth, "png" or "bitmap"), the
+    bytes its directory gives it, a cursor's hotspot from the entry's planes and bit-count
+    fields (None in an icon)."""
+    cursor = struct.unpack("<H", data[2:4])[0] == 2
+    images = []
+    for entry in icon_entries(data):
+        planes = struct.unpack("<H", data[6 + 16 * entry.index + 4:6 + 16 * entry.index + 6])[0]
+        images.append({"index": entry.index, "width": entry.width, "height": entry.height,
+                       "depth": entry.depth, "storage": "png" if entry.kind == "PNG" else "bitmap",
+                       "bytes": entry.size,
+                       "hotspot": {"x": planes, "y": entry.listed_bits} if cursor else None})
+    return images
+
+
+def listing_problems_of(listed, data):
+    """Where one file's object of translate --identify --json differs from its bytes: the
+    count, every image (listed_images) and the default image, the largest entry."""
+    problems = []
+    expected = listed_images(data)
+    if listed.get("image_count") != len(expected):
+        problems.append("lists %s images, the file holds %d" % (listed.get("image_count"),
+                                                                  len(expected)))
+    for ours, theirs in zip(listed.get("images", []), expected):
+        if ours != theirs:
+            problems.append("image %d is listed as %s, the bytes say %s" % (theirs["index"],
+                                                                            ours, theirs))
+    largest = largest_entry(icon_entries(data))
+    if listed.get("default_image") != largest.index:
+        problems.append("the default image is %s, the largest is %d" % (
+            listed.get("default_image"), largest.index))
+    return problems
+
+
 # What differs between two images ---------------------------------------------------------
 
 def differences(size, pixels, other_size, other_pixels, same=None, names=("ours", "the peer's")):

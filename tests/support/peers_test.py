@@ -197,6 +197,39 @@ class IconEntriesTest(unittest.TestCase):
                          "entry 1: 512 x 512 at 32 bits, PNG (listed as 256 x 256 at 32 bits)")
 
 
+class ListingTest(unittest.TestCase):
+    def cursor(self):
+        data = bytearray(icon_file([(16, 16, 4, bitmap_header(16, 32, 4) + bytes(40)),
+                                    (0, 0, 32, png_start(256, 256, 8, 6))]))
+        data[2] = 2  # a cursor
+        struct.pack_into("<HH", data, 6 + 4, 3, 9)  # entry 0: hotspot 3,9
+        struct.pack_into("<HH", data, 6 + 16 + 4, 200, 100)  # entry 1: hotspot 200,100
+        return bytes(data)
+
+    def test_each_entry_as_its_header_gives_it_with_a_cursors_hotspot(self):
+        self.assertEqual(peers.listed_images(self.cursor()), [
+            {"index": 0, "width": 16, "height": 16, "depth": 4, "storage": "bitmap",
+             "bytes": 80, "hotspot": {"x": 3, "y": 9}},
+            {"index": 1, "width": 256, "height": 256, "depth": 32, "storage": "png",
+             "bytes": 33, "hotspot": {"x": 200, "y": 100}}])
+        icon = icon_file([(16, 16, 4, bitmap_header(16, 32, 4))])
+        self.assertIsNone(peers.listed_images(icon)[0]["hotspot"])
+
+    def test_a_listing_is_held_to_the_count_each_image_and_the_largest(self):
+        data = self.cursor()
+        listed = {"image_count": 2, "default_image": 1, "images": peers.listed_images(data)}
+        self.assertEqual(peers.listing_problems_of(listed, data), [])
+        wrong = dict(listed, image_count=3, default_image=0,
+                     images=[dict(listed["images"][0], hotspot=None), listed["images"][1]])
+        self.assertEqual(peers.listing_problems_of(wrong, data), [
+            "lists 3 images, the file holds 2",
+            "image 0 is listed as {'index': 0, 'width': 16, 'height': 16, 'depth': 4, "
+            "'storage': 'bitmap', 'bytes': 80, 'hotspot': None}, the bytes say {'index': 0, "
+            "'width': 16, 'height': 16, 'depth': 4, 'storage': 'bitmap', 'bytes': 80, "
+            "'hotspot': {'x': 3, 'y': 9}}",
+            "the default image is 0, the largest is 1"])
+
+
 class DifferencesTest(unittest.TestCase):
     def test_sizes_then_the_first_pixel_and_the_count(self):
         near = lambda a, b: abs(a[0] - b[0]) <= 1  # noqa: E731

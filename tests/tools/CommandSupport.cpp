@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -55,6 +56,26 @@ ProcessResult translate_in_shell_with_scratch_dev(const std::string& script)
     return test::run_process({"unshare", "--mount", "--propagation", "private", "--", "/bin/sh",
                                  "-c", scratchDev + script + "; " + check},
         "", environment);
+}
+
+std::vector<std::string> call_log_environment(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> environment = kCleanEnvironment;
+    environment.push_back(std::string("LD_PRELOAD=") + CALL_LOG_LIBRARY);
+    // A sanitized translate takes a library loaded before the sanitizer's runtime only so.
+    const char* asan = getenv("ASAN_OPTIONS");
+    environment.push_back(
+        std::string("ASAN_OPTIONS=") + (asan != NULL ? asan : "") + ":verify_asan_link_order=0");
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
+std::vector<std::string> call_log_lines(const std::string& path)
+{
+    if (!test::file_exists(path))
+        return {};
+    Bytes bytes = test::read_file(path);
+    return lines_of(std::string(bytes.begin(), bytes.end()));
 }
 
 std::vector<std::string> as_nobody(const std::vector<std::string>& argv)

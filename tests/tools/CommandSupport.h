@@ -36,6 +36,13 @@ ProcessResult translate_in_shell(const std::string& script);
 // The script fails with 98 when /dev/null or /dev/stdout is no longer what it was.
 ProcessResult translate_in_shell_with_scratch_dev(const std::string& script);
 
+// The environment of a run with the call log of tests/support/call_log.c preloaded (it sees
+// the calls that put an output in place without ptrace or root, and can end the run between
+// them): the clean environment, and settings, its QUORVEN_CALL_* variables.
+std::vector<std::string> call_log_environment(const std::vector<std::string>& settings);
+// The lines that the call log wrote to path.
+std::vector<std::string> call_log_lines(const std::string& path);
+
 // The user that unprivileged runs use (nobody), and whether such runs can happen here:
 // they need root, setpriv and a build tree that user can reach. Sets why when not.
 const uid_t kNobody = 65534;

@@ -12,16 +12,32 @@ TEST(ResourcesHelp, GoesToStandardOutputWithSuccess)
     for (const char* option : {"--help", "-h"}) {
         test::ProcessResult result = test::run_process({RESOURCES_COMMAND, option});
         EXPECT_EQ(result.exitStatus, 0) << option;
-        EXPECT_EQ(result.out,
-            "usage: resources FILE\n"
-            "Lists the resources of a program, library or resource file.\n");
+        EXPECT_EQ(result.out.rfind("Usage: resources [OPTION] FILE\n", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("Exit status: 0 when"), std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
     }
-    // Wrong use still goes to standard error.
-    test::ProcessResult wrong = test::run_process({RESOURCES_COMMAND, "--bogus"});
-    EXPECT_EQ(wrong.exitStatus, 2);
-    EXPECT_EQ(wrong.out, "");
-    EXPECT_NE(wrong.err.find("usage: resources FILE"), std::string::npos);
+    test::ProcessResult version = test::run_process({RESOURCES_COMMAND, "--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, "resources (Quorven) " QUORVEN_VERSION_TEXT "\n");
+    // Wrong use goes to standard error, with exit status 2.
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } wrong[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{}, "expected one FILE"},
+        {{"a", "b"}, "expected one FILE"},
+    };
+    for (const auto& c : wrong) {
+        std::vector<std::string> args = {RESOURCES_COMMAND};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        test::ProcessResult result = test::run_process(args);
+        EXPECT_EQ(result.exitStatus, 2) << c.line;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+            std::string("resources: ") + c.line +
+                "\nTry 'resources --help' for more information.\n");
+    }
 }
 
 TEST(ResourcesErrors, EachFailureIsOneLineThatNamesItsFileAndStatus)

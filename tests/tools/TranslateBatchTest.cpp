@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace command;
 
@@ -67,6 +69,8 @@ TEST_F(TranslateBatch, EachOutputIsNamedAfterItsInput)
         {Input("plain.bits", bitmap_stream(16, 16)), "plain.ico"},
         {Input("sub/two.dots.bits", bitmap_stream(32, 32)), "two.dots.ico"},
         {Input(".hidden.bits", bitmap_stream(48, 48)), ".hidden.ico"},
+        // A leading dot starts a hidden name, not an extension.
+        {Input(".flag", bitmap_stream(32, 32)), ".flag.ico"},
         {Input("no-extension", bitmap_stream(16, 16)), "no-extension.ico"},
     };
     std::vector<std::string> args = {"--to", "ICO", "-o", out};
@@ -77,7 +81,7 @@ TEST_F(TranslateBatch, EachOutputIsNamedAfterItsInput)
     EXPECT_EQ(result.err, "");
     for (const Case& c : cases)
         EXPECT_EQ(test::read_file(out + "/" + c.output), Alone(c.in, "ico")) << c.output;
-    EXPECT_EQ(Outputs().size(), 4u);
+    EXPECT_EQ(Outputs().size(), 5u);
 }
 
 // Without --to, icons and bitmap streams become PNGs, PNGs icons.
@@ -120,6 +124,30 @@ TEST_F(TranslateBatch, AFailedFileDoesNotStopTheOthers)
     EXPECT_EQ(lines_of(ordered.err), errors);
 }
 
+TEST_F(TranslateBatch, AnOutputFifoThatNobodyReadsFailsThatFileAlone)
+{
+    std::string first = Input("first.bits", bitmap_stream(16, 16));
+    std::string piped = Input("piped.bits", bitmap_stream(16, 16));
+    std::string last = Input("last.bits", bitmap_stream(32, 32));
+    std::string fifo = out + "/piped.ico";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        Background run(translate_argv({"--to", "ico", "-j", jobs, "-o", out, first, piped, last}));
+        ASSERT_TRUE(run.Wait(20)) << "still waiting for a reader";
+        EXPECT_EQ(run.ExitStatus(), 1);
+        EXPECT_EQ(run.Err(),
+            "translate: " + fifo +
+                ": no process reads this FIFO, so nothing can be written to it "
+                "(B_BUSTED_PIPE)\n");
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"first.ico", "last.ico", "piped.ico"}));
+        EXPECT_EQ(test::read_file(out + "/last.ico"), Alone(last, "ico"));
+        EXPECT_TRUE(is_fifo(fifo));
+        unlink((out + "/first.ico").c_str());
+        unlink((out + "/last.ico").c_str());
+    }
+}
+
 TEST_F(TranslateBatch, TwoInputsForOneOutputNameAreRefused)
 {
     mkdir(dir.File("sub").c_str(), 0755);
@@ -133,6 +161,54 @@ TEST_F(TranslateBatch, TwoInputsForOneOutputNameAreRefused)
             " (B_FILE_EXISTS)\n");
     EXPECT_EQ(test::read_file(out + "/same.ico"), Alone(a, "ico"));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"same.ico", "same.ico.ico"}));
+}
+
+// An output that is one of the run's inputs, by its name or through a link, would replace
+// that input before or after it is read: the run writes nothing at all.
+TEST_F(TranslateBatch, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
+{
+    mkdir(dir.File("other").c_str(), 0755);
+    std::string icon = out + "/app.ico";
+    test::write_file(icon, test::read_file(sample("face-16.ico")));
+    std::string png = out + "/app.png";
+    std::string elsewhere = Input("other/logo.png", test::read_file(sample("sun-48.png")));
+    std::string plain = Input("plain.bits", bitmap_stream(16, 16));
+    auto refusal = [](const std::string& in, const std::string& output,
+                       const std::string& replaced) {
+        return "translate: " + in + ": its output " + output + " would replace " + replaced +
+            ", so nothing is translated (B_NOT_ALLOWED)";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // makes out/app.png
+        std::vector<std::string> inputs;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"an icon beside its PNG", [&] { test::write_file(png, test::read_file(elsewhere)); },
+            {plain, icon, png}, {refusal(icon, png, "the input " + png)}},
+        {"a symbolic link to an input",
+            [&] { ASSERT_EQ(symlink(elsewhere.c_str(), png.c_str()), 0); }, {icon, elsewhere},
+            {refusal(icon, png, "the input " + elsewhere)}},
+        {"a hard link to an input", [&] { ASSERT_EQ(link(elsewhere.c_str(), png.c_str()), 0); },
+            {plain, icon, elsewhere}, {refusal(icon, png, "the input " + elsewhere)}},
+        {"an input that is its own output",
+            [&] { test::write_file(png, test::read_file(elsewhere)); }, {png, plain},
+            {refusal(png, png, "it")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(png.c_str());
+        c.arrange();
+        std::vector<std::string> args = {"--to", "png", "-o", out};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        ProcessResult result = translate(args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(lines_of(result.err), c.errors);
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"app.ico", "app.png"}));
+        EXPECT_EQ(test::read_file(png), test::read_file(sample("sun-48.png")));
+        EXPECT_EQ(test::read_file(icon), test::read_file(sample("face-16.ico")));
+    }
 }
 
 TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
@@ -179,6 +255,26 @@ TEST_F(TranslateBatch, ManyFilesOnManyWorkersGiveTheSameBytesAsOneByOne)
         for (size_t i = 0; i < names.size(); i++)
             EXPECT_EQ(test::read_file(out + "/" + names[i]), expected[i]) << names[i];
     }
+}
+
+// Each file waits until its share of the memory fits beside the others'; one that does not
+// fit even alone runs when nothing else does, so a budget smaller than any file still
+// translates them all, on every worker.
+TEST_F(TranslateBatch, ABudgetSmallerThanAnyFileStillTranslatesEachOne)
+{
+    std::vector<std::string> inputs = {sample("face-16.ico"), sample("sun-48.png"),
+        sample("planet-256.png"), Input("square.bits", bitmap_stream(64, 64)),
+        Input("wide.bits", bitmap_stream(300, 20))};
+    std::vector<std::string> args = {"--memory", "1K", "-j", "4", "-o", out};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    ProcessResult result = translate(args);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Outputs(),
+        (std::vector<std::string>{"face-16.png", "planet-256.ico", "square.png", "sun-48.ico",
+            "wide.png"}));
+    EXPECT_EQ(test::read_file(out + "/planet-256.ico"), Alone(sample("planet-256.png"), "ico"));
+    EXPECT_EQ(test::read_file(out + "/wide.png"), Alone(inputs[4], "png"));
 }
 
 TEST_F(TranslateBatch, ProgressShowsOnATerminalOnly)
@@ -270,6 +366,7 @@ TEST_F(TranslateBatch, TheFolderMustBeOne)
 
 TEST_F(TranslateBatch, OptionsThatDoNotGoTogetherAreUsageErrors)
 {
+    const char* kMemorySize = "--memory takes a size in bytes, or with K, M or G, as 512M or 2G";
     std::string in = Input("in.bits", bitmap_stream(16, 16));
     struct Case {
         std::vector<std::string> args;
@@ -284,6 +381,11 @@ TEST_F(TranslateBatch, OptionsThatDoNotGoTogetherAreUsageErrors)
         {{"-j", "257", "-o", out, in}, "-j takes a number of workers from 1 to 256"},
         {{"-jx", "-o", out, in}, "-j takes a number of workers from 1 to 256"},
         {{"-j", "2", in, dir.File("x.ico")}, "-j is only for a run with -o"},
+        {{"--memory", "1G", in, dir.File("x.ico")}, "--memory is only for a run with -o"},
+        {{"--memory", "0", "-o", out, in}, kMemorySize},
+        {{"--memory", "12T", "-o", out, in}, kMemorySize},
+        {{"--memory", "-5M", "-o", out, in}, kMemorySize},
+        {{"--memory=", "-o", out, in}, kMemorySize},
         {{"-q", "-v", in, dir.File("x.ico")}, "-q and -v cannot be combined"},
         {{"-qv", in, dir.File("x.ico")}, "-q and -v cannot be combined"},
         {{"-o", out, "--list"}, "-o is only for translating"},

@@ -124,7 +124,8 @@ TEST_F(TranslateCommand, IdentifyDescribesEachFileOrSaysWhyNot)
     EXPECT_TRUE(contains(result.err,
         "translate: " + dir.Path() + ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"));
     EXPECT_TRUE(contains(result.err,
-        "translate: " + emptyFile + ": not recognised: No translator found (B_NO_TRANSLATOR)\n"));
+        "translate: " + emptyFile +
+            ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"));
 
     EXPECT_EQ(translate({"--identify", bits}).exitStatus, 0);
 }
@@ -192,4 +193,58 @@ TEST_F(TranslateCommand, RefusesAnOutputFolderThatDoesNotExist)
     ProcessResult result = translate({bits, dir.File("no/such/folder/out.bits")});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(contains(result.err, "cannot create"));
+}
+
+namespace {
+
+// How many times the run read the input to its last byte, as the call log saw its reads:
+// identification reads a file's first bytes, a decoding all of it.
+int whole_reads(const std::vector<std::string>& calls, off_t size)
+{
+    int whole = 0;
+    for (const std::string& call : calls) {
+        long long offset = 0, got = 0;
+        if (sscanf(call.c_str(), "pread %lld %lld", &offset, &got) == 2 && got > 0 &&
+            offset + got == size)
+            whole++;
+    }
+    return whole;
+}
+
+} // namespace
+
+// A conversion decodes its input once, also when it fails: a PNG of a few hundred bytes may
+// decode to 256 MiB of pixels, and a second decoding only for the words of the error line
+// doubled the time and the memory of a refusal.
+TEST_F(TranslateCommand, EachConversionDecodesItsInputOnce)
+{
+    std::string png = dir.File("in.png");
+    test::write_file(dir.File("64.bits"), command::bitmap_stream(64, 64));
+    ProcessResult made = translate({"--addons", ADDON_DIR, dir.File("64.bits"), png});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    off_t size = (off_t)test::read_file(png).size();
+    const std::string quorven = std::string(ADDON_DIR) + "/Quorven.so";
+    const std::string pngAddOn = std::string(ADDON_DIR) + "/PNGTranslator.so";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"to an icon of several sizes", {"--addons", ADDON_DIR, png, dir.File("out.ico")}, 0},
+        // 64 pixels is no size of the one-image icon, which alone writes icons here.
+        {"refused by the one-image icon writer",
+            {"--addons", quorven, "--addons", pngAddOn, png, dir.File("refused.ico")}, 1},
+        {"to a bitmap stream", {"--addons", ADDON_DIR, png, dir.File("out.bits")}, 0},
+    };
+    std::string log = dir.File("calls.log");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(log.c_str());
+        ProcessResult result = translate(c.args, "",
+            command::call_log_environment(
+                {"QUORVEN_CALL_LOG=" + log, "QUORVEN_CALL_WATCH=" + png}));
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_EQ(whole_reads(command::call_log_lines(log), size), 1);
+    }
 }

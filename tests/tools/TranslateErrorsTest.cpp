@@ -56,8 +56,7 @@ TEST(TranslateErrors, EachFailureGetsOneLineThatNamesItsFileAndStatus)
                 ": cannot open: Is a directory (B_IS_A_DIRECTORY)\n"},
         {"an input no translator knows", {"--to", "ico", text, out},
             "translate: " + text +
-                ": cannot translate to 'ICO ': No translator found "
-                "(B_NO_TRANSLATOR)\n"},
+                ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
         {"a bitmap too wide for an icon", {"--to", "ico", odd, out},
             "translate: " + odd +
                 ": icons are made from bitmaps of at most 16384 pixels a "
@@ -96,7 +95,7 @@ TEST(TranslateErrors, IdentifyFailuresHaveTheSameForm)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
         "translate: " + text +
-            ": not recognised: No translator found (B_NO_TRANSLATOR)\n"
+            ": no loaded translator recognises this file (B_NO_TRANSLATOR)\n"
             "translate: " +
             dir.File("missing") +
             ": cannot open: No such file or directory "
@@ -175,6 +174,11 @@ TEST(TranslateErrors, ABitmapWhoseDataEndsEarlySaysSoWhereItCannotBeWritten)
             "the pixel data is 4000 bytes short of the 40000 bytes its header declares "
             "(B_BAD_DATA)\n"},
         {"the icon set writer, with --sizes", 1, {"--sizes", "16,32"}, "out.ico",
+            "the pixel data is 1 bytes short of the 40000 bytes its header declares "
+            "(B_BAD_DATA)\n"},
+        // One size of the list is larger than the bitmap, one fits: the cause is the data.
+        {"the icon set writer, with a size beyond the bitmap among --sizes", 1,
+            {"--sizes", "16,200"}, "out.ico",
             "the pixel data is 1 bytes short of the 40000 bytes its header declares "
             "(B_BAD_DATA)\n"},
         {"the pass-through, the header alone", 40000, {}, "out.bits",
@@ -288,7 +292,8 @@ TEST(TranslateErrors, IdentifyOfAnImageTheFileLacksFailsAsTheTranslationDoes)
     EXPECT_EQ(mixed.exitStatus, 1);
     EXPECT_EQ(mixed.err, lacking(one, 1, "1 image") + lacking(png, 1, "1 image"));
     EXPECT_TRUE(test::contains(mixed.out, two + ": ")) << mixed.out;
-    EXPECT_TRUE(test::contains(mixed.out, "  images 2\n")) << mixed.out;
+    EXPECT_TRUE(test::contains(mixed.out, "    * 1: 16x16, 8 bit, bitmap, 1,384 bytes\n"))
+        << mixed.out;
     EXPECT_FALSE(test::contains(mixed.out, one + ": ")) << mixed.out;
     ProcessResult first = translate({"--identify", "--image", "0", one, png});
     EXPECT_EQ(first.exitStatus, 0) << first.err;
@@ -335,4 +340,51 @@ TEST(TranslateErrors, SizesForAFormatThatNoWriterMakesAtSizesIsAUsageError)
         << alone.err;
     EXPECT_EQ(folder_entries(dir.Path()), (std::vector<std::string>{"in.bits", "in.ico", "out"}));
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>());
+}
+
+// An icon header that lists no images is an icon to the one-image translator, which reads its
+// first directory entry all the same: a file of the header alone, or with bytes that are no
+// entry, is recognised and then cannot be read. The line says so in words, not by the status
+// alone.
+TEST(TranslateErrors, AnIconThatListsNoImagesSaysWhyItCannotBeRead)
+{
+    test::TempDir dir;
+    // reserved 0, type 1 (an icon), 0 images
+    const Bytes header = {0, 0, 1, 0, 0, 0};
+    Bytes withJunk = header;
+    withJunk.insert(withJunk.end(), 40, 0xA5); // no directory entry of any image
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> options;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"the header alone, to a PNG", header, {}, "out.png"},
+        {"the header alone, to a bitmap stream", header, {}, "out.bits"},
+        {"the header alone, remade at sizes", header, {"--sizes", "16"}, "out.ico"},
+        {"the header and junk, to a PNG", withJunk, {}, "out.png"},
+    };
+    std::string in = dir.File("none.ico");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(in, c.file);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {in, dir.File(c.out)});
+        ProcessResult result = translate(args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(test::count_lines(result.err), 1) << result.err;
+        EXPECT_TRUE(every_line_is_an_error_line(result.err)) << result.err;
+        EXPECT_EQ(result.err.rfind("translate: " + in + ": ", 0), 0u) << result.err;
+        EXPECT_TRUE(contains(result.err, " (B_BAD_VALUE)\n")) << result.err;
+        EXPECT_FALSE(contains(result.err, "Bad value ("))
+            << "words, not the status alone: " << result.err;
+        EXPECT_FALSE(test::file_exists(dir.File(c.out)));
+    }
+    // What identification says of it stays as it was.
+    test::write_file(in, header);
+    ProcessResult identified = translate({"--identify", in});
+    EXPECT_EQ(identified.exitStatus, 0) << identified.err;
+    EXPECT_TRUE(contains(identified.out, "  name \"Windows Icon 0 bit image\"\n"))
+        << identified.out;
 }

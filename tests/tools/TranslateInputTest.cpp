@@ -1,5 +1,7 @@
 // The inputs of translate that are not plain files: devices are refused at once, pipes and
-// standard input are read up to 256 MiB; and a bitmap stream whose data ends early.
+// standard input are read up to the size of the largest bitmap stream (256 MiB and 32
+// bytes), so that the largest one translate writes can be piped back in; and a bitmap stream
+// whose data ends early.
 #include "CommandSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ using namespace command;
 namespace {
 
 const char kTooLarge[] = ": input too large: a pipe or standard input is read up to 256 MiB "
-                         "(B_FILE_TOO_LARGE)\n";
+                         "and 32 bytes (B_FILE_TOO_LARGE)\n";
 
 std::string char_device_line(const std::string& file)
 {
@@ -57,7 +59,7 @@ TEST(TranslateInput, DevicesAreRefusedAtOnce)
     }
 }
 
-TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiB)
+TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiBAnd32Bytes)
 {
     test::TempDir dir;
     std::string out = dir.File("out.ico");
@@ -69,9 +71,9 @@ TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiB)
     const std::string run = "\"$T\" --addons \"$A\" --to ico - " + out;
     const Case cases[] = {
         // Exactly the limit is read, and then found to be no image.
-        {"256 MiB through a pipe", "head -c 268435456 /dev/zero | " + run,
-            "translate: -: cannot translate to 'ICO ': No translator found (B_NO_TRANSLATOR)\n"},
-        {"a byte more", "head -c 268435457 /dev/zero | " + run,
+        {"256 MiB and 32 bytes through a pipe", "head -c 268435488 /dev/zero | " + run,
+            "translate: -: no loaded translator recognises this file (B_NO_TRANSLATOR)\n"},
+        {"a byte more", "head -c 268435489 /dev/zero | " + run,
             std::string("translate: -") + kTooLarge},
         {"an endless pipe", "yes 2>/dev/null | " + run, std::string("translate: -") + kTooLarge},
         {"a device as standard input", run + " < /dev/zero",
@@ -81,6 +83,21 @@ TEST(TranslateInput, PipesAndStandardInputAreReadUpTo256MiB)
         SCOPED_TRACE(c.name);
         expect_failed(translate_in_shell(c.script), c.err, out);
     }
+}
+
+TEST(TranslateInput, TheLargestBitmapStreamItWritesPipesBackIn)
+{
+    test::TempDir dir;
+    // 8192 x 8192 B_RGBA32, 256 MiB of pixels: the largest bitmap a translator writes. The
+    // file is sparse; its pixels are zeros.
+    std::string huge = dir.File("huge.bits");
+    test::write_file(huge, test::bits_header(0, 0, 8191, 8191, 8192 * 4, 0x2008, 8192u * 8192 * 4));
+    ASSERT_EQ(truncate(huge.c_str(), 32 + 8192LL * 8192 * 4), 0);
+    ProcessResult result = translate_in_shell("\"$T\" --addons \"$A\" --to bits " + huge +
+        " - | \"$T\" --addons \"$A\" --to bits - - | wc -c");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "268435488\n") << "the whole stream, read from the pipe and passed on";
 }
 
 TEST(TranslateInput, APipeAFifoAndARedirectedFileConvertLikeTheFile)

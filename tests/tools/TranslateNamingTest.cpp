@@ -83,41 +83,55 @@ TEST_F(TranslateNaming, TheExtensionOfOutDecidesInAnyCase)
     }
 }
 
-TEST_F(TranslateNaming, AFormatThatNoTranslatorWritesIsNamedInTheError)
+// A usage error that names the types the loaded translators write.
+TEST_F(TranslateNaming, AFormatThatNoTranslatorWritesIsAUsageErrorNamingThoseThatAre)
 {
-    struct Case {
-        std::vector<std::string> args;
-        std::string code;
-    };
-    const Case cases[] = {
-        {{"--to", "png"}, "'PNG '"}, {{"--to", "image/png"}, "'PNG '"},
-        {{"--to", "GIF"}, "'GIF '"}, // a code no table knows is taken as typed
-        {{}, "'PNG '"},              // from the extension of out.png
-    };
-    // The icon translator alone, which writes no PNG.
-    for (const Case& c : cases) {
-        std::vector<std::string> args = {TRANSLATE_COMMAND, "--addons", ADDON_DIR "/Quorven.so"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back(bits);
-        args.push_back(dir.File("out.png"));
-        expect_failed(test::run_process(args, "", {"-TRANSLATOR_PATH"}),
-            "translate: " + bits + ": cannot translate to " + c.code +
-                ": No translator found (B_NO_TRANSLATOR)\n",
-            dir.File("out.png"));
-    }
-}
-
-TEST_F(TranslateNaming, NamesThatNameNothingAreUsageErrors)
-{
+    const std::string out = dir.File("out.png");
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
-        {{"--to", "no-such-format"}, "unknown output type \"no-such-format\""},
-        {{"--to", "'toolong'"}, "unknown output type \"'toolong'\""},
+        {{"--to", "png"}, "--to png: no loaded translator writes 'PNG '"},
+        {{"--to", "image/png"}, "--to image/png: no loaded translator writes 'PNG '"},
+        // A code no table knows is taken as typed.
+        {{"--to", "GIF"}, "--to GIF: no loaded translator writes 'GIF '"},
+        {{}, "no loaded translator writes 'PNG ' (\"" + out + "\")"}, // from OUT's extension
+    };
+    // The icon translator alone, which writes icons and bitmap streams.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {TRANSLATE_COMMAND, "--addons", ADDON_DIR "/Quorven.so"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(bits);
+        args.push_back(out);
+        ProcessResult result = test::run_process(args, "", {"-TRANSLATOR_PATH"});
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(lines_of(result.err),
+            (std::vector<std::string>{"translate: " + c.message +
+                    "; the types that can be written: bits, ico",
+                "Try 'translate --help' for more information."}));
+        EXPECT_FALSE(test::file_exists(out));
+    }
+}
+
+TEST_F(TranslateNaming, NamesThatNameNothingAreUsageErrors)
+{
+    // What every add-on together writes.
+    const std::string kWritten = "bits, cur, ico, png";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--to", "no-such-format"},
+            "unknown output type \"no-such-format\"; the types that can be written: " + kWritten},
+        {{"--to", "'toolong'"},
+            "unknown output type \"'toolong'\"; the types that can be written: " + kWritten},
         {{"--to", ""}, "--to needs a format name"},
-        {{}, "cannot tell the output type from \"" + dir.File("out.gif") + "\"; name it with --to"},
+        {{},
+            "cannot tell the output type from \"" + dir.File("out.gif") +
+                "\"; name it with --to, one of: " + kWritten},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -8,12 +8,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <iostream>
 #include <limits.h>
 #include <poll.h>
 #include <regex>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -160,7 +162,9 @@ TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutpu
 {
     std::string log = dir.File("strace.log");
     if (test::run_process({"strace", "-o", log, "true"}).exitStatus != 0)
-        GTEST_SKIP() << "strace cannot trace here";
+        GTEST_SKIP() << "strace cannot trace here; unchecked here: the order at the level of "
+                        "system calls (TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter "
+                        "checks it from inside the process)";
     mkdir(dir.File("empty").c_str(), 0755);
     std::string out = dir.File("out.ico");
     struct Case {
@@ -192,6 +196,261 @@ TEST_F(TranslateOutput, TheTemporaryFileIsFlushedBeforeItTakesThePlaceOfTheOutpu
     }
 }
 
+namespace {
+
+// The index of the first line at or after from that matches pattern, or -1.
+int find_line(const std::vector<std::string>& lines, const std::string& pattern, int from = 0)
+{
+    const std::regex expression(pattern);
+    for (int i = from < 0 ? 0 : from; i < (int)lines.size(); i++) {
+        if (std::regex_match(lines[i], expression))
+            return i;
+    }
+    return -1;
+}
+
+const char kTemporaryName[] = "\\.translate-[A-Za-z0-9]{8}";
+
+// The folder as the call log names it when it is flushed: DEVICE:INODE.
+std::string folder_identity(const std::string& folder)
+{
+    struct stat info = stat_of(folder);
+    return std::to_string((unsigned long long)info.st_dev) + ":" +
+        std::to_string((unsigned long long)info.st_ino);
+}
+
+// The indexes of every line that matches pattern.
+std::vector<int> find_lines(const std::vector<std::string>& lines, const std::string& pattern)
+{
+    std::vector<int> found;
+    for (int at = find_line(lines, pattern); at >= 0; at = find_line(lines, pattern, at + 1))
+        found.push_back(at);
+    return found;
+}
+
+} // namespace
+
+// As the test above, from inside the process (tests/support/call_log.c), so that it needs no
+// ptrace; and the folder is flushed after the rename, so that a crash cannot bring the old
+// file back once the run has said it is done.
+TEST_F(TranslateOutput, TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter)
+{
+    std::string log = dir.File("calls.log");
+    mkdir(dir.File("empty").c_str(), 0755);
+    std::string out = dir.File("out.ico");
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Case> cases = {
+        {"a new file", translate_argv({"--to", "ico", bits, out})},
+        {"over an old file", translate_argv({"--to", "ico", bits, out})},
+    };
+    if (geteuid() == 0) {
+        cases.push_back({"a named temporary file",
+            without_proc_fd(dir.File("empty"), {"--to", "ico", bits, out})});
+    } else {
+        std::cout << "skipped: hiding /proc/PID/fd needs root; unchecked here: the flushes "
+                     "around a named temporary file (where no unnamed one can be made)\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(log.c_str());
+        ProcessResult result =
+            test::run_process(c.argv, "", call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<std::string> calls = call_log_lines(log);
+        std::string seen;
+        for (const std::string& call : calls)
+            seen += "\n  " + call;
+        int placed = find_line(calls, std::string("renameat ") + kTemporaryName + " out.ico = 0");
+        ASSERT_GE(placed, 0) << "the output takes its place by a rename:" << seen;
+        int flushed = find_line(calls, "fsync file = 0");
+        EXPECT_TRUE(flushed >= 0 && flushed < placed) << "the file flushed first:" << seen;
+        EXPECT_GT(find_line(calls, "fsync folder " + folder_identity(dir.Path()) + " = 0", placed),
+            placed)
+            << "the folder flushed after:" << seen;
+        EXPECT_EQ(test::read_file(out), icon);
+    }
+}
+
+// A run over many files flushes each file before it takes its place, as one file's run does,
+// but each output folder only once, after the last file took its place there and before the
+// run ends: what a crash after the run said it was done could undo is nothing.
+TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
+{
+    std::string log = dir.File("calls.log");
+    std::string inputs = dir.File("inputs"), out = dir.File("out"), other = dir.File("other");
+    for (const std::string& folder : {inputs, out, other})
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (const std::string& name : names)
+        test::write_file(inputs + "/" + name + ".bits", test::read_file(bits));
+    // out/d.ico is a link to a file in another folder: that folder is the one d.ico goes in.
+    ASSERT_EQ(symlink((other + "/d.ico").c_str(), (out + "/d.ico").c_str()), 0);
+    // out/e.ico goes into out by another name of it, which is still the one folder.
+    ASSERT_EQ(symlink(out.c_str(), dir.File("again").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("again/e-target.ico").c_str(), (out + "/e.ico").c_str()), 0);
+    struct Case {
+        const char* jobs;
+        std::vector<std::string> flushedFolders; // each once, after every rename
+    };
+    const std::vector<Case> cases = {
+        {"1", {out, other}}, // the calls in the order of the files
+        {"4", {out, other}}, // the files' calls interleaved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("-j ") + c.jobs);
+        unlink(log.c_str());
+        std::vector<std::string> args = {"-q", "-j", c.jobs, "--to", "ico", "-o", out};
+        for (const std::string& name : names)
+            args.push_back(inputs + "/" + name + ".bits");
+        ProcessResult result = test::run_process(translate_argv(args), "",
+            call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<std::string> calls = call_log_lines(log);
+        std::string seen;
+        for (const std::string& call : calls)
+            seen += "\n  " + call;
+        std::vector<int> renames = find_lines(calls,
+            std::string("renameat ") + kTemporaryName + " ([a-d]|e-target)\\.ico = 0");
+        std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
+        ASSERT_EQ(renames.size(), names.size()) << seen;
+        ASSERT_EQ(fileFlushes.size(), names.size()) << "one flush per file:" << seen;
+        // The n-th rename has n files flushed before it, whichever file each is.
+        for (size_t n = 0; n < renames.size(); n++)
+            EXPECT_LT(fileFlushes[n], renames[n]) << "file " << n << " flushed first:" << seen;
+        EXPECT_EQ(find_lines(calls, "fsync folder .*").size(), c.flushedFolders.size()) << seen;
+        for (const std::string& folder : c.flushedFolders) {
+            std::vector<int> flushes =
+                find_lines(calls, "fsync folder " + folder_identity(folder) + " = 0");
+            ASSERT_EQ(flushes.size(), 1u) << folder << " flushed once:" << seen;
+            EXPECT_GT(flushes[0], renames.back()) << folder << " flushed last:" << seen;
+        }
+        for (const std::string& name : names)
+            EXPECT_EQ(test::read_file(out + "/" + name + ".ico"), icon) << name;
+        EXPECT_TRUE(S_ISLNK(stat_of(out + "/d.ico").st_mode));
+        EXPECT_TRUE(S_ISLNK(stat_of(out + "/e.ico").st_mode));
+    }
+}
+
+// --image all flushes each image's file before it takes its place and the folder once, after
+// the last.
+TEST_F(TranslateOutput, EveryImageIsFlushedFirstAndTheFolderOnceAtTheEnd)
+{
+    std::string log = dir.File("calls.log"), out = dir.File("out"), in = dir.File("app.ico");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    ProcessResult made = test::run_process(
+        translate_argv({"--sizes", "48,32,16", SAMPLES_DIR "/planet-256.png", in}));
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    ProcessResult result = test::run_process(translate_argv({"--image", "all", "-o", out, in}), "",
+        call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> calls = call_log_lines(log);
+    std::string seen;
+    for (const std::string& call : calls)
+        seen += "\n  " + call;
+    std::vector<int> renames = find_lines(calls,
+        std::string("renameat ") + kTemporaryName + " app-[0-2]-(48x48|32x32|16x16)\\.png = 0");
+    std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
+    ASSERT_EQ(renames.size(), 3u) << seen;
+    ASSERT_EQ(fileFlushes.size(), 3u) << "one flush per image:" << seen;
+    for (size_t n = 0; n < renames.size(); n++)
+        EXPECT_LT(fileFlushes[n], renames[n]) << "image " << n << " flushed first:" << seen;
+    std::vector<int> folderFlushes = find_lines(calls, "fsync folder .*");
+    ASSERT_EQ(folderFlushes.size(), 1u) << seen;
+    EXPECT_EQ(find_line(calls, "fsync folder " + folder_identity(out) + " = 0"), folderFlushes[0])
+        << seen;
+    EXPECT_GT(folderFlushes[0], renames.back()) << "the folder flushed last:" << seen;
+}
+
+// A run killed outright (SIGKILL, a crash) between the temporary file's getting a name and its
+// rename leaves that file; the next run that writes into the folder removes it.
+TEST_F(TranslateOutput, AKilledRunsTemporaryIsRemovedByTheNextRunInItsFolder)
+{
+    mkdir(dir.File("empty").c_str(), 0755);
+    std::string folder = dir.File("out");
+    mkdir(folder.c_str(), 0755);
+    std::string out = folder + "/out.bits";
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    std::vector<Case> cases = {
+        {"an unnamed file, linked in", translate_argv({"--to", "bits", bits, out})},
+    };
+    if (geteuid() == 0) {
+        cases.push_back({"a named temporary file",
+            without_proc_fd(dir.File("empty"), {"--to", "bits", bits, out})});
+    } else {
+        std::cout << "skipped: hiding /proc/PID/fd needs root; unchecked here: a named "
+                     "temporary file left by a kill\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(out, {'o', 'l', 'd'});
+        ProcessResult killed =
+            test::run_process(c.argv, "", call_log_environment({"QUORVEN_CALL_KILL=renameat"}));
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+        std::vector<std::string> left = folder_entries(folder);
+        ASSERT_EQ(left.size(), 2u);
+        std::string temporary = left[0] == "out.bits" ? left[1] : left[0];
+        EXPECT_TRUE(std::regex_match(temporary, std::regex(kTemporaryName))) << temporary;
+        EXPECT_EQ(test::read_file(folder + "/" + temporary), test::read_file(bits));
+        EXPECT_EQ(test::read_file(out), (Bytes{'o', 'l', 'd'}));
+
+        ProcessResult next = translate({"--to", "ico", bits, folder + "/next.ico"});
+        EXPECT_EQ(next.exitStatus, 0) << next.err;
+        EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"next.ico", "out.bits"}));
+        EXPECT_EQ(test::read_file(out), (Bytes{'o', 'l', 'd'}));
+        unlink((folder + "/next.ico").c_str());
+    }
+}
+
+// Only what no run holds is removed: a run holds a lock on its temporary file for as long as
+// it lives; and only names of translate's own temporary files are looked at.
+TEST_F(TranslateOutput, TheTemporaryFileOfARunStillGoingIsLeftAlone)
+{
+    std::string folder = dir.File("out");
+    mkdir(folder.c_str(), 0755);
+    const Bytes some = {'s', 'o', 'm', 'e'};
+    for (const char* name : {".translate-Live1234", ".translate-Dead1234", ".translate-short",
+             ".translate-Dead12345", "translate-Dead1234", ".settings-Dead1234"})
+        test::write_file(folder + "/" + name, some);
+    ASSERT_EQ(symlink("elsewhere", (folder + "/.translate-Link1234").c_str()), 0);
+    int live = open((folder + "/.translate-Live1234").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+
+    ProcessResult result = translate({"--to", "ico", bits, folder + "/new.ico"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(folder_entries(folder),
+        (std::vector<std::string>{".settings-Dead1234", ".translate-Dead12345",
+            ".translate-Link1234", ".translate-Live1234", ".translate-short", "new.ico",
+            "translate-Dead1234"}));
+    EXPECT_EQ(test::read_file(folder + "/.translate-Live1234"), some);
+
+    // Once its run has ended, it is a dead run's.
+    close(live);
+    result = translate({"--to", "ico", bits, folder + "/new.ico"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(test::file_exists(folder + "/.translate-Live1234"));
+}
+
+namespace {
+
+// What a reader that had the FIFO open before a run gets of it once the run has ended.
+std::string read_to_end(int fd)
+{
+    std::string got;
+    char buffer[4096];
+    for (ssize_t length; (length = read(fd, buffer, sizeof(buffer))) > 0;)
+        got.append(buffer, (size_t)length);
+    return got;
+}
+
+} // namespace
+
 TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
 {
     std::string fifo = dir.File("fifo");
@@ -200,13 +459,11 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
     ASSERT_EQ(symlink("fifo", fifoLink.c_str()), 0);
     std::string got = dir.File("got");
     const std::string run = "\"$T\" --addons \"$A\" --to ico " + bits + " ";
-    // A reader that gives up, should the FIFO be replaced and never opened for writing.
-    const std::string reader = "timeout 20 cat " + fifo + " > " + got + " & ";
     struct Case {
         const char* name;
         std::string script;
         std::string expected; // what arrives; "" for /dev/null
-        std::string arrives;  // the file it arrives in, else standard output
+        std::string arrives;  // the file it arrives in, "fifo", else standard output
     };
     const Case cases[] = {
         {"/dev/null", run + "/dev/null", "", ""},
@@ -214,17 +471,25 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
         {"standard output, a file, shared with what follows",
             "{ " + run + "/dev/stdout; echo tail; } > " + got, text_of(icon) + "tail\n", got},
         {"-", run + "-", text_of(icon), ""},
-        {"a FIFO", reader + run + fifo + "; status=$?; wait; (exit $status)", text_of(icon), got},
-        {"a link to a FIFO", reader + run + fifoLink + "; status=$?; wait; (exit $status)",
-            text_of(icon), got},
+        {"a FIFO", run + fifo, text_of(icon), "fifo"},
+        {"a link to a FIFO", run + fifoLink, text_of(icon), "fifo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(got.c_str());
+        // The reader has the FIFO open before the run: the icon fits in its buffer.
+        int reader = c.arrives == "fifo" ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         ProcessResult result = translate_in_shell_with_scratch_dev(c.script);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(c.arrives.empty() ? result.out : text_of(test::read_file(c.arrives)), c.expected);
+        std::string arrived = result.out;
+        if (reader >= 0)
+            arrived = read_to_end(reader);
+        else if (!c.arrives.empty())
+            arrived = text_of(test::read_file(c.arrives));
+        EXPECT_EQ(arrived, c.expected);
+        if (reader >= 0)
+            close(reader);
     }
     EXPECT_TRUE(is_fifo(fifo));
     EXPECT_TRUE(S_ISLNK(stat_of(fifoLink).st_mode));
@@ -232,10 +497,61 @@ TEST_F(TranslateOutput, WhatIsNotARegularFileIsWrittenDirectly)
     EXPECT_EQ(Written(), (std::vector<std::string>{"fifo", "fifo-link"})) << "no temporary file";
 }
 
+// Standard output named as such is written directly (above); a file named by its own name
+// is replaced whole, also when standard output was sent to it as well.
+TEST_F(TranslateOutput, ARegularOutputThatIsStandardOutputTooIsReplacedWhole)
+{
+    std::string out = dir.File("out.ico");
+    const std::string run = "\"$T\" --addons \"$A\" --to ico " + bits + " " + out;
+    // Longer than the icon, so that a write in place would leave a tail behind.
+    const Bytes old(icon.size() + 100, 'o');
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"appended to", run + " >> " + out},
+        {"opened for reading and writing", run + " 1<> " + out},
+        {"emptied by the shell", run + " > " + out},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(out, old);
+        chmod(out.c_str(), 0640);
+        ProcessResult result = translate_in_shell(c.script);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(test::read_file(out), icon);
+        EXPECT_EQ(permission_bits(out), 0640u);
+    }
+    EXPECT_EQ(Written(), (std::vector<std::string>{"out.ico"}));
+}
+
+TEST_F(TranslateOutput, AFifoThatNobodyReadsFailsAtOnce)
+{
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string fifoLink = dir.File("fifo-link");
+    ASSERT_EQ(symlink("fifo", fifoLink.c_str()), 0);
+    for (const std::string& out : {fifo, fifoLink}) {
+        SCOPED_TRACE(out);
+        Background run(translate_argv({"--to", "ico", bits, out}));
+        ASSERT_TRUE(run.Wait(20)) << "still waiting for a reader";
+        EXPECT_EQ(run.ExitStatus(), 1);
+        EXPECT_EQ(run.Err(),
+            "translate: " + out +
+                ": no process reads this FIFO, so nothing can be written to it "
+                "(B_BUSTED_PIPE)\n");
+    }
+    EXPECT_TRUE(is_fifo(fifo));
+    EXPECT_EQ(Written(), (std::vector<std::string>{"fifo", "fifo-link"})) << "no temporary file";
+}
+
 TEST_F(TranslateOutput, ADeviceNodeStaysADevice)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "making a device node needs root";
+        GTEST_SKIP() << "making a device node needs root; unchecked here: that a device node "
+                        "is written and stays one (a FIFO's case holds without root)";
     std::string node = dir.File("null-node");
     ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ProcessResult result = translate({"--to", "ico", bits, node});
@@ -322,7 +638,9 @@ TEST_F(TranslateOutput, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheU
 TEST_F(TranslateOutput, RootGivesAReplacedFileBackToItsOwner)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "changing a file's owner needs root";
+        GTEST_SKIP() << "changing a file's owner needs root; unchecked here: that root gives a "
+                        "replaced file back to its owner (its group and bits are checked "
+                        "without root)";
     std::string out = dir.File("theirs.ico");
     test::write_file(out, {'o', 'l', 'd'});
     ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
@@ -331,6 +649,46 @@ TEST_F(TranslateOutput, RootGivesAReplacedFileBackToItsOwner)
     EXPECT_EQ(test::read_file(out), icon);
     EXPECT_EQ(stat_of(out).st_uid, kNobody);
     EXPECT_EQ(stat_of(out).st_gid, kNobody);
+}
+
+// Anyone may give a file a group of their own, so a replaced file keeps its group without
+// root too: as root, the run is user nobody's with a second group; else the test's own user's,
+// when it has a second group.
+TEST_F(TranslateOutput, AReplacedFileKeepsItsGroupWithoutRoot)
+{
+    std::string out = dir.File("grouped.ico");
+    test::write_file(out, {'o', 'l', 'd'});
+    chmod(out.c_str(), 0664);
+    gid_t group = 0;
+    std::vector<std::string> argv = translate_argv({"--to", "ico", bits, out});
+    if (geteuid() == 0) {
+        std::string why;
+        if (!can_run_as_nobody(why))
+            GTEST_SKIP() << why << "; unchecked here: the group kept without root";
+        group = 54321;
+        chmod(dir.Path().c_str(), 0777);
+        ASSERT_EQ(chown(out.c_str(), kNobody, group), 0);
+        std::vector<std::string> wrapped = {"setpriv", "--reuid=" + std::to_string(kNobody),
+            "--regid=" + std::to_string(kNobody), "--groups=" + std::to_string(group), "--"};
+        argv.insert(argv.begin(), wrapped.begin(), wrapped.end());
+    } else {
+        gid_t groups[256];
+        int count = getgroups(256, groups);
+        for (int i = 0; i < count && group == 0; i++) {
+            if (groups[i] != getegid())
+                group = groups[i];
+        }
+        if (group == 0)
+            GTEST_SKIP() << "the user has no second group; unchecked here: the group kept";
+        ASSERT_EQ(chown(out.c_str(), (uid_t)-1, group), 0);
+    }
+    uid_t owner = stat_of(out).st_uid;
+    ProcessResult result = test::run_process(argv, "", kCleanEnvironment);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(test::read_file(out), icon);
+    EXPECT_EQ(stat_of(out).st_gid, group);
+    EXPECT_EQ(stat_of(out).st_uid, owner);
+    EXPECT_EQ(permission_bits(out), 0664u);
 }
 
 TEST_F(TranslateOutput, AReadOnlyOutputIsReplacedOnlyWithForce)

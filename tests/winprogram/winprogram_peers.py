@@ -17,14 +17,18 @@ Every image, asked for with --image N (counted over the groups in that order) an
 an icon or cursor of one image, must be that image's entry and bytes of wrestool's file; and
 decoded, pixel for pixel (alpha included), ImageMagick's reading of that entry of wrestool's
 file. Without --image a program decodes to the largest image of its first icon group, judged
-from the bytes (every entry's own header: area, then depth, the first of equals). --identify
-counts the images. A program without icons is refused as "has no icons", nothing written,
+from the bytes (every entry's own header: area, then depth, the first of equals).
+--identify --json must list wrestool's groups in its order, each of its kind, name or id and
+language, with the images of wrestool's file for it, and name that largest image. --image all
+-o DIR must write a PNG of every image, each ImageMagick's reading of wrestool's entry, and
+with --to ico every group as the file wrestool extracts. A program without icons is refused as "has no icons", nothing written,
 and wrestool extracts nothing from it.
 
 Usage: winprogram_peers.py --translate PATH --addons DIR [--keep DIR]
 """
 
 import glob
+import json
 import os
 import re
 import shutil
@@ -299,13 +303,17 @@ def check_program(translate, addons, program, work, report):
                           problems)
             image += 1
 
-    done = command(["--identify", program])
+    done = command(["--identify", "--json", program])
+    problems = [done.stderr.strip()] if done.returncode else listing_problems(
+        json.loads(done.stdout)[0], groups, files, image, default)
+    report.record(name, "--identify --json against wrestool -l", problems)
+    report.record(name, "--image all against ImageMagick's reading of wrestool's entries",
+                  extraction_problems(command, program, files, work))
+    report.record(name, "--image all --to ico against wrestool -x",
+                  group_extraction_problems(command, program, groups, files, work))
+
     problems = []
-    if "  images %d\n" % image not in done.stdout:
-        problems.append("--identify does not count %d images: %r" % (image, done.stdout))
     if default is not None:
-        if "  converts image %d:" % default not in done.stdout:
-            problems.append("--identify does not give image %d: %r" % (default, done.stdout))
         decoded = command([program, ours + ".png"])
         again = command(["--image", str(default), program, ours + "-named.png"])
         if decoded.returncode or again.returncode:
@@ -313,6 +321,96 @@ def check_program(translate, addons, program, work, report):
         elif png_as_bits(ours + ".png") != png_as_bits(ours + "-named.png"):
             problems.append("the program does not decode to image %d" % default)
     report.record(name, "identify and the default image %s" % default, problems)
+
+
+def group_identity(group):
+    """A group's name, or its id as wrestool writes it."""
+    return str(group["id"]) if group["id"] is not None else group["name"]
+
+
+def listing_problems(listed, groups, files, count, default):
+    """The listing against wrestool: its groups in its order (icon groups first), each of its
+    kind, name or id and language, with the images of wrestool's file for it as their own
+    headers give them; the images counted over the groups, the largest of the first icon
+    group the one a conversion gives."""
+    problems = []
+    if listed["image_count"] != count:
+        problems.append("lists %s images, wrestool's groups hold %d" % (listed["image_count"],
+                                                                         count))
+    if listed["default_image"] != default:
+        problems.append("a conversion gives image %s, not %s" % (listed["default_image"],
+                                                                 default))
+    ours = [("icon" if g["kind"] == "icon" else "cursor", group_identity(g), g["language"])
+            for g in listed["groups"]]
+    theirs = [("icon" if kind == 14 else "cursor", name, language)
+              for kind, name, language in groups]
+    if ours != theirs:
+        problems.append("groups %s, wrestool lists %s" % (ours, theirs))
+    first = 0
+    for index, data in enumerate(files):
+        expected = peers.listed_images(own_file(data)[0])
+        for image in expected:
+            image["index"] += first
+            image["group"] = index
+        got = [image for image in listed["images"] if image["group"] == index]
+        if got != expected:
+            problems.append("group %d lists %s, wrestool's file holds %s" % (index, got, expected))
+        first += len(expected)
+    return problems
+
+
+def extraction_problems(command, program, files, work):
+    """--image all -o DIR: a PNG per image counted over the groups, named after the program,
+    the index and the size, each ImageMagick's reading of that entry of wrestool's file."""
+    folder = os.path.join(work, "every-image")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    done = command(["--image", "all", "-o", folder, program])
+    if done.returncode:
+        return [done.stderr.strip()]
+    stem = os.path.splitext(os.path.basename(program))[0]
+    expected, problems, index = [], [], 0
+    for data in files:
+        group = os.path.join(work, "group.ico")
+        with open(group, "wb") as out:
+            out.write(data)
+        for entry in peers.icon_entries(own_file(data)[0]):
+            name = "%s-%d-%dx%d.png" % (stem, index, entry.width, entry.height)
+            expected.append(name)
+            if os.path.exists(os.path.join(folder, name)):
+                problems += ["%s: %s" % (name, problem) for problem in pixel_problems(
+                    png_as_bits(os.path.join(folder, name)),
+                    imagemagick_entry(group, entry.index, work))]
+            index += 1
+    if sorted(os.listdir(folder)) != sorted(expected):
+        problems.insert(0, "wrote %s, not %s" % (sorted(os.listdir(folder)), sorted(expected)))
+    return problems
+
+
+def group_extraction_problems(command, program, groups, files, work):
+    """--image all --to ico -o DIR: each group as the file wrestool extracts of it (within the
+    bytes its directory holds), an icon group as .ico and a cursor group as .cur, named after
+    the program, the group's index and its name or id."""
+    folder = os.path.join(work, "every-group")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    done = command(["--image", "all", "--to", "ico", "-o", folder, program])
+    if done.returncode:
+        return [done.stderr.strip()]
+    stem = os.path.splitext(os.path.basename(program))[0]
+    expected, problems = [], []
+    for index, ((kind, name, _), data) in enumerate(zip(groups, files)):
+        safe = re.sub(r"[^A-Za-z0-9._-]", "_", name[:64])
+        written = "%s-%d-%s.%s" % (stem, index, safe, "ico" if kind == 14 else "cur")
+        expected.append(written)
+        path = os.path.join(folder, written)
+        if os.path.exists(path):
+            with open(path, "rb") as source:
+                if source.read() != own_file(data)[0]:
+                    problems.append("%s is not wrestool's file" % written)
+    if sorted(os.listdir(folder)) != sorted(expected):
+        problems.insert(0, "wrote %s, not %s" % (sorted(os.listdir(folder)), sorted(expected)))
+    return problems
 
 
 def main():

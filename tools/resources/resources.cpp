@@ -11,6 +11,11 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
+
+#ifndef QUORVEN_VERSION_TEXT
+#define QUORVEN_VERSION_TEXT "unknown"
+#endif
 
 namespace {
 
@@ -160,20 +165,51 @@ int list_resources(const char* path)
     return 0;
 }
 
-const char kUsage[] = "usage: resources FILE\n"
-                      "Lists the resources of a program, library or resource file.\n";
+const char kHelp[] =
+    "Usage: resources [OPTION] FILE\n"
+    "Lists the resources that a program, library or resource file carries, one line each:\n"
+    "type code, id, name, size in bytes and value (a text, a number, version records, or\n"
+    "the first 32 bytes in hexadecimal).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     this text\n"
+    "      --version  the version of resources\n"
+    "\n"
+    "Errors are one line each: \"resources: FILE: what went wrong (STATUS_NAME)\".\n"
+    "\n"
+    "Exit status: 0 when the resources were listed, 1 when the file has none or could not\n"
+    "be read, 2 for usage errors.\n";
+
+int usage_error(const std::string& message)
+{
+    fprintf(stderr, "resources: %s\nTry 'resources --help' for more information.\n",
+        message.c_str());
+    return 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-        fputs(kUsage, stdout);
-        return 0;
+    std::vector<std::string> files;
+    bool endOfOptions = false;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            endOfOptions = true;
+        } else if (arg == "--help" || arg == "-h") {
+            fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            printf("resources (Quorven) %s\n", QUORVEN_VERSION_TEXT);
+            return 0;
+        } else {
+            return usage_error("unknown option " + arg);
+        }
     }
-    if (argc != 2 || argv[1][0] == '-') {
-        fputs(kUsage, stderr);
-        return 2;
-    }
-    return list_resources(argv[1]);
+    if (files.size() != 1)
+        return usage_error("expected one FILE");
+    return list_resources(files[0].c_str());
 }

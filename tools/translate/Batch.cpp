@@ -3,18 +3,23 @@
 
 #include "Batch.h"
 
+#include "BatchPlan.h"
 #include "Conversion.h"
 #include "Input.h"
+#include "MemoryBudget.h"
 #include "Options.h"
+#include "Output.h"
 #include "Reporter.h"
 
 #include <Errors.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <errno.h>
-#include <map>
+#include <mutex>
 #include <sched.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -22,6 +27,8 @@
 #include <unistd.h>
 
 namespace {
+
+const int kThreadsPerWorker = 4;
 
 int processor_count()
 {
@@ -32,36 +39,43 @@ int processor_count()
     return online > 0 ? (int)online : 1;
 }
 
-struct Job {
-    Conversion conversion;
-    std::string clash; // the earlier input that the output name already belongs to
-};
+// The turns at the processors: as many conversions run at once as there are turns, however
+// many more threads wait on the disk for their outputs to be flushed.
+class Turns : public DiskWait {
+public:
+    explicit Turns(int count) : free(count) {}
 
-std::vector<Job> plan_jobs(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
-    const std::string& directory, uint32 type, const ImageRequest& request)
-{
-    std::string folder = directory.back() == '/' ? directory : directory + "/";
-    std::map<std::string, std::string> owners;
-    std::vector<Job> jobs;
-    for (const std::string& in : inputs) {
-        uint32 outType = type != 0 ? type : default_output_type(roster, in);
-        char extension[B_FORMAT_EXTENSION_LENGTH];
-        BTranslatorRoster::ExtensionFor(outType, extension);
-        Job job;
-        job.conversion = Conversion{in, folder + output_name_for(in, extension), outType, request};
-        auto owner = owners.emplace(job.conversion.out, in);
-        if (!owner.second)
-            job.clash = owner.first->second;
-        jobs.push_back(job);
+    void Take()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        given.wait(guard, [this] { return free > 0; });
+        free--;
     }
-    return jobs;
-}
+
+    void Give()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            free++;
+        }
+        given.notify_one();
+    }
+
+    void Start() override { Give(); }
+    void End() override { Take(); }
+
+private:
+    std::mutex lock;
+    std::condition_variable given;
+    int free;
+};
 
 class Workers {
 public:
     Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs, const OutputSettings& settings,
-        Reporter& reporter)
-        : roster(roster), jobs(jobs), settings(settings), reporter(reporter)
+        MemoryBudget& memory, Turns& turns, Reporter& reporter)
+        : roster(roster), jobs(jobs), settings(settings), memory(memory), turns(turns),
+          reporter(reporter)
     {
     }
 
@@ -95,12 +109,20 @@ private:
                 B_FILE_EXISTS);
             return false;
         }
-        return convert_file(roster, job.conversion, settings, reporter);
+        // Large images wait until the memory they need is free, so fewer run at a time.
+        MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
+        // Taken with the memory held, never waited for while holding a turn.
+        turns.Take();
+        bool ok = convert_file(roster, job.conversion, settings, reporter);
+        turns.Give();
+        return ok;
     }
 
     BTranslatorRoster& roster;
     const std::vector<Job>& jobs;
     const OutputSettings& settings;
+    MemoryBudget& memory;
+    Turns& turns;
     Reporter& reporter;
     std::atomic<size_t> next{0};
     std::atomic<size_t> failures{0};
@@ -144,9 +166,27 @@ std::string output_name_for(const std::string& in, const std::string& extension)
     return leaf + "." + extension;
 }
 
+namespace {
+
+// Tells each output that would replace an input of the run; true when there is one, and
+// then nothing is translated.
+bool refuse_overwritten_inputs(const std::vector<Job>& jobs, Reporter& reporter)
+{
+    std::vector<OverwrittenInput> overwritten = find_overwritten_inputs(jobs);
+    for (const OverwrittenInput& found : overwritten) {
+        std::string replaced = found.input == found.in ? "it" : "the input " + found.input;
+        reporter.Explained(found.in,
+            "its output " + found.out + " would replace " + replaced + ", so nothing is translated",
+            B_NOT_ALLOWED);
+    }
+    return !overwritten.empty();
+}
+
+} // namespace
+
 int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
     const std::string& directory, uint32 type, const ImageRequest& request, int jobs,
-    const OutputSettings& settings, Reporter& reporter)
+    uint64 memoryBudget, const OutputSettings& settings, Reporter& reporter)
 {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
@@ -158,6 +198,8 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         return kExitFailed;
     }
     std::vector<Job> planned = plan_jobs(roster, inputs, directory, type, request);
+    if (refuse_overwritten_inputs(planned, reporter))
+        return kExitFailed;
     int workers = jobs > 0 ? jobs : processor_count();
     if (workers > kMaxJobs)
         workers = kMaxJobs;
@@ -165,8 +207,25 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         workers = (int)planned.size();
 
     reporter.StartProgress(planned.size());
-    Workers pool(roster, planned, settings, reporter);
-    pool.Run(workers);
+    MemoryBudget memory(memoryBudget > 0 ? memoryBudget : default_memory_budget());
+    // Every output's folder is flushed once, after the last file took its place and before
+    // the run ends, instead of once per file.
+    BOutputFolders folders;
+    // A worker whose output is being flushed lets another convert: the threads outnumber
+    // the workers, the turns at the processors do not. One worker takes the files one after
+    // another, in order.
+    Turns turns(workers);
+    OutputSettings batchSettings = settings;
+    batchSettings.folders = &folders;
+    batchSettings.diskWait = &turns;
+    Workers pool(roster, planned, batchSettings, memory, turns, reporter);
+    // No more threads than -j allows workers: each may hold a temporary file that a signal
+    // must be able to remove.
+    int threads = workers == 1 ? 1 : std::min(workers * kThreadsPerWorker, kMaxJobs);
+    pool.Run((int)std::min((size_t)threads, planned.size()));
+    status_t flushed = folders.Flush();
     reporter.EndProgress();
-    return pool.Failures() > 0 ? kExitFailed : kExitOK;
+    if (flushed != B_OK)
+        reporter.Error(folders.FailedFolder(), "cannot flush the folder", flushed);
+    return pool.Failures() > 0 || flushed != B_OK ? kExitFailed : kExitOK;
 }

@@ -21,10 +21,12 @@ std::string output_name_for(const std::string& in, const std::string& extension)
 uint32 default_output_type(BTranslatorRoster& roster, const std::string& in);
 
 // Translates every input into directory as type (0: each its default_output_type) with jobs
-// workers (0: one per processor), each with the same request. Returns the exit status: 1
-// when any file failed.
+// workers (0: one per processor), each with the same request, the conversions running at
+// once holding at most memoryBudget bytes between them as far as their inputs tell (0: the
+// default budget). Nothing is translated when an output would replace one of the inputs.
+// Returns the exit status: 1 when any file failed.
 int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
     const std::string& directory, uint32 type, const ImageRequest& request, int jobs,
-    const OutputSettings& settings, Reporter& reporter);
+    uint64 memoryBudget, const OutputSettings& settings, Reporter& reporter);
 
 #endif

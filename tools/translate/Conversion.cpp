@@ -1,4 +1,6 @@
-// Converting one file, and telling the causes of a failure apart.
+// Converting one file: what identification reports settles the request, a file of the
+// output type already is copied, everything else goes to the roster; a failure is told in
+// the translator's words where it gave some.
 
 #include "Conversion.h"
 
@@ -16,27 +18,7 @@
 
 namespace {
 
-// Identifies the input from its start with the conversion's request; message receives what
-// the translator reports.
-status_t identify_input(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
-    BMessage& message, translator_info& info)
-{
-    conversion.request.AddTo(message);
-    memset(&info, 0, sizeof(info));
-    input.stream->Seek(0, SEEK_SET);
-    return roster.Identify(input.stream.get(), &message, &info);
-}
-
-// With --image, the number of images the input holds, as identification reports it: 1 for
-// a file that no translator reports a count of. 0 when no translator recognises the input.
-int32 image_count(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
-{
-    BMessage message;
-    translator_info info;
-    if (identify_input(roster, input, conversion, message, info) != B_OK)
-        return 0;
-    return reported_image_count(message);
-}
+const uint32 kCursorType = 'CUR ';
 
 // The words a translator gave for its failure, or an empty text.
 std::string failure_text(const BMessage& message)
@@ -47,8 +29,10 @@ std::string failure_text(const BMessage& message)
     return text;
 }
 
+// What identification found of the input, for the words of a failure the translators gave
+// none for: its type, 0 when nothing recognised it.
 void report_translation_failure(const Input& input, const BMessage& message, const Output& output,
-    const Conversion& conversion, status_t status, Reporter& reporter)
+    const Conversion& conversion, uint32 inputType, status_t status, Reporter& reporter)
 {
     // A failure of the system beneath a stream is the cause, whatever the translator made of it.
     if (output.WriteError() != B_OK) {
@@ -60,8 +44,26 @@ void report_translation_failure(const Input& input, const BMessage& message, con
         return;
     }
     std::string reason = failure_text(message);
+    // A value of the request that does not fit this input (a hotspot outside the image) is
+    // the user's to mend.
+    if (status == B_MISMATCHED_VALUES) {
+        reporter.Misused(conversion.in, reason.empty() ? "the request does not fit it" : reason,
+            status);
+        return;
+    }
     if (!reason.empty()) {
         reporter.Explained(conversion.in, reason, status);
+        return;
+    }
+    if (status == B_NO_TRANSLATOR && inputType == 0) {
+        reporter.Explained(conversion.in, kUnrecognisedText, status);
+        return;
+    }
+    if (status == B_NO_TRANSLATOR) {
+        reporter.Explained(conversion.in,
+            "no loaded translator converts " + type_code_text(inputType) + " to " +
+                type_code_text(conversion.type),
+            status);
         return;
     }
     reporter.Error(conversion.in, "cannot translate to " + type_code_text(conversion.type), status);
@@ -73,16 +75,6 @@ void warn_as_told(const BMessage& message, const Conversion& conversion, Reporte
     const char* text = NULL;
     for (int32 i = 0; message.FindString(B_TRANSLATOR_EXT_WARNING_TEXT, i, &text) == B_OK; i++)
         reporter.Warning(conversion.in, text);
-}
-
-// An input that is of the output type already, asked for as a whole (no image chosen, no
-// sizes), is copied as it is: the user asked for a file of that type and this is one.
-bool is_own_format(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
-{
-    if (conversion.request.image >= 0 || !conversion.request.sizes.empty() ||
-        conversion.type == B_TRANSLATOR_BITMAP)
-        return false;
-    return input_type(roster, input, conversion) == conversion.type;
 }
 
 // Copies the whole input to the output, from the input's start.
@@ -104,40 +96,59 @@ status_t copy_stream(BPositionIO& input, BPositionIO& output)
     }
 }
 
-bool convert(BTranslatorRoster& roster, const Conversion& conversion,
+// A cursor remade at other sizes keeps the hotspot of the image it is remade from, unless
+// another is asked for.
+void keep_hotspot(ImageRequest& request, const ImageReport& report, uint32 type)
+{
+    int32 image = request.image >= 0 ? request.image : report.defaultImage;
+    if (type != kCursorType || request.hotspotGiven || image < 0 ||
+        image >= (int32)report.images.size() || !report.images[image].IsCursor())
+        return;
+    request.hotspotGiven = true;
+    request.hotspotX = report.images[image].hotspotX;
+    request.hotspotY = report.images[image].hotspotY;
+}
+
+bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
     const OutputSettings& settings, Reporter& reporter)
 {
-    Input input;
     Failure failure;
-    status_t status = open_input(conversion.in, input, failure);
-    if (status != B_OK) {
-        reporter.Failed(conversion.in, failure, status);
-        return false;
-    }
     Output output(conversion.out, settings);
-    status = output.Open(failure);
+    status_t status = output.Open(failure);
     if (status != B_OK) {
         reporter.Failed(conversion.out, failure, status);
         return false;
     }
-    if (conversion.request.image >= 0) {
-        int32 count = image_count(roster, input, conversion);
-        if (count > 0 && lacks_image(conversion.request, count)) {
-            reporter.Explained(conversion.in, lacking_image_text(conversion.request, count),
-                B_BAD_INDEX);
+    translator_info info;
+    ImageReport report;
+    status_t identified = identify_input(roster, input, conversion.request, info, report);
+    uint32 inputType = identified == B_OK ? info.type : 0;
+    ImageRequest request = conversion.request;
+    if (identified == B_OK) {
+        std::string words;
+        status = settle_request(request, report, words);
+        if (status != B_OK) {
+            reporter.Explained(conversion.in, words, status);
             return false;
         }
     }
+    // Asked for as a whole, a file of the output type already is copied as it is: the user
+    // asked for a file of that type and this is one.
+    bool copied = !request.AsksForMore() && conversion.type != B_TRANSLATOR_BITMAP &&
+        inputType == conversion.type;
+    if (!request.sizes.empty())
+        keep_hotspot(request, report, conversion.type);
     BMessage message;
-    conversion.request.AddTo(message);
-    bool copied = is_own_format(roster, input, conversion);
-    if (copied)
+    request.AddTo(message);
+    if (copied) {
         status = copy_stream(*input.stream, *output.Stream());
-    else
+    } else {
+        input.stream->Seek(0, SEEK_SET);
         status =
             roster.Translate(input.stream.get(), NULL, &message, output.Stream(), conversion.type);
+    }
     if (status != B_OK) {
-        report_translation_failure(input, message, output, conversion, status, reporter);
+        report_translation_failure(input, message, output, conversion, inputType, status, reporter);
         return false;
     }
     status = output.Commit(failure);
@@ -155,21 +166,38 @@ bool convert(BTranslatorRoster& roster, const Conversion& conversion,
 
 } // namespace
 
-// The type of the input as identification has it, or 0 when no translator recognises it.
-uint32 input_type(BTranslatorRoster& roster, const Input& input, const Conversion& conversion)
+status_t identify_input(BTranslatorRoster& roster, const Input& input, const ImageRequest& request,
+    translator_info& info, ImageReport& report)
 {
     BMessage message;
-    translator_info info;
-    return identify_input(roster, input, conversion, message, info) == B_OK ? info.type : 0;
+    request.AddTo(message);
+    memset(&info, 0, sizeof(info));
+    input.stream->Seek(0, SEEK_SET);
+    status_t status = roster.Identify(input.stream.get(), &message, &info);
+    report = status == B_OK ? read_image_report(message) : ImageReport();
+    return status;
+}
+
+bool convert_input(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
+    const OutputSettings& settings, Reporter& reporter)
+{
+    try {
+        return convert(roster, input, conversion, settings, reporter);
+    } catch (const std::bad_alloc&) {
+        reporter.Error(conversion.in, "cannot translate", B_NO_MEMORY);
+        return false;
+    }
 }
 
 bool convert_file(BTranslatorRoster& roster, const Conversion& conversion,
     const OutputSettings& settings, Reporter& reporter)
 {
-    try {
-        return convert(roster, conversion, settings, reporter);
-    } catch (const std::bad_alloc&) {
-        reporter.Error(conversion.in, "cannot translate", B_NO_MEMORY);
+    Input input;
+    Failure failure;
+    status_t status = open_input(conversion.in, input, failure);
+    if (status != B_OK) {
+        reporter.Failed(conversion.in, failure, status);
         return false;
     }
+    return convert_input(roster, input, conversion, settings, reporter);
 }

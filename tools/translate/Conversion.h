@@ -4,9 +4,11 @@
 #define TRANSLATE_CONVERSION_H
 
 #include <SupportDefs.h>
+#include <TranslationDefs.h>
 
 #include <string>
 
+#include "ImageReport.h"
 #include "ImageRequest.h"
 
 class BTranslatorRoster;
@@ -21,12 +23,16 @@ struct Conversion {
     ImageRequest request = ImageRequest();
 };
 
-// The type of the input as identification has it with the conversion's request, or 0 when
-// no translator recognises it.
-uint32 input_type(BTranslatorRoster& roster, const Input& input, const Conversion& conversion);
+// Identifies the input from its start with the request: info and report receive what the
+// best translator says of it. B_NO_TRANSLATOR when none recognises it.
+status_t identify_input(BTranslatorRoster& roster, const Input& input, const ImageRequest& request,
+    translator_info& info, ImageReport& report);
 
 // Translates conversion.in into conversion.out; false (after reporting why) on failure.
 bool convert_file(BTranslatorRoster& roster, const Conversion& conversion,
+    const OutputSettings& settings, Reporter& reporter);
+// The same for an input that is open already (each of the images of one input, say).
+bool convert_input(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
     const OutputSettings& settings, Reporter& reporter);
 
 #endif

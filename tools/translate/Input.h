@@ -11,8 +11,10 @@
 #include <string>
 
 // The most that is read from a pipe or from standard input; past it the input is refused.
-const size_t kStreamInputLimit = 256 * 1024 * 1024;
-#define STREAM_INPUT_LIMIT_TEXT "256 MiB"
+// It is the largest bitmap stream a translator writes (256 MiB of pixels behind the 32-byte
+// header), so that whatever translate writes to a pipe can be piped back in.
+const size_t kStreamInputLimit = 256 * 1024 * 1024 + 32;
+#define STREAM_INPUT_LIMIT_TEXT "256 MiB and 32 bytes"
 
 struct Input {
     std::unique_ptr<BPositionIO> stream;

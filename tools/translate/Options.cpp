@@ -4,6 +4,7 @@
 #include "Options.h"
 
 #include "Input.h"
+#include "MemoryBudget.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -37,13 +38,28 @@ std::string parse_jobs(Options& options, const std::string& value)
     return "";
 }
 
-std::string parse_image(Options& options, const std::string& value)
+std::string parse_memory(Options& options, const std::string& value)
+{
+    if (!parse_memory_size(value, options.memory))
+        return "--memory takes a size in bytes, or with K, M or G, as 512M or 2G";
+    return "";
+}
+
+std::string parse_image_option(Options& options, const std::string& value)
+{
+    if (!parse_image(value, options.request))
+        return "--image takes the number of an image counted from 0, a size such as 32x32, "
+               "or all";
+    return "";
+}
+
+std::string parse_group(Options& options, const std::string& value)
 {
     char* end = NULL;
-    long image = strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || image < 0 || image > INT32_MAX)
-        return "--image takes the number of an image, counted from 0";
-    options.request.image = (int32)image;
+    long group = strtol(value.c_str(), &end, 10);
+    if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || group > INT32_MAX)
+        return "--group takes the number of a group, counted from 0";
+    options.request.group = (int32)group;
     return "";
 }
 
@@ -54,6 +70,15 @@ std::string parse_image_sizes(Options& options, const std::string& value)
     return "";
 }
 
+std::string parse_cursor_hotspot(Options& options, const std::string& value)
+{
+    ImageRequest& request = options.request;
+    if (!parse_hotspot(value, request.hotspotX, request.hotspotY))
+        return "--hotspot takes a pixel as X,Y, two whole numbers from 0 to 65535";
+    request.hotspotGiven = true;
+    return "";
+}
+
 const OptionRule kOptionRules[] = {
     {"to", 0, "TYPE",
         [](Options& o, const std::string& v) {
@@ -61,12 +86,15 @@ const OptionRule kOptionRules[] = {
             return v.empty() ? std::string("--to needs a format name") : std::string();
         },
         "the output format, in any case: a type code (ico,\n"
-        "'ICO ', png, bits), a file extension, a MIME type\n"
-        "(image/x-icon, image/png, image/x-be-bitmap) or a\n"
-        "format name from the translators' tables. Without\n"
-        "it, OUT's extension decides (.bits, .ico, .png), and\n"
-        "a run with -o makes icons, cursors and bitmap\n"
-        "streams PNGs and PNGs icons (with --sizes, icons)."},
+        "cur, 'ICO ', png, bits), a file extension, a MIME\n"
+        "type (image/x-icon, image/x-win-bitmap, image/png,\n"
+        "image/x-be-bitmap) or a format name from the\n"
+        "translators' tables. Without it, OUT's extension\n"
+        "decides (.bits, .cur, .ico, .png), and a run with -o\n"
+        "makes icons, cursors, programs and bitmap streams\n"
+        "PNGs and PNGs icons (with --sizes, icons). A type\n"
+        "that no loaded translator writes is a usage error\n"
+        "that names the ones there are."},
     {"output-dir", 'o', "DIR",
         [](Options& o, const std::string& v) {
             o.outputDir = v;
@@ -75,13 +103,26 @@ const OptionRule kOptionRules[] = {
         "translates every IN into the existing folder DIR,\n"
         "each named after its IN with the extension of the\n"
         "output format"},
-    {"image", 0, "N", parse_image,
-        "from a file of several images (an icon or a\n"
-        "cursor), image N, counted from 0 in the file's\n"
-        "order; without it the largest (by area, then\n"
-        "depth, the first of equals). With --identify,\n"
-        "describes image N. An N the file lacks is an\n"
-        "error (B_BAD_INDEX)."},
+    {"image", 0, "N|WxH|all", parse_image_option,
+        "from a file of several images (an icon, a cursor,\n"
+        "a program, the frames of an animated cursor),\n"
+        "image N, counted from 0 in the file's order;\n"
+        "WxH, as 32x32, the deepest image of that size;\n"
+        "without it the largest (by area, then depth, the\n"
+        "first of equals). With --identify, marks the image\n"
+        "chosen. An image the file lacks is an error\n"
+        "(B_BAD_INDEX). \"all\" with -o writes every image\n"
+        "into DIR as its own file, named after IN, the index\n"
+        "and the size (app-2-32x32.png); as icons or cursors\n"
+        "(--to ico or cur), every group of a program as the\n"
+        "file it was made from (app-0-MAINICON.ico,\n"
+        "app-1-7.cur)."},
+    {"group", 0, "N", parse_group,
+        "from a Windows program, group N (counted from 0,\n"
+        "icon groups first, as --identify lists them): as\n"
+        "a PNG or bitmap its largest image, as an icon or\n"
+        "cursor the whole group; with --image WxH or all,\n"
+        "the images of that group"},
     {"sizes", 0, "LIST", parse_image_sizes,
         "the sizes of the images of an icon written from a\n"
         "bitmap, a PNG or an icon, as 16,32,48,256 (1 to 256\n"
@@ -91,10 +132,25 @@ const OptionRule kOptionRules[] = {
         "into 256 when larger) and the sizes 16, 24, 32, 48,\n"
         "64 and 128 below it, largest first. For an output\n"
         "format that no translator writes at several sizes\n"
-        "(a bitmap stream, a PNG) it is a usage error."},
+        "(a bitmap stream, a PNG) it is a usage error. A\n"
+        "cursor remade at sizes keeps the hotspot of the\n"
+        "image it is made from, scaled with each image."},
+    {"hotspot", 0, "X,Y", parse_cursor_hotspot,
+        "the hotspot of a cursor written from a bitmap, a\n"
+        "PNG or any other image (--to cur or OUT.cur): the\n"
+        "pixel that points, from the top left, scaled with\n"
+        "each image (default 0,0). Outside the image it is\n"
+        "a usage error."},
     {"jobs", 'j', "N", parse_jobs,
         "with -o, how many files are translated at once\n"
         "(default: one per processor)"},
+    {"memory", 0, "SIZE", parse_memory,
+        "with -o, the memory that the files translated at\n"
+        "once may hold between them, as 512M or 2G (default:\n"
+        "a quarter of the physical memory, at most 1G): a\n"
+        "file counts twice the bitmap it decodes to, so large\n"
+        "images run fewer at a time, and one larger than SIZE\n"
+        "alone"},
     {"force", 'f', NULL,
         [](Options& o, const std::string&) {
             o.force = true;
@@ -127,18 +183,32 @@ const OptionRule kOptionRules[] = {
             return std::string();
         },
         "for each FILE, the translator that recognises it\n"
-        "best and what it reports (type, group, quality,\n"
-        "capability, name, MIME)"},
+        "best, what it reports (type, group, quality,\n"
+        "capability, name, MIME) and every image the file\n"
+        "holds, one line each: index, size, depth, bitmap or\n"
+        "PNG, bytes, a cursor's hotspot; the groups of a\n"
+        "program, the frames and steps of an animated\n"
+        "cursor. * marks the image a conversion gives."},
+    {"json", 0, NULL,
+        [](Options& o, const std::string&) {
+            o.json = true;
+            return std::string();
+        },
+        "with --identify, a JSON array of one object per\n"
+        "FILE, one line each (translate(1) tells the\n"
+        "members)"},
     {"addons", 0, "DIR",
         [](Options& o, const std::string& v) {
             o.addOnDirs.push_back(v);
             return std::string();
         },
-        "an add-on directory or file (repeatable). Without\n"
-        "it the colon-separated TRANSLATOR_PATH is used, else\n"
-        "the folder translators/ beside the folder of this\n"
-        "program (lib/quorven/translators in an installed\n"
-        "prefix)."},
+        "an add-on directory or file (repeatable), loaded\n"
+        "in place of the default folders, not beside them.\n"
+        "Without it the colon-separated TRANSLATOR_PATH is\n"
+        "used, else the installed add-on folder\n"
+        "(lib/quorven/translators in the prefix, translators/\n"
+        "in a build tree). To add a folder to the installed\n"
+        "ones, name both."},
     {"help", 'h', NULL,
         [](Options& o, const std::string&) {
             o.help = true;
@@ -157,7 +227,8 @@ const char kUsageHead[] =
     "Usage:\n"
     "  translate [OPTION]... [--to TYPE] IN OUT\n"
     "  translate [OPTION]... [--to TYPE] -o DIR IN...\n"
-    "  translate [OPTION]... --identify FILE...\n"
+    "  translate [OPTION]... --image all -o DIR IN...\n"
+    "  translate [OPTION]... --identify [--json] FILE...\n"
     "  translate [OPTION]... --list\n"
     "\n"
     "Loads every translator add-on in the add-on directories and uses the translators\n"
@@ -174,7 +245,8 @@ const char kUsageHead[] =
     "OUT keeps its permission bits; a read-only one is replaced only with --force; a\n"
     "symbolic link to a file keeps pointing at the new file. OUT may be - for\n"
     "standard output; an OUT that exists and is not a regular file (/dev/null,\n"
-    "/dev/stdout, a pipe, a device) is written directly.\n"
+    "/dev/stdout, a pipe, a device) is written directly, and a FIFO that no process\n"
+    "reads is an error at once.\n"
     "\n"
     "A file that is of the output format already (an icon asked for as an icon, a PNG\n"
     "named .ico asked for as a PNG) is copied unchanged, and -v says so; with --sizes\n"
@@ -185,10 +257,13 @@ const char kUsageHead[] =
 const char kUsageTail[] =
     "\n"
     "With -o, a file that fails does not stop the others; a terminal shows a progress\n"
-    "line (files done of all, failures) on standard error.\n"
+    "line (files done of all, failures) on standard error. Nothing is translated when\n"
+    "an output would replace one of the inputs.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file could not be identified or translated,\n"
-    "2 for usage errors.\n";
+    "Errors are one line each: \"translate: FILE: what went wrong (STATUS_NAME)\".\n"
+    "\n"
+    "Exit status: 0 when every file was identified or converted, 1 when some file\n"
+    "could not be, 2 for usage errors (a hotspot outside a file's image included).\n";
 
 const int kHelpColumn = 24;
 
@@ -300,10 +375,20 @@ std::string check_combination(const Options& options)
         return "-o is only for translating";
     if (query && !options.request.sizes.empty())
         return "--sizes is only for translating";
-    if (options.list && options.request.image >= 0)
-        return "--image is only for translating and --identify";
+    const ImageRequest& request = options.request;
+    bool namesImage = request.image >= 0 || request.NamesSize() || request.allImages;
+    if (options.list && (namesImage || request.group >= 0))
+        return "--image and --group are only for translating and --identify";
+    if (query && request.hotspotGiven)
+        return "--hotspot is only for translating";
+    if (options.json && !options.identify)
+        return "--json is only for --identify";
+    if (request.allImages && options.outputDir.empty())
+        return "--image all writes every image into the folder that -o names";
     if (options.jobs != 0 && options.outputDir.empty())
         return "-j is only for a run with -o";
+    if (options.memory != 0 && options.outputDir.empty())
+        return "--memory is only for a run with -o";
     if (query)
         return "";
     if (options.outputDir.empty()) {

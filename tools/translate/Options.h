@@ -22,10 +22,12 @@ struct Options {
     bool force = false;
     bool quiet = false;
     bool verbose = false;
+    bool json = false; // --identify --json
     std::string toType;
     std::string outputDir; // set for a run over many files
     int jobs = 0;          // 0: one per processor
-    ImageRequest request;  // --image and --sizes
+    uint64 memory = 0;     // --memory: the budget of a run with -o; 0 for the default
+    ImageRequest request;  // --image, --group, --sizes and --hotspot
     std::vector<std::string> files;
 };
 

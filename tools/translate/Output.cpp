@@ -2,18 +2,59 @@
 
 #include "Output.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace {
 
-// Standard output under another name (/dev/stdout, or the file it was sent to) is written
-// as standard output: replacing the file would cut it off from what the shell writes next.
+const int kMaxLinkHops = 40;
+
+// A name of an open descriptor of this process: /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N.
+bool is_descriptor_path(const std::string& path)
+{
+    const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/",
+        "/proc/" + std::to_string(getpid()) + "/fd/"};
+    for (const std::string& prefix : prefixes) {
+        if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Whether name, or a symbolic link on the way from it, names a descriptor (/dev/stdout is a
+// link to /proc/self/fd/1) rather than a file.
+bool names_a_descriptor(const std::string& name)
+{
+    std::string path = name;
+    char target[PATH_MAX];
+    for (int hop = 0; hop <= kMaxLinkHops; hop++) {
+        if (is_descriptor_path(path))
+            return true;
+        ssize_t length = readlink(path.c_str(), target, sizeof(target));
+        if (length <= 0 || (size_t)length >= sizeof(target))
+            return false;
+        std::string link(target, (size_t)length);
+        size_t slash = path.rfind('/');
+        path =
+            link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    return false;
+}
+
+// Standard output named as a descriptor (/dev/stdout) is written as standard output:
+// replacing the file it was sent to would cut it off from what the shell writes next. A
+// file named by its own name is replaced whole, whatever else has it open, standard output
+// included (translate a.png a.ico >> a.ico).
 bool names_standard_output(const std::string& name)
 {
     struct stat info, output;
-    return stat(name.c_str(), &info) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
-        info.st_dev == output.st_dev && info.st_ino == output.st_ino;
+    return names_a_descriptor(name) && stat(name.c_str(), &info) == 0 &&
+        fstat(STDOUT_FILENO, &output) == 0 && info.st_dev == output.st_dev &&
+        info.st_ino == output.st_ino;
 }
 
 void describe(output_file_step step, Failure& failure)
@@ -31,6 +72,8 @@ void describe(output_file_step step, Failure& failure)
         return failure.Set("cannot put the output in place");
     case B_OUTPUT_STEP_FLUSH_FOLDER:
         return failure.Set("cannot flush the folder");
+    case B_OUTPUT_STEP_NO_READER:
+        return failure.Explain("no process reads this FIFO, so nothing can be written to it");
     default:
         return failure.Set("cannot create");
     }
@@ -60,7 +103,11 @@ status_t Output::Open(Failure& failure)
 
 status_t Output::Commit(Failure& failure)
 {
-    status_t status = file.Commit();
+    if (settings.diskWait != nullptr)
+        settings.diskWait->Start();
+    status_t status = file.Commit(settings.folders);
+    if (settings.diskWait != nullptr)
+        settings.diskWait->End();
     if (status != B_OK)
         describe(file.FailedStep(), failure);
     return status;

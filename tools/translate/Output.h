@@ -10,9 +10,22 @@
 
 #include <string>
 
+// What a worker of a batch does while its output is flushed to the disk: it gives up its turn
+// at the processors (Start) and waits for one again (End), so that another converts meanwhile.
+class DiskWait {
+public:
+    virtual ~DiskWait() {}
+    virtual void Start() = 0;
+    virtual void End() = 0;
+};
+
 // Settings that every output of one run shares.
 struct OutputSettings {
     bool force = false; // replace a read-only file
+    // Where a batch leaves the flushing of its folders, once each at its end; NULL flushes
+    // each output's folder as it is committed.
+    BOutputFolders* folders = nullptr;
+    DiskWait* diskWait = nullptr;
 };
 
 class Output {

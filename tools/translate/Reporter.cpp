@@ -41,6 +41,8 @@ std::string type_code_text(uint32 type)
     return BTranslatorRoster::TypeCodeText(type, text);
 }
 
+const char kUnrecognisedText[] = "no loaded translator recognises this file";
+
 Reporter::Reporter(Verbosity verbosity) : verbosity(verbosity) {}
 
 void Reporter::Say(const std::string& line)
@@ -59,6 +61,12 @@ void Reporter::Error(const std::string& file, const std::string& what, status_t 
 void Reporter::Explained(const std::string& file, const std::string& explanation, status_t status)
 {
     Say("translate: " + file + ": " + explanation + " (" + status_label_name(status) + ")\n");
+}
+
+void Reporter::Misused(const std::string& file, const std::string& explanation, status_t status)
+{
+    misused = true;
+    Explained(file, explanation, status);
 }
 
 void Reporter::Failed(const std::string& file, const Failure& failure, status_t status)

@@ -6,10 +6,14 @@
 
 #include <SupportDefs.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
 enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// The words for a file that no loaded translator recognises.
+extern const char kUnrecognisedText[];
 
 // A type code as messages show it: 'ICO '.
 std::string type_code_text(uint32 type);
@@ -33,6 +37,10 @@ public:
     // "translate: FILE: explanation (NAME)", for a failure that the command explains itself.
     void Explained(const std::string& file, const std::string& explanation, status_t status);
     void Failed(const std::string& file, const Failure& failure, status_t status);
+    // An explained failure that the user's options caused for this file (a hotspot outside
+    // its image): the run ends as after a usage error.
+    void Misused(const std::string& file, const std::string& explanation, status_t status);
+    bool SawMisuse() const { return misused; }
     void Warning(const std::string& file, const std::string& what);
     void Converted(const std::string& in, const std::string& out);
     // With -v: "translate: IN -> OUT: copied unchanged, it is 'PNG ' already".
@@ -56,6 +64,7 @@ private:
     size_t done = 0;
     size_t failed = 0;
     long long lastDrawn = 0;
+    std::atomic<bool> misused{false};
 };
 
 #endif

@@ -3,7 +3,9 @@
 
 #include "Batch.h"
 #include "Conversion.h"
+#include "Extraction.h"
 #include "Input.h"
+#include "Listing.h"
 #include "Options.h"
 #include "Output.h"
 #include "Reporter.h"
@@ -15,6 +17,7 @@
 #include <TranslatorRoster.h>
 
 #include <limits.h>
+#include <set>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -93,69 +96,95 @@ int list_translators(BTranslatorRoster& roster)
     return kExitOK;
 }
 
-// What a translator reports of a file; the number of images when one reports it.
-void print_info(const std::string& file, const BTranslatorRoster& roster,
-    const translator_info& info, const BMessage& reported)
-{
-    const char* name = "?";
-    (void)roster.GetTranslatorInfo(info.translator, &name, NULL, NULL);
-    printf("%s: %s\n", file.c_str(), name);
-    printf("  type %s group %s quality %.2f capability %.2f\n", type_code_text(info.type).c_str(),
-        type_code_text(info.group).c_str(), info.quality, info.capability);
-    printf("  name \"%s\"\n", field_text(info.name).c_str());
-    printf("  MIME \"%s\"\n", field_text(info.MIME).c_str());
-    int32 count = 0;
-    if (reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_COUNT, &count) == B_OK)
-        printf("  images %d\n", (int)count);
-    // The image a translation gives, as the translator that reads the images reports it.
-    int32 chosen = -1, width = 0, height = 0, depth = 0;
-    if (reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_DEFAULT, &chosen) == B_OK && chosen >= 0 &&
-        reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_WIDTH, chosen, &width) == B_OK &&
-        reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_HEIGHT, chosen, &height) == B_OK &&
-        reported.FindInt32(B_TRANSLATOR_EXT_IMAGE_DEPTH, chosen, &depth) == B_OK)
-        printf("  converts image %d: %d \u00d7 %d, %d bit\n", (int)chosen, (int)width, (int)height,
-            (int)depth);
-}
-
-int identify_files(BTranslatorRoster& roster, const std::vector<std::string>& files,
-    const ImageRequest& request, Reporter& reporter)
+// Identifies each file and lists it, plain or as JSON; the lines of a file that fails go to
+// standard error (and its object, with --json, into the array).
+int identify_files(BTranslatorRoster& roster, const Options& options, Reporter& reporter)
 {
     int result = kExitOK;
-    for (const std::string& file : files) {
+    bool first = true;
+    if (options.json)
+        printf("[\n");
+    auto failed = [&](const std::string& file, const std::string& words, status_t status) {
+        if (options.json)
+            printf("%s%s", first ? "" : ",\n", failure_json(file, words, status).c_str());
+        first = false;
+        result = kExitFailed;
+    };
+    for (const std::string& file : options.files) {
         Input input;
         Failure failure;
         status_t status = open_input(file, input, failure);
         if (status != B_OK) {
             reporter.Failed(file, failure, status);
-            result = kExitFailed;
+            failed(file,
+                failure.explained ? failure.what : failure.what + ": " + status_description(status),
+                status);
             continue;
         }
-        translator_info info;
-        memset(&info, 0, sizeof(info));
-        BMessage message;
-        request.AddTo(message);
-        status = roster.Identify(input.stream.get(), &message, &info);
+        Identified identified;
+        identified.file = file;
+        ImageRequest request = options.request;
+        status = identify_input(roster, input, request, identified.info, identified.report);
+        if (status != B_OK && input.ReadError() != B_OK) {
+            reporter.Error(file, "cannot read", input.ReadError());
+            failed(file, std::string("cannot read: ") + status_description(input.ReadError()),
+                input.ReadError());
+            continue;
+        }
         if (status != B_OK) {
-            reporter.Error(file, input.ReadError() != B_OK ? "cannot read" : "not recognised",
-                input.ReadError() != B_OK ? input.ReadError() : status);
-            result = kExitFailed;
+            reporter.Explained(file, kUnrecognisedText, status);
+            failed(file, kUnrecognisedText, status);
             continue;
         }
-        // An image the file lacks fails as the translation of it would.
-        int32 count = reported_image_count(message);
-        if (lacks_image(request, count)) {
-            reporter.Explained(file, lacking_image_text(request, count), B_BAD_INDEX);
-            result = kExitFailed;
+        // An image the file lacks fails as the translation of it would; one named by its size
+        // is described as the one chosen.
+        std::string words;
+        status = settle_request(request, identified.report, words);
+        if (status == B_OK && options.request.NamesSize())
+            status = identify_input(roster, input, request, identified.info, identified.report);
+        if (status != B_OK) {
+            reporter.Explained(file, words, status);
+            failed(file, words, status);
             continue;
         }
-        print_info(file, roster, info, message);
+        const char* name = "?";
+        (void)roster.GetTranslatorInfo(identified.info.translator, &name, NULL, NULL);
+        identified.translator = name;
+        if (options.json)
+            printf("%s%s", first ? "" : ",\n", listing_json(identified).c_str());
+        else
+            fputs(listing_text(identified).c_str(), stdout);
+        first = false;
     }
+    if (options.json)
+        printf("%s]\n", first ? "" : "\n");
     return result;
+}
+
+// "bits, cur, ico, png": the types some loaded translator writes, by their extensions.
+std::string writable_types(const BTranslatorRoster& roster)
+{
+    std::set<std::string> names;
+    for (int32 i = 0; i < roster.CountTranslators(); i++) {
+        const translation_format* formats = NULL;
+        int32 count = 0;
+        if (roster.GetOutputFormats(roster.TranslatorIDAt(i), &formats, &count) != B_OK)
+            continue;
+        for (int32 j = 0; j < count; j++) {
+            char extension[B_FORMAT_EXTENSION_LENGTH];
+            names.insert(BTranslatorRoster::ExtensionFor(formats[j].type, extension));
+        }
+    }
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "none" : text;
 }
 
 // In a run with -o and no --to, each input's type decides its output's.
 const uint32 kTypeByInput = 0xFFFFFFFF;
 const uint32 kIconType = 'ICO ';
+const uint32 kCursorType = 'CUR ';
 
 // The extension of a path's last component, or an empty text.
 std::string extension_of(const std::string& path)
@@ -167,23 +196,43 @@ std::string extension_of(const std::string& path)
     return path.substr(dot + 1);
 }
 
-// The output type: --to, else OUT's extension; 0 after a usage error.
+// The output type: --to, else OUT's extension; 0 after a usage error. A type that no loaded
+// translator writes is a usage error that names those that are written.
 uint32 output_type(const BTranslatorRoster& roster, const Options& options)
 {
     if (!options.toType.empty()) {
         uint32 type = roster.FindFormat(options.toType.c_str());
-        if (type == 0)
-            usage_error("unknown output type \"" + options.toType + "\"");
+        if (type == 0) {
+            usage_error("unknown output type \"" + options.toType +
+                "\"; the types that can be written: " + writable_types(roster));
+        } else if (!roster.WritesFormat(type)) {
+            usage_error("--to " + options.toType + ": no loaded translator writes " +
+                type_code_text(type) +
+                "; the types that can be written: " + writable_types(roster));
+            type = 0;
+        }
         return type;
     }
-    // A run with -o: each file its own default, or an icon when sizes are asked for.
-    if (!options.outputDir.empty())
+    // A run with -o: each file its own default, or an icon when sizes are asked for; every
+    // image as a PNG.
+    if (!options.outputDir.empty()) {
+        if (options.request.allImages)
+            return 0;
+        if (options.request.hotspotGiven)
+            return kCursorType;
         return options.request.sizes.empty() ? kTypeByInput : kIconType;
-    std::string extension = extension_of(options.files[1]);
+    }
+    const std::string& out = options.files[1];
+    std::string extension = extension_of(out);
     uint32 type = extension.empty() ? 0 : roster.FindFormatForExtension(extension.c_str());
-    if (type == 0)
-        usage_error(
-            "cannot tell the output type from \"" + options.files[1] + "\"; name it with --to");
+    if (type == 0) {
+        usage_error("cannot tell the output type from \"" + out +
+            "\"; name it with --to, one of: " + writable_types(roster));
+    } else if (!roster.WritesFormat(type)) {
+        usage_error("no loaded translator writes " + type_code_text(type) + " (\"" + out +
+            "\"); the types that can be written: " + writable_types(roster));
+        type = 0;
+    }
     return type;
 }
 
@@ -214,22 +263,34 @@ int main(int argc, char** argv)
     if (options.list)
         return list_translators(roster);
     if (options.identify)
-        return identify_files(roster, options.files, options.request, reporter);
+        return identify_files(roster, options, reporter);
 
     uint32 type = output_type(roster, options);
-    if (type == 0)
+    bool everyImage = options.request.allImages;
+    if (type == 0 && !everyImage)
         return kExitUsage;
-    if (!options.request.sizes.empty() && !roster.WritesAtSizes(type)) {
+    if (!options.request.sizes.empty() && type != 0 && !roster.WritesAtSizes(type)) {
         return usage_error(
             "--sizes: no translator writes " + type_code_text(type) + " at several sizes");
+    }
+    if (options.request.hotspotGiven && type != kCursorType) {
+        return usage_error("--hotspot is only for cursors: name them with --to cur or an OUT "
+                           "ending in .cur");
     }
     BOutputFile::RemoveTemporariesOnSignal();
     OutputSettings settings;
     settings.force = options.force;
-    if (!options.outputDir.empty()) {
-        return run_batch(roster, options.files, options.outputDir, type == kTypeByInput ? 0 : type,
-            options.request, options.jobs, settings, reporter);
+    int status;
+    if (everyImage) {
+        status = extract_images(roster, options.files, options.outputDir, type, options.request,
+            settings, reporter);
+    } else if (!options.outputDir.empty()) {
+        status =
+            run_batch(roster, options.files, options.outputDir, type == kTypeByInput ? 0 : type,
+                options.request, options.jobs, options.memory, settings, reporter);
+    } else {
+        Conversion conversion{options.files[0], options.files[1], type, options.request};
+        status = convert_file(roster, conversion, settings, reporter) ? kExitOK : kExitFailed;
     }
-    Conversion conversion{options.files[0], options.files[1], type, options.request};
-    return convert_file(roster, conversion, settings, reporter) ? kExitOK : kExitFailed;
+    return reporter.SawMisuse() ? kExitUsage : status;
 }

@@ -1,16 +1,21 @@
 // A file that is written whole before anyone sees it. The bytes go into a temporary file
 // beside the final place (an unnamed one where the file system allows, else a hidden named
-// one), which is flushed to the disk, renamed into place, and its folder flushed after: a
+// one), which is flushed to the disk, renamed into place, and its folder flushed after (at
+// once, or for a batch of outputs once per folder at the batch's end, BOutputFolders): a
 // reader finds the old file or the new one, never part of one, and a crash leaves one of the
 // two. Whatever is not committed goes: the temporary file is removed on a failure, when the
-// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP. An entry
-// that is not a regular file (a FIFO, a device, a terminal) may be written directly instead.
+// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP; one that a
+// process killed outright left behind is removed by the next output made in its folder. An
+// entry that is not a regular file (a FIFO, a device, a terminal) may be written directly
+// instead.
 #ifndef _OUTPUT_FILE_H
 #define _OUTPUT_FILE_H
 
 #include <DataIO.h>
 
 #include <sys/types.h>
+
+class BOutputFolders;
 
 // How SetTo treats what is already at the path.
 enum {
@@ -25,7 +30,8 @@ enum {
     // (B_PERMISSION_DENIED, step B_OUTPUT_STEP_READ_ONLY).
     B_OUTPUT_REPLACE_READ_ONLY = 0x04,
     // An entry that is neither a regular file nor a folder is opened and written directly,
-    // never replaced (see Stream).
+    // never replaced (see Stream). The open does not wait: a FIFO that no process reads is
+    // B_BUSTED_PIPE at once (step B_OUTPUT_STEP_NO_READER); the writes wait for the reader.
     B_OUTPUT_WRITE_OTHERS_DIRECTLY = 0x08,
 };
 
@@ -39,6 +45,7 @@ enum output_file_step {
     B_OUTPUT_STEP_WRITE,        // writing and flushing the new bytes
     B_OUTPUT_STEP_PLACE,        // putting the new file in place
     B_OUTPUT_STEP_FLUSH_FOLDER, // flushing the folder, after the new file took its place
+    B_OUTPUT_STEP_NO_READER,    // opening a FIFO to be written directly that no process reads
 };
 
 class BOutputFile {
@@ -67,6 +74,10 @@ public:
     // Writes and flushes everything and puts the new file in place. After a failure at
     // B_OUTPUT_STEP_FLUSH_FOLDER the new file is in place all the same.
     [[nodiscard]] status_t Commit();
+    // As Commit, but the folder is not flushed here: folders keeps it, and its Flush flushes
+    // it once for every output committed so into it. Until then a crash may bring the old
+    // file back (or none), never a part of either. A direct output ignores folders.
+    [[nodiscard]] status_t Commit(BOutputFolders* folders);
     // Removes the temporary file; an old file stays as it was.
     void Discard();
     // The step at which SetTo or Commit last failed.
@@ -81,6 +92,32 @@ public:
 private:
     BOutputFile(const BOutputFile&);
     BOutputFile& operator=(const BOutputFile&);
+
+    struct Private;
+    Private* d;
+};
+
+// The folders that a batch of outputs was put in, so that each is flushed to the disk once
+// at the batch's end rather than once per file. Safe to share between threads.
+class BOutputFolders {
+public:
+    BOutputFolders();
+    // Closes the folders; what was not flushed is left to the system.
+    ~BOutputFolders();
+
+    // Flushes every folder kept since the last Flush, each once, and lets them go. The first
+    // failure, B_OK when there was none; FailedFolder names its folder.
+    [[nodiscard]] status_t Flush();
+    // The folder whose flush failed last, as the output's path gave it; "" if none did.
+    const char* FailedFolder() const;
+
+private:
+    friend class BOutputFile;
+    BOutputFolders(const BOutputFolders&);
+    BOutputFolders& operator=(const BOutputFolders&);
+
+    // Keeps the folder open as directory (a descriptor it duplicates) unless it has it.
+    status_t Keep(int directory, const char* path);
 
     struct Private;
     Private* d;

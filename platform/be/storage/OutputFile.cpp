@@ -5,6 +5,7 @@
 
 #include "CleanupRegistry.h"
 #include "SequentialOutput.h"
+#include "StaleTemporaries.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -15,9 +16,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,13 +129,37 @@ int open_directory(const std::string& path)
     return fd;
 }
 
-// A pipe, a device or a terminal, opened as it is: nothing is created or truncated.
+// Some folders cannot be flushed at all (one opened only as a path, a read-only mount); a
+// folder that cannot still holds the new file, and only a crash in the next moments could
+// bring the old one back.
+status_t flush_folder(int directory)
+{
+    if (fsync(directory) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS)
+        return status_from_errno(errno);
+    return B_OK;
+}
+
+bool clear_nonblocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// A pipe, a device or a terminal, opened as it is: nothing is created or truncated. The open
+// does not wait (for a FIFO's reader, a line's carrier): a FIFO that nobody reads fails at
+// once (ENXIO). The writes then wait as every other does.
 int open_for_writing(const std::string& path)
 {
     int fd;
     do {
-        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && !clear_nonblocking(fd)) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
     return fd;
 }
 
@@ -150,6 +178,7 @@ struct BOutputFile::Private {
 
     // Writing a replacement.
     int directory = -1;
+    std::string directoryPath;
     std::string leaf;
     bool exists = false; // a regular file is replaced
     mode_t mode = 0;
@@ -178,7 +207,7 @@ struct BOutputFile::Private {
     template<class Place>
     status_t ClaimTemporaryName(Place place);
     status_t CommitDirect();
-    status_t CommitReplacement();
+    status_t CommitReplacement(BOutputFolders* folders);
     status_t PutInPlace();
     void Discard();
 };
@@ -193,6 +222,8 @@ status_t BOutputFile::Private::Open(const std::string& path)
         if ((flags & B_OUTPUT_WRITE_OTHERS_DIRECTLY) && !S_ISREG(info.st_mode) &&
             !S_ISLNK(info.st_mode)) {
             int fd = open_for_writing(path);
+            if (fd < 0 && errno == ENXIO && S_ISFIFO(info.st_mode))
+                return Fail(B_OUTPUT_STEP_NO_READER, B_BUSTED_PIPE);
             if (fd < 0)
                 return Fail(B_OUTPUT_STEP_OPEN, status_from_errno(errno));
             return OpenDirect(fd, true);
@@ -222,12 +253,15 @@ status_t BOutputFile::Private::OpenReplacement(const std::string& path)
     leaf = leaf_of(path);
     if (leaf.empty() || leaf == "." || leaf == "..")
         return Fail(B_OUTPUT_STEP_CREATE, B_IS_A_DIRECTORY);
-    directory = open_directory(directory_of(path));
+    directoryPath = directory_of(path);
+    directory = open_directory(directoryPath);
     if (directory < 0)
         return Fail(B_OUTPUT_STEP_CREATE, status_from_errno(errno));
     long longest = fpathconf(directory, _PC_NAME_MAX);
     if (longest > 0 && leaf.size() > (size_t)longest)
         return Fail(B_OUTPUT_STEP_CREATE, B_NAME_TOO_LONG);
+    // What a run killed outright left here goes before this run adds its own.
+    BPrivate::remove_stale_temporaries(directory, prefix, kRandomCharacters, kNameCharacters);
     status_t status = CheckReplaceable();
     if (status != B_OK)
         return status;
@@ -289,6 +323,8 @@ status_t BOutputFile::Private::CreateUnnamed()
         close(fd);
         return CreateNamed();
     }
+    // Locked before it gets a name, so that no other run takes it for a dead run's.
+    (void)BPrivate::lock_temporary(fd); // nobody else can reach it yet
     unnamed = true;
     status_t status = Adopt(fd);
     return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_CREATE, status);
@@ -302,6 +338,13 @@ status_t BOutputFile::Private::CreateNamed()
         int fd = openat(directory, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, createMode);
         if (fd < 0)
             return false;
+        // Between the file's making and its lock, a run removing dead runs' files may have
+        // taken it for one: then another name is tried.
+        if (!BPrivate::lock_temporary(fd) || !BPrivate::names_file(directory, name, fd)) {
+            close(fd);
+            errno = EEXIST;
+            return false;
+        }
         adopted = Adopt(fd);
         return true;
     };
@@ -344,7 +387,7 @@ status_t BOutputFile::Private::CommitDirect()
     return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_WRITE, status);
 }
 
-status_t BOutputFile::Private::CommitReplacement()
+status_t BOutputFile::Private::CommitReplacement(BOutputFolders* folders)
 {
     status_t status = file->FirstError();
     if (status != B_OK)
@@ -362,11 +405,9 @@ status_t BOutputFile::Private::CommitReplacement()
     status = PutInPlace();
     if (status != B_OK)
         return Fail(B_OUTPUT_STEP_PLACE, status);
-    // A folder that cannot be flushed still holds the new file; only a crash in the next
-    // moments could bring the old one back. Some cannot be flushed at all.
-    if (fsync(directory) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS)
-        return Fail(B_OUTPUT_STEP_FLUSH_FOLDER, status_from_errno(errno));
-    return B_OK;
+    status =
+        folders != NULL ? folders->Keep(directory, directoryPath.c_str()) : flush_folder(directory);
+    return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_FLUSH_FOLDER, status);
 }
 
 // An unnamed file gets a temporary name first, so that it takes the place of the old file,
@@ -408,6 +449,7 @@ void BOutputFile::Private::Discard()
     if (directory >= 0)
         close(directory);
     directory = -1;
+    directoryPath.clear();
     leaf.clear();
     exists = false;
     unnamed = false;
@@ -476,11 +518,16 @@ status_t BOutputFile::WriteError() const
 
 status_t BOutputFile::Commit()
 {
+    return Commit(NULL);
+}
+
+status_t BOutputFile::Commit(BOutputFolders* folders)
+{
     d->failed = B_OUTPUT_STEP_NONE;
     if (!d->sequential && !d->file)
         return d->Fail(B_OUTPUT_STEP_WRITE, B_NO_INIT);
     try {
-        status_t status = d->sequential ? d->CommitDirect() : d->CommitReplacement();
+        status_t status = d->sequential ? d->CommitDirect() : d->CommitReplacement(folders);
         // What is in place stays; anything left over goes.
         d->Discard();
         return status;
@@ -503,4 +550,62 @@ output_file_step BOutputFile::FailedStep() const
 void BOutputFile::RemoveTemporariesOnSignal()
 {
     BPrivate::install_signal_cleanup();
+}
+
+// Each folder once, by its identity: outputs through different names of one folder share it.
+struct BOutputFolders::Private {
+    std::mutex lock;
+    std::map<std::pair<dev_t, ino_t>, std::pair<int, std::string>> kept;
+    std::string failedFolder;
+};
+
+BOutputFolders::BOutputFolders() : d(new Private) {}
+
+BOutputFolders::~BOutputFolders()
+{
+    for (auto& folder : d->kept)
+        close(folder.second.first);
+    delete d;
+}
+
+status_t BOutputFolders::Keep(int directory, const char* path)
+{
+    struct stat info;
+    if (fstat(directory, &info) != 0)
+        return status_from_errno(errno);
+    std::lock_guard<std::mutex> guard(d->lock);
+    std::pair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
+    if (d->kept.count(identity) != 0)
+        return B_OK;
+    int kept = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0)
+        return status_from_errno(errno);
+    try {
+        d->kept.emplace(identity, std::make_pair(kept, std::string(path)));
+    } catch (const std::bad_alloc&) {
+        close(kept);
+        return B_NO_MEMORY;
+    }
+    return B_OK;
+}
+
+status_t BOutputFolders::Flush()
+{
+    std::lock_guard<std::mutex> guard(d->lock);
+    status_t first = B_OK;
+    for (auto& folder : d->kept) {
+        status_t status = flush_folder(folder.second.first);
+        close(folder.second.first);
+        if (status != B_OK && first == B_OK) {
+            first = status;
+            d->failedFolder = folder.second.second;
+        }
+    }
+    d->kept.clear();
+    return first;
+}
+
+const char* BOutputFolders::FailedFolder() const
+{
+    return d->failedFolder.c_str();
 }

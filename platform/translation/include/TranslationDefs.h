@@ -67,6 +67,12 @@ extern const char B_TRANSLATOR_EXT_GROUP_ID[];
 extern const char B_TRANSLATOR_EXT_GROUP_NAME[];
 extern const char B_TRANSLATOR_EXT_GROUP_LANGUAGE[];
 extern const char B_TRANSLATOR_EXT_GROUP_INDEX[];
+// In a request to write a cursor (int32 fields, one value each): its hotspot, the pixel of the
+// source bitmap that points, from its top left; 0 when not given. A request field of its own,
+// since identification replaces the report's per-image hotspots, and the roster identifies
+// with the caller's message before it translates.
+extern const char B_TRANSLATOR_EXT_CURSOR_HOTSPOT_X[];
+extern const char B_TRANSLATOR_EXT_CURSOR_HOTSPOT_Y[];
 // Animations whose frames are icons or cursors (int32 fields): the number of frames (the
 // images that B_TRANSLATOR_EXT_IMAGE_INDEX names); the number of steps, and for each step the
 // frame it shows and how long, in jiffies (1/60 s); for each frame the number of images its

@@ -667,6 +667,19 @@ private:
     BMessage* message;
 };
 
+// The words for a reader that recognised the source and then refused to read it into a
+// bitmap stream, when no translator said why: which translator took the source for what.
+// Empty for any other refusal (a writer refusing a bitmap says itself what it takes).
+std::string unread_source_text(const Candidate& candidate, uint32 outType)
+{
+    if (outType != B_TRANSLATOR_BITMAP || candidate.info.type == B_TRANSLATOR_BITMAP)
+        return std::string();
+    std::string described(candidate.info.name,
+        strnlen(candidate.info.name, sizeof(candidate.info.name)));
+    return "recognised as \"" + described + "\" by the " + candidate.entry->name +
+        " translator, which could not read it";
+}
+
 // One candidate's translation of the source (from start) into outType.
 status_t translate_one(const Translators& translators, const Candidate& candidate,
     BPositionIO* source, off_t start, BMessage* ioExtension, uint32 outType,
@@ -751,6 +764,7 @@ status_t translate_with(const Translators& translators, const Candidate* candida
     status_t first = B_NO_TRANSLATOR;
     std::string firstText;
     std::string answerText;
+    std::string unread; // the roster's words when no candidate gives any
     for (size_t i = 0; i < count; i++) {
         WriteWatch watch(destination);
         failure.Clear();
@@ -758,15 +772,19 @@ status_t translate_with(const Translators& translators, const Candidate* candida
             translate_one(translators, candidates[i], source, start, ioExtension, outType, &watch);
         if (status == B_OK || !is_refusal(status) || watch.Wrote())
             return status;
-        if (i == 0)
+        if (i == 0) {
             first = status;
+            unread = unread_source_text(candidates[i], outType);
+        }
         std::string text = failure.Take();
         if (firstText.empty())
             firstText = text;
         if (!text.empty() && status == first)
             answerText = text;
     }
-    failure.Put(answerText.empty() ? firstText : answerText);
+    if (answerText.empty())
+        answerText = firstText;
+    failure.Put(answerText.empty() ? unread : answerText);
     return first;
 }
 
@@ -780,6 +798,7 @@ status_t read_into_bits(const Translators& translators, const Candidate* readers
     FailureText failure(ioExtension);
     status_t first = B_NO_TRANSLATOR;
     std::string firstText;
+    std::string unread; // the roster's words when no reader gives any
     bool refused = false;
     for (size_t i = 0; i < count; i++) {
         const Candidate& reader = readers[i];
@@ -805,13 +824,15 @@ status_t read_into_bits(const Translators& translators, const Candidate* readers
             B_TRANSLATOR_BITMAP, &bits);
         if (status == B_OK || !is_refusal(status))
             return status;
-        if (!refused)
+        if (!refused) {
             first = status;
+            unread = unread_source_text(reader, B_TRANSLATOR_BITMAP);
+        }
         if (firstText.empty())
             firstText = failure.Take();
         refused = true;
     }
-    failure.Put(firstText);
+    failure.Put(firstText.empty() ? unread : firstText);
     return first;
 }
 

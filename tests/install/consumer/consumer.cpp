@@ -1,6 +1,7 @@
 // A program of somebody else's, built against an installed prefix: it includes every public
-// header of the platform libraries, the framework and the codec, loads the installed
-// translators and an add-on of its own, and converts an icon with them.
+// header of the platform libraries, the framework and the codecs, loads the installed
+// translators and an add-on of its own, converts an icon with them, reads it with the icon set
+// codec, and finds the installed translators by itself with the roster's default folders.
 //   consumer TRANSLATORS_FOLDER OWN_ADDON ICON
 #include <Alert.h>
 #include <AppDefs.h>
@@ -43,9 +44,20 @@
 #include <BaseTranslator.h>
 #include <TranslatorSettings.h>
 
+#include <BMPLayout.h>
+#include <BMPRecords.h>
+#include <CodecBuffers.h>
+#include <CodecResult.h>
 #include <ICO.h>
+#include <IconContainer.h>
+#include <IconRecords.h>
+#include <IconSet.h>
+#include <PNG.h>
+#include <PNGHeader.h>
 
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -54,6 +66,13 @@ int fail(const char* what, status_t status)
 {
     fprintf(stderr, "consumer: %s: %d\n", what, (int)status);
     return 1;
+}
+
+// The translators of the installed folder, as a roster told where it is loads them.
+int32 installed_count(const char* folder)
+{
+    BTranslatorRoster roster;
+    return roster.AddTranslators(folder);
 }
 
 BTranslator* translator_named(BTranslatorRoster& roster, const char* name)
@@ -116,5 +135,30 @@ int main(int argc, char** argv)
     bool same = status == B_OK && copy.BufferLength() == bits.BufferLength() &&
         memcmp(copy.Buffer(), bits.Buffer(), bits.BufferLength()) == 0;
     printf("own translator: %s\n", same ? "copied through" : "changed the stream");
-    return same ? 0 : 1;
+    if (!same)
+        return 1;
+
+    // The icon set codec reads every image of the icon and decodes the largest.
+    icon.Seek(0, SEEK_SET);
+    ICO::IconSet set;
+    Codec::Result<> read = set.Read(icon);
+    if (!read.IsOk())
+        return fail(read.Reason(), read.Status());
+    const ICO::SetImage& largest = set.ImageAt(set.PreferredImage());
+    BMallocIO decoded;
+    status = set.DecodeImage(set.PreferredImage(), decoded).Status();
+    printf("icon set: %d image, %u x %u %u bit, %s\n", (int)set.CountImages(),
+        (unsigned)largest.width, (unsigned)largest.height, (unsigned)largest.depth,
+        status == B_OK && decoded.BufferLength() == bits.BufferLength() ? "decoded"
+                                                                        : "not decoded");
+
+    // Without being told where they are, the roster loads the installed translators.
+    BTranslatorRoster defaults;
+    int32 found = defaults.AddTranslators(NULL);
+    char told[PATH_MAX], folder[PATH_MAX];
+    bool here = realpath(BTranslatorRoster::DefaultTranslatorPath(), told) != NULL &&
+        realpath(argv[1], folder) != NULL && strcmp(told, folder) == 0;
+    printf("default roster: %d translators, %s\n", (int)found,
+        here ? "from the installed folder" : BTranslatorRoster::DefaultTranslatorPath());
+    return found == installed_count(argv[1]) && here ? 0 : 1;
 }
