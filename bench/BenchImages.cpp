@@ -86,6 +86,22 @@ uint32 color_count(Input input, int side)
     }
 }
 
+// Pixel (x, y) of the picture: lit from the upper left, a rim a little darker than the
+// rest, the edge fading out over a pixel, nothing outside the disc.
+uint32 picture_pixel(int x, int y, int side)
+{
+    double where = inside(x, y, side);
+    if (where <= 0)
+        return 0;
+    uint8 alpha = where >= 1 ? 255 : (uint8)(1 + where * 253);
+    double light = std::max(0.0, 1 - hypot(x - side * 0.35, y - side * 0.35) / (side * 0.7));
+    double shade = where < side * 0.06 ? 0.65 : 1.0;
+    uint32 red = (uint32)((40 + 180 * light) * shade);
+    uint32 green = (uint32)((90 + 140 * light) * shade);
+    uint32 blue = (uint32)((200 + 40 * light) * shade);
+    return (uint32)alpha << 24 | red << 16 | green << 8 | blue;
+}
+
 } // namespace
 
 Bytes bitmap_stream_header(int width, int height)
@@ -131,6 +147,8 @@ const char* input_name(Input input)
         return "c256";
     case Input::kMany:
         return "cmany";
+    case Input::kPicture:
+        return "picture";
     default:
         return "alpha";
     }
@@ -145,10 +163,17 @@ const std::vector<Input>& all_inputs()
 
 Bytes bitmap_pixels(Input input, int side)
 {
+    Bytes out;
+    if (input == Input::kPicture) {
+        for (int y = 0; y < side; y++) {
+            for (int x = 0; x < side; x++)
+                append_u32le(out, picture_pixel(x, y, side));
+        }
+        return out;
+    }
     Random random(0xB17 + (uint64)side * 10 + (uint64)input);
     uint32 count = color_count(input, side);
     std::vector<uint32> indices = color_indices(side, count, random);
-    Bytes out;
     for (int y = 0; y < side; y++) {
         for (int x = 0; x < side; x++) {
             uint32 color = distinct_color(indices[(size_t)y * side + x] + 1);

@@ -19,9 +19,12 @@ typedef std::vector<uint8> Bytes;
 Bytes icon_file(int depth, int side);
 
 // What the encoder is given: 2, 16 or 256 colours, more than 256 (every pixel its own
-// colour, which at 16 px is 256), or partial alpha at the disc's edge.
-enum class Input { kC2, kC16, kC256, kMany, kAlpha };
+// colour, which at 16 px is 256), partial alpha at the disc's edge, or a picture: a disc lit
+// from one side with a darker rim and an edge that fades out, smooth as a drawn icon is and
+// so compressing as one does (the others are noise inside the disc).
+enum class Input { kC2, kC16, kC256, kMany, kAlpha, kPicture };
 const char* input_name(Input input);
+// Every input but the picture, which is measured as a PNG entry.
 const std::vector<Input>& all_inputs();
 
 // The side x side B_RGBA32 pixels, blue, green, red, alpha, rows top first, no padding.

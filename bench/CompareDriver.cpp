@@ -6,7 +6,7 @@
 //
 // Commands, one a line on the standard input; one answer line each:
 //   peers                     -> "peers NAME..."
-//   cases                     -> "cases NAME..." (decode/dD/S, encode/INPUT/S)
+//   cases                     -> "cases NAME..." (decode/dD/S, encode/INPUT/S, png/INPUT/S)
 //   write CASE PATH           -> "ok": the case's input (an icon, or B_RGBA32 pixels)
 //   run PEER CASE COUNT       -> "ok SECONDS" for COUNT conversions, or "fail WHY"
 #include <DataIO.h>
@@ -14,6 +14,7 @@
 #include <TranslatorRoster.h>
 
 #include "BenchImages.h"
+#include "PNG.h"
 #include "Quorven.h"
 
 #ifdef HAVE_MAGICK
@@ -41,9 +42,13 @@ using bench::Bytes;
 
 const uint32 kIconType = 'ICO ';
 
+// An icon read into a bitmap, a bitmap written as a one-image icon, or a bitmap written as
+// the 8-bit RGBA PNG that an icon's large images are stored as.
+enum class Kind { kDecode, kEncode, kPng };
+
 struct Case {
     std::string name;
-    bool decode;
+    Kind kind;
     int side;
     Bytes input; // the icon, or the bitmap's B_RGBA32 pixels
 };
@@ -53,15 +58,22 @@ std::vector<Case> make_cases()
     std::vector<Case> cases;
     for (int side : {16, 32, 48, 255}) {
         for (int depth : {1, 4, 8, 16, 24, 32}) {
-            cases.push_back({"decode/d" + std::to_string(depth) + "/" + std::to_string(side), true,
-                side, bench::icon_file(depth, side)});
+            cases.push_back({"decode/d" + std::to_string(depth) + "/" + std::to_string(side),
+                Kind::kDecode, side, bench::icon_file(depth, side)});
         }
     }
     for (int side : {16, 32, 48}) {
         for (bench::Input input : bench::all_inputs()) {
             cases.push_back(
                 {std::string("encode/") + bench::input_name(input) + "/" + std::to_string(side),
-                    false, side, bench::bitmap_pixels(input, side)});
+                    Kind::kEncode, side, bench::bitmap_pixels(input, side)});
+        }
+    }
+    for (int side : {64, 128, 256}) {
+        for (bench::Input input : {bench::Input::kPicture, bench::Input::kAlpha}) {
+            cases.push_back(
+                {std::string("png/") + bench::input_name(input) + "/" + std::to_string(side),
+                    Kind::kPng, side, bench::bitmap_pixels(input, side)});
         }
     }
     return cases;
@@ -92,7 +104,13 @@ public:
 
     bool Prepare(const Case& c, std::string& why) override
     {
-        input = c.decode ? c.input : with_stream_header(c);
+        if (c.kind == Kind::kPng) {
+            if (Convert(c))
+                return true;
+            why = "not encoded";
+            return false;
+        }
+        input = c.kind == Kind::kDecode ? c.input : with_stream_header(c);
         BMemoryIO source(input.data(), input.size());
         if (roster.Identify(&source, NULL, &info) != B_OK) {
             why = "not identified";
@@ -101,12 +119,19 @@ public:
         return true;
     }
 
+    // A PNG entry is what the icon set's writer makes of a large image: the codec's PNG of
+    // the pixels in memory, always 8-bit RGBA.
     bool Convert(const Case& c) override
     {
-        BMemoryIO source(input.data(), input.size());
         BMallocIO target;
+        if (c.kind == Kind::kPng) {
+            return PNG::encode_rgba32_pixels(c.input.data(), (uint32)c.side, (uint32)c.side,
+                (uint32)c.side * 4, target, PNG::kEncodeRGBA)
+                .IsOk();
+        }
+        BMemoryIO source(input.data(), input.size());
         return roster.Translate(&source, &info, NULL, &target,
-                   c.decode ? (uint32)B_TRANSLATOR_BITMAP : kIconType) == B_OK;
+                   c.kind == Kind::kDecode ? (uint32)B_TRANSLATOR_BITMAP : kIconType) == B_OK;
     }
 
 private:
@@ -130,7 +155,7 @@ public:
     bool Prepare(const Case& c, std::string& why) override
     {
         try {
-            if (c.decode) {
+            if (c.kind == Kind::kDecode) {
                 blob = Magick::Blob(c.input.data(), c.input.size());
             } else {
                 image = Magick::Image();
@@ -147,14 +172,14 @@ public:
     bool Convert(const Case& c) override
     {
         try {
-            if (c.decode) {
+            if (c.kind == Kind::kDecode) {
                 Magick::Image decoded;
                 decoded.magick("ICO");
                 decoded.read(blob);
                 return decoded.columns() == (size_t)c.side;
             }
             Magick::Blob out;
-            image.magick("ICO");
+            image.magick(c.kind == Kind::kPng ? "PNG32" : "ICO");
             image.write(&out);
             return out.length() > 0;
         } catch (const std::exception&) {
@@ -177,7 +202,7 @@ public:
     bool Prepare(const Case& c, std::string& why) override
     {
         drop();
-        if (!c.decode) {
+        if (c.kind != Kind::kDecode) {
             // gdk-pixbuf keeps red, green, blue, alpha.
             rgba = c.input;
             for (size_t i = 0; i + 3 < rgba.size(); i += 4)
@@ -195,10 +220,11 @@ public:
     bool Convert(const Case& c) override
     {
         GError* error = NULL;
-        if (!c.decode) {
+        if (c.kind != Kind::kDecode) {
             gchar* buffer = NULL;
             gsize size = 0;
-            gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "ico", &error, NULL);
+            gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size,
+                c.kind == Kind::kPng ? "png" : "ico", &error, NULL);
             g_free(buffer);
             return finish(saved, error);
         }

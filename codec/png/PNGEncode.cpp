@@ -1,7 +1,9 @@
 // Encoding of bitmaps as PNG: a first pass over the rows takes a census of their colours,
 // which decides the most compact lossless colour type and bit depth; a second pass packs
-// each row into that type and hands it to libspng, which writes the PNG to the target as
-// it goes. Rows are read twice rather than held, so a bitmap costs two rows of memory.
+// each row into that type. A bitmap of up to kMaxWholeImageBytes of rows is held whole and
+// its PNG built in memory and written in one write (PNGWriter.h); a larger one has each row
+// handed to libspng, which writes the PNG to the target as it goes, and costs two rows of
+// memory.
 #include "PNGPrivate.h"
 
 #include <Errors.h>
@@ -12,6 +14,7 @@
 #include "BitmapStream.h"
 #include "CodecStreams.h"
 #include "ColorSpaces.h"
+#include "PNGWriter.h"
 
 namespace PNG {
 
@@ -361,6 +364,23 @@ private:
     uint8* samples;
 };
 
+// A palette's PLTE and tRNS data: its colours ordered with the partly transparent ones
+// first (the table is reordered so), their red, green and blue into rgb and the alphas of
+// those first ones into alphas; answers how many of them there are.
+uint32 palette_chunks(ColorTable& table, uint8* rgb, uint8* alphas)
+{
+    uint32 transparent = order_palette(table);
+    for (uint32 i = 0; i < table.Count(); i++) {
+        uint32 color = table.ColorAt(i);
+        rgb[3 * i] = (uint8)(color >> 16);
+        rgb[3 * i + 1] = (uint8)(color >> 8);
+        rgb[3 * i + 2] = (uint8)color;
+        if (i < transparent)
+            alphas[i] = (uint8)(color >> 24);
+    }
+    return transparent;
+}
+
 // The PNG's header chunks: IHDR, and PLTE with tRNS for a palette.
 int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 height,
     ColorTable& table)
@@ -369,31 +389,102 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
     int error = spng_set_ihdr(context, &ihdr);
     if (error != SPNG_OK || format.colorType != kColorPalette)
         return error;
-    uint32 transparent = order_palette(table);
+    uint8 rgb[3 * ColorTable::kCapacity];
+    struct spng_trns trns;
+    memset(&trns, 0, sizeof(trns));
+    uint32 transparent = palette_chunks(table, rgb, trns.type3_alpha);
     struct spng_plte plte;
     memset(&plte, 0, sizeof(plte));
     plte.n_entries = table.Count();
     for (uint32 i = 0; i < table.Count(); i++) {
-        uint32 color = table.ColorAt(i);
-        plte.entries[i].red = (uint8)(color >> 16);
-        plte.entries[i].green = (uint8)(color >> 8);
-        plte.entries[i].blue = (uint8)color;
+        plte.entries[i].red = rgb[3 * i];
+        plte.entries[i].green = rgb[3 * i + 1];
+        plte.entries[i].blue = rgb[3 * i + 2];
     }
     error = spng_set_plte(context, &plte);
     if (error != SPNG_OK || transparent == 0)
         return error;
-    struct spng_trns trns;
-    memset(&trns, 0, sizeof(trns));
     trns.n_type3_entries = transparent;
-    for (uint32 i = 0; i < transparent; i++)
-        trns.type3_alpha[i] = (uint8)(table.ColorAt(i) >> 24);
     return spng_set_trns(context, &trns);
 }
 
-// Packs every row and hands it to libspng, which writes the PNG to target as it goes.
-[[nodiscard]] Result<> write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
-    ColorTable& table, uint32* colors, BPositionIO& target)
+// Filters pay only on whole-byte samples of continuous tone, never on indices.
+bool takes_filters(const Format& format)
 {
+    return format.colorType != kColorPalette && format.bitDepth == 8;
+}
+
+// The PNG of height rows of width colours (all of them in memory) in the format, built
+// whole (PNGWriter.h).
+[[nodiscard]] Result<> build_in_format(const uint32* colors, uint32 width, uint32 height,
+    const Format& format, ColorTable& table, WholePng& png)
+{
+    size_t rowBytes = (size_t)packed_row_bytes(format, width);
+    HeapBuffer lines = allocate_buffer((uint64)(rowBytes + 1) * height);
+    HeapBuffer samples = allocate_buffer(width);
+    if (!lines || !samples)
+        return Failure(B_NO_MEMORY);
+    uint8 rgb[3 * ColorTable::kCapacity];
+    uint8 alphas[ColorTable::kCapacity];
+    ChunkHead head = {width, height, format.bitDepth, format.colorType, NULL, 0, NULL, 0};
+    if (format.colorType == kColorPalette) {
+        head.alphaEntries = palette_chunks(table, rgb, alphas);
+        head.palette = rgb;
+        head.paletteEntries = table.Count();
+        head.alphas = head.alphaEntries > 0 ? alphas : NULL;
+    }
+    RowPacker packer(format, table, samples.get());
+    for (uint32 y = 0; y < height; y++) {
+        CODEC_TRY(packer.Pack(colors + (size_t)y * width, width,
+            lines.get() + (size_t)y * (rowBytes + 1) + 1));
+    }
+    size_t bpp = (size_t)channels_of(format.colorType) * format.bitDepth / 8;
+    return build_whole_png(head, lines.get(), rowBytes, bpp > 0 ? bpp : 1, takes_filters(format),
+        png);
+}
+
+// The direct colour type the census allows, for an image that also fits a palette.
+Format direct_format(const ColorCensus& census)
+{
+    if (census.opaque)
+        return Format{census.grey ? kColorGrey : kColorRGB, 8};
+    return Format{census.grey ? kColorGreyAlpha : kColorRGBA, 8};
+}
+
+// Reads every row into memory and writes the PNG whole, in one write. A palette of 8 bits
+// carries up to 1 KiB of PLTE and tRNS and indices that filters do not help: where its
+// indices compress well (a picture rather than noise, at most kRecompressedShare of their
+// bytes) the direct colour type is built too, and the smaller of the two written.
+[[nodiscard]] Result<> write_png_whole(RowSource& rows, uint32 width, uint32 height,
+    const Format& format, ColorCensus& census, BPositionIO& target)
+{
+    HeapBuffer buffer = allocate_buffer((uint64)width * height * 4);
+    if (!buffer)
+        return Failure(B_NO_MEMORY);
+    uint32* colors = reinterpret_cast<uint32*>(buffer.get());
+    for (uint32 y = 0; y < height; y++)
+        CODEC_TRY(rows.Read(y, colors + (size_t)y * width));
+    WholePng png;
+    CODEC_TRY(build_in_format(colors, width, height, format, census.table, png));
+    if (format.colorType == kColorPalette && format.bitDepth == 8 &&
+        (double)png.size <= kRecompressedShare * (double)((uint64)(width + 1) * height)) {
+        WholePng direct;
+        CODEC_TRY(
+            build_in_format(colors, width, height, direct_format(census), census.table, direct));
+        if (direct.size < png.size)
+            png = std::move(direct);
+    }
+    return Codec::write_all(target, png.bytes.get(), png.size, B_IO_ERROR, "PNG data offered");
+}
+
+// The PNG of the rows, built whole when they fit kMaxWholeImageBytes; else every row packed
+// and handed to libspng, which writes the PNG to target as it goes.
+[[nodiscard]] Result<> write_png(RowSource& rows, uint32 width, uint32 height, const Format& format,
+    ColorCensus& census, uint32* colors, BPositionIO& target)
+{
+    if ((uint64)width * height * 4 + height <= kMaxWholeImageBytes)
+        return write_png_whole(rows, width, height, format, census, target);
+    ColorTable& table = census.table;
     uint64 packedBytes = packed_row_bytes(format, width);
     HeapBuffer packed = allocate_buffer(packedBytes);
     HeapBuffer samples = allocate_buffer(width);
@@ -404,11 +495,9 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
     int error = spng_set_png_stream(context.get(), write_to_stream, &bridge);
     if (error == SPNG_OK)
         error = set_header(context.get(), format, width, height, table);
-    // Filters pay only on whole-byte samples of continuous tone, never on indices.
-    bool filter = format.colorType != kColorPalette && format.bitDepth == 8;
     if (error == SPNG_OK)
         error = spng_set_option(context.get(), SPNG_FILTER_CHOICE,
-            filter ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING);
+            takes_filters(format) ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING);
     if (error == SPNG_OK)
         error = spng_encode_image(context.get(), NULL, 0, SPNG_FMT_PNG,
             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
@@ -450,7 +539,7 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
             CODEC_TRY(rows.Read(height - 1, colors));
         format = choose_format(census);
     }
-    return write_png(rows, width, height, format, census.table, colors, target);
+    return write_png(rows, width, height, format, census, colors, target);
 }
 
 // One side of a bitmap stream's bounds in pixels: ceil(high - low) + 1, or 0 when that is

@@ -5,7 +5,7 @@
 RUN_PACKAGES=(
     cmake make g++ pkg-config binutils
     libfltk1.3-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libx11-dev
-    libpng-dev libspng-dev libpixman-1-dev
+    libpng-dev libspng-dev libdeflate-dev libpixman-1-dev
 )
 
 # What the tests add: test frameworks, the peers used as oracles (gdk-pixbuf through

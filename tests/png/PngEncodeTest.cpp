@@ -15,6 +15,7 @@
 
 #include "FaultStream.h"
 #include "PNG.h"
+#include "PNGWriter.h"
 #include "PngFixtures.h"
 
 using namespace test;
@@ -370,7 +371,7 @@ TEST(PngEncode, StreamFaultsGiveTheirStatus)
     ASSERT_EQ(encode_stream(cleanSource, cleanTarget).status, B_OK);
     int reads = cleanSource.Calls(), writes = cleanTarget.Calls();
     ASSERT_EQ(reads, 1 + 2 * 16) << "the header, then every row twice";
-    ASSERT_GE(writes, 3);
+    ASSERT_GE(writes, 1) << "a PNG this small is written whole, in one write";
 
     for (int call = 0; call < writes; call++) {
         SCOPED_TRACE("write " + std::to_string(call));
@@ -383,8 +384,8 @@ TEST(PngEncode, StreamFaultsGiveTheirStatus)
         EXPECT_EQ(cut.status, B_IO_ERROR);
         size_t asked = shortTarget.Log().at(call).size;
         EXPECT_EQ(cut.words,
-            "the target took " + std::to_string((asked - 1) / 2) + " of the " +
-                std::to_string(asked) + " bytes of PNG data offered");
+            "the target took " + std::string(Codec::grouped((asked - 1) / 2).text) + " of the " +
+                Codec::grouped(asked).text + " bytes of PNG data offered");
     }
     for (int call = 1; call < reads; call++) {
         SCOPED_TRACE("read " + std::to_string(call));
@@ -433,4 +434,85 @@ TEST(PngEncode, PixelBuffersInMemory)
     EXPECT_EQ(PNG::encode_rgba32_pixels(pixels.data(), 16385, 1, 65540, refused).Status(),
         B_BAD_VALUE);
     EXPECT_EQ(refused.BufferLength(), 0u);
+}
+
+namespace {
+
+// width x height colours made by colour(x, y).
+std::vector<uint32> picture(uint32 width, uint32 height,
+    const std::function<uint32(uint32, uint32)>& colour)
+{
+    std::vector<uint32> colors;
+    for (uint32 y = 0; y < height; y++) {
+        for (uint32 x = 0; x < width; x++)
+            colors.push_back(colour(x, y));
+    }
+    return colors;
+}
+
+// A fixed-seed stream of pseudo-random words, so that noise is the same on every run.
+uint32 noise(uint32 x, uint32 y)
+{
+    uint32 h = (x * 73856093u) ^ (y * 19349663u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ h >> 15;
+}
+
+} // namespace
+
+// Each way the writer goes: noise that is compressed once at the fastest level, pictures
+// that are compressed again harder (filtered or not), a palette of 8 bits that is also
+// built in its direct colour type, and a bitmap too large to be held whole, which streams.
+TEST(PngEncode, EveryWayOfWritingDecodesToThePixels)
+{
+    struct Case {
+        const char* name;
+        uint32 width, height;
+        std::vector<uint32> colors;
+        uint8 colorType; // 255: either the palette or the direct type, whichever is smaller
+    };
+    auto smooth = [](uint32 x, uint32 y) {
+        uint8 alpha = x + y < 20 ? 0 : x + y < 40 ? (uint8)(6 * (x + y)) : 255;
+        return argb(alpha, (uint8)(x * 3), (uint8)(y * 2), (uint8)(x + y));
+    };
+    const Case cases[] = {
+        {"RGBA noise", 64, 64, picture(64, 64, noise), PNG::kColorRGBA},
+        {"RGBA gradient with soft edges", 64, 64, picture(64, 64, smooth), PNG::kColorRGBA},
+        {"RGB noise", 48, 40,
+            picture(48, 40, [](uint32 x, uint32 y) { return noise(x, y) | 0xFF000000u; }),
+            PNG::kColorRGB},
+        {"grey ramp", 70, 30,
+            picture(70, 30, [](uint32 x, uint32 y) { return grey((uint8)(x * 3 + y)); }),
+            PNG::kColorGrey},
+        {"200 colours in bands", 64, 64,
+            picture(64, 64,
+                [](uint32 x, uint32 y) { return distinct(200)[(x / 8 + y * 3) % 200]; }),
+            255},
+        {"200 colours as noise", 64, 64,
+            picture(64, 64, [](uint32 x, uint32 y) { return distinct(200)[noise(x, y) % 200]; }),
+            PNG::kColorPalette},
+        {"16 colours as noise", 33, 17,
+            picture(33, 17, [](uint32 x, uint32 y) { return distinct(16)[noise(x, y) % 16]; }),
+            PNG::kColorPalette},
+        {"too large to be held whole", 1500, 1500, picture(1500, 1500, smooth), PNG::kColorRGBA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultStream source(
+            bits_stream(c.width, c.height, c.width * 4, B_RGBA32, rgba32_data(c.colors)));
+        FaultStream target;
+        Encoded encoded = encode_stream(source, target);
+        ASSERT_EQ(encoded.status, B_OK) << encoded.words;
+        Bytes png = target.Contents();
+        uint8 colorType = read_png_header(png).colorType;
+        if (c.colorType == 255) {
+            EXPECT_TRUE(colorType == PNG::kColorPalette || colorType == PNG::kColorRGB);
+        } else {
+            EXPECT_EQ(colorType, c.colorType);
+        }
+        EXPECT_TRUE(decode(png) == as_written(c.colors)) << "the pixels read back differ";
+        bool whole = (uint64)c.width * c.height * 4 + c.height <= PNG::kMaxWholeImageBytes;
+        EXPECT_EQ(target.Calls() == 1, whole) << "held whole, a PNG is written in one write";
+    }
 }
