@@ -10,9 +10,9 @@ RUN_PACKAGES=(
 
 # What the tests add: test frameworks, the peers used as oracles (gdk-pixbuf through
 # python3-gi), man and groff that render the manual pages, a display server; Windows
-# programs with icons (nsis-common's stubs) and the MinGW resource compiler and linkers that build libraries of icons (cpp is their
-# preprocessor); the Python module's binding generator and headers, and Dask, which its
-# tests run a cluster of.
+# programs with icons (nsis-common's stubs) and the MinGW resource compiler and linkers that
+# build libraries of icons (cpp is their preprocessor); the Python module's binding
+# generator and headers, and Dask, which its tests run a cluster of.
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     imagemagick icoutils python3-pil python3-gi gir1.2-gdkpixbuf-2.0 time strace clang
