@@ -44,6 +44,8 @@ def request_arguments(request):
         arguments += ["--image", str(request["image"])]
     if request.get("sizes") is not None:
         arguments += ["--sizes", ",".join(str(size) for size in request["sizes"])]
+    if request.get("hotspot") is not None:
+        arguments += ["--hotspot", "%d,%d" % tuple(request["hotspot"])]
     return arguments
 
 
@@ -93,10 +95,12 @@ def first_difference(ours, theirs):
 
 
 # The requests made of each kind of input: the command's default, the run over many files'
-# default (to None), each output type, an image of several, icons of given sizes.
+# default (to None), each output type, an image of several, icons of given sizes, cursors
+# with and without a hotspot.
 DEFAULT_ONLY = [{}]
 EVERY_TYPE = [{}, {"to": None}, {"to": "ico"}, {"to": "bits"}, {"to": "image/png"},
-              {"image": 1}, {"to": "ico", "sizes": [16, 32]}, {"sizes": [48, 20, 1]}]
+              {"image": 1}, {"to": "ico", "sizes": [16, 32]}, {"sizes": [48, 20, 1]},
+              {"to": "cur"}, {"to": "cur", "hotspot": (3, 4), "sizes": [32, 16]}]
 READERS = [{}, {"to": None}, {"to": "ico"}, {"image": 1}, {"image": 2, "to": "bits"}]
 
 # Bytes that no translator takes, or takes and refuses: (name, bytes).
