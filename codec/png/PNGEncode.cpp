@@ -447,8 +447,8 @@ bool takes_filters(const Format& format)
 Format direct_format(const ColorCensus& census)
 {
     if (census.opaque)
-        return Format{census.grey ? kColorGrey : kColorRGB, 8};
-    return Format{census.grey ? kColorGreyAlpha : kColorRGBA, 8};
+        return Format{(uint8)(census.grey ? kColorGrey : kColorRGB), 8};
+    return Format{(uint8)(census.grey ? kColorGreyAlpha : kColorRGBA), 8};
 }
 
 // Reads every row into memory and writes the PNG whole, in one write. A palette of 8 bits
