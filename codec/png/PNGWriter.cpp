@@ -36,6 +36,10 @@ const int kTrialLevel = 1;
 const int kFinalLevel = 7;
 const int kDenseLevel = 8;
 const double kDenseShare = 0.08;
+// Image data of more than kLargeBytes (a 256-pixel icon in RGBA) that is not dense comes out
+// no larger than zlib's at kLargeLevel already, by 4 % at the least, in half the time.
+const size_t kLargeBytes = (size_t)128 << 10;
+const int kLargeLevel = 6;
 // Filtered rows that keep more than this share at the fastest level are noise: no other
 // form is tried (noise compresses no better unfiltered), and higher levels make it no
 // smaller (often larger).
@@ -187,7 +191,8 @@ struct Compressed {
     if ((double)best.size > kRecompressedShare * (double)dataBytes)
         return Result<>();
     bool dense = (double)best.size <= kDenseShare * (double)dataBytes;
-    for (int level : {kFinalLevel, kDenseLevel}) {
+    int finalLevel = dataBytes > kLargeBytes && !dense ? kLargeLevel : kFinalLevel;
+    for (int level : {finalLevel, kDenseLevel}) {
         if (level == kDenseLevel && !dense)
             break;
         Compressed harder;

@@ -104,6 +104,26 @@ def badge():
     return image
 
 
+def terminal():
+    """A terminal: a dark rounded screen with a lit rim, a prompt and lines of text-like
+    strokes, a soft drop shadow."""
+    image = Image.new("RGBA", (DRAWN, DRAWN), (0, 0, 0, 0))
+    shadow = Image.new("L", (DRAWN, DRAWN), 0)
+    ImageDraw.Draw(shadow).rounded_rectangle((100, 140, 940, 900), 70, fill=120)
+    image.paste((0, 0, 0, 255), (0, 0), shadow.filter(ImageFilter.GaussianBlur(20)))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle((80, 110, 920, 870), 70, fill=(40, 44, 52, 255),
+                           outline=(160, 170, 185, 255), width=20)
+    draw.line([(170, 230), (250, 290), (170, 350)], fill=(120, 220, 120, 255), width=26)
+    for row, y in enumerate(range(420, 800, 70)):
+        x = 170
+        for word in range(2 + row % 3):
+            length = 60 + (row * 37 + word * 53) % 130
+            draw.line([(x, y), (x + length, y)], fill=(220, 225, 230, 255), width=24)
+            x += length + 50
+    return image
+
+
 def sample(name):
     with Image.open(os.path.join(SAMPLES, name)) as image:
         return image.convert("RGBA")
@@ -112,7 +132,8 @@ def sample(name):
 def pictures():
     """(name, RGBA picture) of every picture of the table, at any size."""
     return [("folder", folder()), ("document", document()), ("disc", disc()),
-            ("badge", badge()), ("planet sample", sample("planet-256.png")),
+            ("badge", badge()), ("terminal", terminal()),
+            ("planet sample", sample("planet-256.png")),
             ("sun sample", sample("sun-48.png"))]
 
 
