@@ -3,15 +3,18 @@
 // source pixels under it. Unlike Lanczos or cubic filters a box does not ring, so the hard
 // edges of transparency that icons are full of gain no halo. In premultiplied alpha, so that
 // transparent pixels lend no colour to their neighbours, and with the edges padded, so that
-// they do not fade.
+// they do not fade. pixman is loaded the first time an image is downscaled, so that a
+// process that never downscales does not pay for loading it and probing the processor.
 #include "IconResample.h"
 
 #include <pixman.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <memory>
+#include <string>
 
 #include "WideLoops.h"
 
@@ -21,8 +24,61 @@ namespace {
 
 const int kSubsampleBits = 4;
 
+// pixman's soname for its one ABI so far.
+const char kPixmanLibrary[] = "libpixman-1.so.0";
+
+// The pixman calls downscaling makes, from the library loaded on first use.
+struct Pixman {
+    decltype(&pixman_image_create_bits) imageCreateBits;
+    decltype(&pixman_image_unref) imageUnref;
+    decltype(&pixman_filter_create_separable_convolution) filterCreateSeparableConvolution;
+    decltype(&pixman_transform_init_scale) transformInitScale;
+    decltype(&pixman_image_set_transform) imageSetTransform;
+    decltype(&pixman_image_set_filter) imageSetFilter;
+    decltype(&pixman_image_set_repeat) imageSetRepeat;
+    decltype(&pixman_image_composite32) imageComposite32;
+    std::string problem; // why pixman could not be loaded; empty when it was
+};
+
+template<typename Function>
+bool resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != NULL;
+}
+
+Pixman load_pixman()
+{
+    Pixman pixman = {};
+    // pixman never frees the implementations it sets up when loaded: it stays loaded.
+    void* library = dlopen(kPixmanLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == NULL) {
+        const char* error = dlerror();
+        pixman.problem = error != NULL ? error : kPixmanLibrary;
+        return pixman;
+    }
+    bool complete = resolve(library, "pixman_image_create_bits", pixman.imageCreateBits) &&
+        resolve(library, "pixman_image_unref", pixman.imageUnref) &&
+        resolve(library, "pixman_filter_create_separable_convolution",
+            pixman.filterCreateSeparableConvolution) &&
+        resolve(library, "pixman_transform_init_scale", pixman.transformInitScale) &&
+        resolve(library, "pixman_image_set_transform", pixman.imageSetTransform) &&
+        resolve(library, "pixman_image_set_filter", pixman.imageSetFilter) &&
+        resolve(library, "pixman_image_set_repeat", pixman.imageSetRepeat) &&
+        resolve(library, "pixman_image_composite32", pixman.imageComposite32);
+    if (!complete)
+        pixman.problem = std::string(kPixmanLibrary) + " lacks a function downscaling uses";
+    return pixman;
+}
+
+const Pixman& pixman()
+{
+    static const Pixman loaded = load_pixman();
+    return loaded;
+}
+
 struct PixmanImageUnref {
-    void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+    void operator()(pixman_image_t* image) const { pixman().imageUnref(image); }
 };
 typedef std::unique_ptr<pixman_image_t, PixmanImageUnref> PixmanImage;
 
@@ -75,28 +131,31 @@ void unpremultiply_colors(uint32* colors, uint64 count)
 Codec::Result<> downscale_premultiplied(const uint32* colors, uint32 width, uint32 height,
     uint32* out, uint32 outWidth, uint32 outHeight, uint32 outStride)
 {
+    const Pixman& px = pixman();
+    if (!px.problem.empty())
+        return Codec::Failure(B_UNSUPPORTED, "pixman cannot be loaded: %s", px.problem.c_str());
     // pixman only reads the source image.
-    PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)width, (int)height,
+    PixmanImage from(px.imageCreateBits(PIXMAN_a8r8g8b8, (int)width, (int)height,
         const_cast<uint32*>(colors), (int)(width * 4)));
-    PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)outWidth, (int)outHeight, out,
+    PixmanImage to(px.imageCreateBits(PIXMAN_a8r8g8b8, (int)outWidth, (int)outHeight, out,
         (int)(outStride * 4)));
     pixman_fixed_t scaleX = ratio(width, outWidth);
     pixman_fixed_t scaleY = ratio(height, outHeight);
     int paramCount = 0;
     std::unique_ptr<pixman_fixed_t, ParamsFree> params(
-        pixman_filter_create_separable_convolution(&paramCount, scaleX, scaleY, PIXMAN_KERNEL_BOX,
+        px.filterCreateSeparableConvolution(&paramCount, scaleX, scaleY, PIXMAN_KERNEL_BOX,
             PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, kSubsampleBits,
             kSubsampleBits));
     if (!from || !to || !params)
         return Codec::Failure(B_NO_MEMORY);
     pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, scaleX, scaleY);
-    if (!pixman_image_set_transform(from.get(), &transform) ||
-        !pixman_image_set_filter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(),
+    px.transformInitScale(&transform, scaleX, scaleY);
+    if (!px.imageSetTransform(from.get(), &transform) ||
+        !px.imageSetFilter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(),
             paramCount))
         return Codec::Failure(B_NO_MEMORY);
-    pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_SRC, from.get(), NULL, to.get(), 0, 0, 0, 0, 0, 0,
+    px.imageSetRepeat(from.get(), PIXMAN_REPEAT_PAD);
+    px.imageComposite32(PIXMAN_OP_SRC, from.get(), NULL, to.get(), 0, 0, 0, 0, 0, 0,
         (int32_t)outWidth, (int32_t)outHeight);
     return Codec::Result<>();
 }

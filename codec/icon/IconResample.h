@@ -18,7 +18,8 @@ void unpremultiply_colors(uint32* colors, uint64 count);
 // Downscales width x height premultiplied colour words, rows width words apart, into the
 // outWidth x outHeight words at out, rows outStride words apart, with pixman's separable
 // convolution (box filters: each pixel the average of the source pixels under it) and the
-// edges padded; out stays premultiplied. B_NO_MEMORY when pixman refuses.
+// edges padded; out stays premultiplied. B_NO_MEMORY when pixman refuses, B_UNSUPPORTED
+// when pixman cannot be loaded.
 [[nodiscard]] Codec::Result<> downscale_premultiplied(const uint32* colors, uint32 width,
     uint32 height, uint32* out, uint32 outWidth, uint32 outHeight, uint32 outStride);
 
