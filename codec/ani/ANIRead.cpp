@@ -125,11 +125,10 @@ status_t AnimatedCursor::Read(BPositionIO& stream)
     start = stream.Position();
     if (start < 0)
         return (status_t)start;
-    off_t end;
-    status_t status = stream.GetSize(&end);
+    uint64 fileSize;
+    status_t status = Codec::bytes_after(stream, start, fileSize);
     if (status != B_OK)
         return status;
-    uint64 fileSize = end > start ? (uint64)(end - start) : 0;
 
     uint8 form[12];
     ssize_t got = Codec::read_at_fully(stream, start, form, sizeof(form));

@@ -132,11 +132,11 @@ Result<> IconContainer::Read(BPositionIO& from)
     off_t position = from.Position();
     if (position < 0)
         return Failure((status_t)position);
-    off_t end;
-    status_t status = from.GetSize(&end);
+    uint64 size;
+    status_t status = Codec::bytes_after(from, position, size);
     if (status != B_OK)
         return Failure(status);
-    return Read(from, position, end > position ? (uint64)(end - position) : 0);
+    return Read(from, position, size);
 }
 
 Result<> IconContainer::Read(const void* data, size_t size)

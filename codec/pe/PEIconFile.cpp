@@ -2,6 +2,7 @@
 // directory are made here, the images' bytes are read from the program as the file is read,
 // so that neither identifying a program of many groups nor writing a group out holds more
 // than a directory in memory.
+#include "CodecStreams.h"
 #include "CodecWords.h"
 #include "PE.h"
 
@@ -59,11 +60,9 @@ status_t IconFile::Build(BPositionIO& program, const ProgramIcons& icons, uint8 
 {
     source = &program;
     sourceStart = icons.Start();
-    off_t end = 0;
-    status_t status = program.GetSize(&end);
+    status_t status = Codec::bytes_after(program, sourceStart, programSize);
     if (status != B_OK)
         return status;
-    programSize = end > sourceStart ? (uint64)(end - sourceStart) : 0;
     fileType = kind;
     firstImage = first;
     position = 0;

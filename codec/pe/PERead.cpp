@@ -608,11 +608,10 @@ status_t ProgramIcons::Read(BPositionIO& stream)
     start = stream.Position();
     if (start < 0)
         return (status_t)start;
-    off_t end;
-    status_t status = stream.GetSize(&end);
+    uint64 fileSize;
+    status_t status = Codec::bytes_after(stream, start, fileSize);
     if (status != B_OK)
         return status;
-    uint64 fileSize = end > start ? (uint64)(end - start) : 0;
     try {
         Reader reader(stream, start, fileSize);
         data_directory resources;

@@ -18,6 +18,18 @@ namespace Codec {
     return stream.Read(record, size) == (ssize_t)size;
 }
 
+// The bytes from position to the stream's end (0 where the stream ends before it), or the
+// stream's status where it cannot tell its size.
+[[nodiscard]] inline status_t bytes_after(BPositionIO& stream, off_t position, uint64& size)
+{
+    off_t end;
+    status_t status = stream.GetSize(&end);
+    if (status != B_OK)
+        return status;
+    size = end > position ? (uint64)(end - position) : 0;
+    return B_OK;
+}
+
 // Reads size bytes at position, reading on after a read that moves part; fewer only where
 // the stream ends. A negative status of the stream is passed on.
 [[nodiscard]] inline ssize_t read_at_fully(BPositionIO& stream, off_t position, void* buffer,
