@@ -13,58 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "AddOnTranslatorTest.h"
 #include "AniCursorFixtures.h"
 #include "AniCursorTranslator.h"
-#include "SettingsEnvironment.h"
 
 using namespace test;
 
 namespace {
 
-class AniCursorTranslatorTest : public SettingsTest {
-protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        translator = make_nth_translator(0, 0, 0);
-        ASSERT_NE(translator, nullptr);
-    }
-    void TearDown() override
-    {
-        if (translator != NULL) {
-            EXPECT_EQ(translator->Release(), nullptr);
-        }
-        SettingsTest::TearDown();
-    }
-
-    status_t Identify(const Bytes& file, translator_info& info, BMessage* message = NULL,
-        uint32 type = B_TRANSLATOR_BITMAP)
-    {
-        BMemoryIO source(file.data(), file.size());
-        memset(&info, 0, sizeof(info));
-        return translator->Identify(&source, NULL, message, &info, type);
-    }
-
-    status_t Translate(const Bytes& file, Bytes& out, BMessage* message, uint32 type)
-    {
-        BMemoryIO source(file.data(), file.size());
-        BMallocIO target;
-        status_t status = translator->Translate(&source, NULL, message, type, &target);
-        out = bytes_of(target);
-        return status;
-    }
-
-    BTranslator* translator = NULL;
-};
-
-std::vector<int32> int32s(const BMessage& message, const char* field)
-{
-    std::vector<int32> values;
-    int32 value;
-    for (int32 i = 0; message.FindInt32(field, i, &value) == B_OK; i++)
-        values.push_back(value);
-    return values;
-}
+using AniCursorTranslatorTest = AddOnTranslatorTest;
 
 // Three frames: a cursor of two images (32 at 1 bit, 16 at 4 bits), a cursor of one, and an
 // icon of two (16 at 4 bits, 24 at 32 bits).

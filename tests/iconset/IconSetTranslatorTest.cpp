@@ -11,50 +11,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "AddOnTranslatorTest.h"
 #include "IconSetFixtures.h"
 #include "IconSetTranslator.h"
-#include "SettingsEnvironment.h"
 
 using namespace test;
 
 namespace {
 
-class IconSetTranslatorTest : public SettingsTest {
-protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        translator = make_nth_translator(0, 0, 0);
-        ASSERT_NE(translator, nullptr);
-    }
-    void TearDown() override
-    {
-        if (translator != NULL) {
-            EXPECT_EQ(translator->Release(), nullptr);
-        }
-        SettingsTest::TearDown();
-    }
-
-    status_t Identify(const Bytes& file, translator_info& info, BMessage* message = NULL,
-        uint32 type = B_TRANSLATOR_BITMAP)
-    {
-        BMemoryIO source(file.data(), file.size());
-        memset(&info, 0, sizeof(info));
-        return translator->Identify(&source, NULL, message, &info, type);
-    }
-
-    status_t Translate(const Bytes& file, Bytes& out, BMessage* message = NULL,
-        uint32 type = B_TRANSLATOR_BITMAP)
-    {
-        BMemoryIO source(file.data(), file.size());
-        BMallocIO target;
-        status_t status = translator->Translate(&source, NULL, message, type, &target);
-        out = bytes_of(target);
-        return status;
-    }
-
-    BTranslator* translator = NULL;
-};
+using IconSetTranslatorTest = AddOnTranslatorTest;
 
 // Four images: 16 x 16 at 4 bits, a 48 x 48 PNG, 32 x 32 at 32 bits, 48 x 48 at 8 bits.
 std::vector<IconEntry> four_images()
