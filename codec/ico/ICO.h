@@ -59,21 +59,19 @@ extern const uint32 kMagicTransparentColor;
 [[nodiscard]] Codec::Result<> decode_icon(BPositionIO& source, BPositionIO& target);
 
 // Writes the bitmap whose host-order header has already been read from source (which stands
-// at its first pixel byte) to target as a one-image icon at the depth it chooses: icon
-// header, directory entry, bitmap header, palette, then one write per XOR row and per mask
-// row, bottom row first.
+// at its first pixel byte) to target as a one-image icon at the depth it chooses, in one
+// write: icon header, directory entry, bitmap header, palette, XOR rows and mask rows, both
+// bottom row first.
 // - B_OK: the whole icon is written.
 // - B_BAD_VALUE: width or height is not 16, 32 or 48, the colour space is not one the
 //   encoder writes (after the line "unsupported color space." on the standard error
 //   stream), or rowBytes cannot hold a row. Nothing is read or written.
-// - B_NO_MEMORY: the pixel buffer cannot be had (nothing is written), or a row buffer
-//   cannot be had (after the records and the palette).
-// - B_IO_ERROR: the target takes fewer bytes of a record, the palette or a row than
-//   offered.
-// - Any negative status of the pixel read (nothing is written) or of a target write,
+// - B_NO_MEMORY: the pixel buffer cannot be had. Nothing is written.
+// - B_IO_ERROR: the target takes fewer bytes of the icon than offered.
+// - Any negative status of the pixel read (nothing is written) or of the target's write,
 //   unchanged.
 // A pixel read that delivers fewer bytes than asked ends the data, not the conversion: the
-// bytes that never arrived count as 0. What is written before a failure stays in place.
+// bytes that never arrived count as 0. What the target took before a failure stays in place.
 [[nodiscard]] status_t convert_bits_to_ico(BPositionIO& source, TranslatorBitmap& header,
     BPositionIO& target);
 // convert_bits_to_ico, whose failure also says in words what went wrong ("icons are 16, 32

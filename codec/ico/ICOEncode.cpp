@@ -115,13 +115,31 @@ int32 bitmap_height(const TranslatorBitmap& header)
 // What this codec answers for a target that takes part of a write while encoding.
 const status_t kShortWrite = B_IO_ERROR;
 
+// The largest icon: 48 x 48 at 32 bits, behind the records, with its mask rows.
+const size_t kRecordBytes = sizeof(ico_header) + sizeof(ico_dir_entry) + sizeof(ico_bitmap_header);
+const size_t kMaxIconBytes =
+    kRecordBytes + 4 * kMaxSide * kMaxSide + (size_t)kMaxMaskRowBytes * kMaxSide;
+
+// The whole icon as it is written, in one piece. The records take 62 bytes, so the icon
+// starts 2 bytes into storage of words and its palette and rows start on word boundaries: a
+// row of colour words can be made where it is stored.
+class IconBytes {
+public:
+    uint8* Start() { return reinterpret_cast<uint8*>(words) + 2; }
+    // The word at a byte offset of the icon that lies on a word boundary.
+    uint32* WordAt(size_t offset) { return words + (2 + offset) / 4; }
+
+private:
+    uint32 words[(2 + kMaxIconBytes + 3) / 4];
+};
+static_assert((2 + kRecordBytes) % 4 == 0, "the palette and the rows start on a word");
+
 template<typename Record>
-[[nodiscard]] Result<> write_record(BPositionIO& target, Record& record, const char* what)
+uint8* put_record(uint8* out, Record record)
 {
     record.SwapFromHost();
-    Result<> result = Codec::write_all(target, &record, sizeof(record), kShortWrite, what);
-    record.SwapToHost();
-    return result;
+    memcpy(out, &record, sizeof(record));
+    return out + sizeof(record);
 }
 
 void fill_records(int32 width, int32 height, int32 depth, ico_dir_entry& entry,
@@ -161,59 +179,77 @@ const uint8* row_indices(const BitmapPixels& pixels, int32 y, int32 width, const
     return scratch;
 }
 
-// XOR row y at the depth, packed into out.
-void fill_xor_row(const BitmapPixels& pixels, int32 y, int32 width, int32 depth, PixelWork& work,
-    uint8* out, size_t rowBytes)
+// The XOR rows at a palette depth, bottom row first, from rowBytes apart at out.
+void put_index_rows(const BitmapPixels& pixels, int32 width, int32 height, int32 depth,
+    const PixelWork& work, uint8* out, size_t rowBytes)
 {
-    if (depth <= 8) {
-        uint8 scratch[kMaxSide];
+    uint8 scratch[kMaxSide];
+    for (int32 y = height - 1; y >= 0; y--, out += rowBytes)
         BMP::pack_indices(row_indices(pixels, y, width, work, scratch), width, depth, out,
             rowBytes);
-        return;
-    }
-    uint32 colors[kMaxSide];
-    // Partial alpha has been judged already.
-    (void)Codec::bitmap_row_colors(pixels, y, width, colors);
-    BMP::pack_colors(colors, width, depth, out, rowBytes);
-    if (!work.KnowsMask(y))
-        work.KeepMask(y, colors, width);
 }
 
-// Mask row y into out, from what the earlier passes worked out where they did.
-void fill_mask_row(const BitmapPixels& pixels, int32 y, int32 width, PixelWork& work, uint8* out,
-    size_t rowBytes)
+// The XOR rows at 16, 24 or 32 bits, bottom row first. At 32 bits a row's colour words are
+// made where the row is stored (words); else they pass through a row of them and are packed
+// at out.
+void put_color_rows(const BitmapPixels& pixels, int32 width, int32 height, int32 depth,
+    PixelWork& work, uint8* out, uint32* words, size_t rowBytes)
 {
-    if (!work.KnowsMask(y)) {
-        uint32 colors[kMaxSide];
+    uint32 row[kMaxSide];
+    for (int32 y = height - 1; y >= 0; y--, out += rowBytes, words += rowBytes / 4) {
+        uint32* colors = depth == 32 ? words : row;
+        // Partial alpha has been judged already.
         (void)Codec::bitmap_row_colors(pixels, y, width, colors);
-        work.KeepMask(y, colors, width);
+        if (depth != 32)
+            BMP::pack_colors(colors, width, depth, out, rowBytes);
+        if (!work.KnowsMask(y))
+            work.KeepMask(y, colors, width);
     }
-    memcpy(out, work.mask[y], rowBytes);
 }
 
-[[nodiscard]] Result<> convert_bits_to_data(const BitmapPixels& pixels, const ico_dir_entry& entry,
-    const ico_bitmap_header& bitmapHeader, PixelWork& work, BPositionIO& target)
+// The mask rows, bottom row first, from what the earlier passes worked out where they did.
+void put_mask_rows(const BitmapPixels& pixels, int32 width, int32 height, PixelWork& work,
+    uint8* out, size_t rowBytes)
 {
-    int32 depth = bitmapHeader.bits_per_pixel;
-    int32 width = entry.width;
-    int32 height = entry.height;
-    uint32 xorBytes = BMP::xor_row_bytes((uint16)depth, entry.width);
-    uint32 maskBytes = BMP::mask_row_bytes(entry.width);
-    HeapBuffer xorRow = allocate_buffer(xorBytes);
-    HeapBuffer maskRow = allocate_buffer(maskBytes);
-    if (!xorRow || !maskRow)
-        return Failure(B_NO_MEMORY);
+    for (int32 y = height - 1; y >= 0; y--, out += rowBytes) {
+        if (!work.KnowsMask(y)) {
+            uint32 colors[kMaxSide];
+            (void)Codec::bitmap_row_colors(pixels, y, width, colors);
+            work.KeepMask(y, colors, width);
+        }
+        memcpy(out, work.mask[y], rowBytes);
+    }
+}
 
-    // Both kinds of rows are stored bottom row first.
-    for (int32 y = height - 1; y >= 0; y--) {
-        fill_xor_row(pixels, y, width, depth, work, xorRow.get(), xorBytes);
-        CODEC_TRY(Codec::write_all(target, xorRow.get(), xorBytes, kShortWrite, "a colour row"));
-    }
-    for (int32 y = height - 1; y >= 0; y--) {
-        fill_mask_row(pixels, y, width, work, maskRow.get(), maskBytes);
-        CODEC_TRY(Codec::write_all(target, maskRow.get(), maskBytes, kShortWrite, "a mask row"));
-    }
-    return Result<>();
+// Lays the whole icon out: header, directory entry, bitmap header, palette, XOR rows and
+// mask rows, both bottom row first. Answers its size.
+size_t put_icon(const BitmapPixels& pixels, int32 width, int32 height, int32 depth,
+    const rgba32_color* palette, PixelWork& work, IconBytes& icon)
+{
+    uint8* out = icon.Start();
+    ico_header iconHeader = {0, kIconFile, 1};
+    ico_dir_entry entry;
+    ico_bitmap_header bitmapHeader;
+    fill_records(width, height, depth, entry, bitmapHeader);
+    uint8* at = put_record(out, iconHeader);
+    at = put_record(at, entry);
+    at = put_record(at, bitmapHeader);
+
+    size_t paletteBytes = sizeof(rgba32_color) * BMP::palette_entry_count((uint16)depth);
+    memcpy(at, palette, paletteBytes);
+    at += paletteBytes;
+
+    size_t xorBytes = BMP::xor_row_bytes((uint16)depth, (uint32)width);
+    if (depth <= 8)
+        put_index_rows(pixels, width, height, depth, work, at, xorBytes);
+    else
+        put_color_rows(pixels, width, height, depth, work, at, icon.WordAt((size_t)(at - out)),
+            xorBytes);
+    at += xorBytes * (size_t)height;
+
+    size_t maskBytes = BMP::mask_row_bytes((uint32)width);
+    put_mask_rows(pixels, width, height, work, at, maskBytes);
+    return (size_t)(at - out) + maskBytes * (size_t)height;
 }
 
 // Success when the header describes an image the encoder can write.
@@ -292,19 +328,9 @@ Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header, BPosit
     PixelWork work;
     int32 depth = choose_depth(header, pixels, width, height, palette, work);
 
-    ico_header iconHeader = {0, kIconFile, 1};
-    ico_dir_entry entry;
-    ico_bitmap_header bitmapHeader;
-    fill_records(width, height, depth, entry, bitmapHeader);
-    CODEC_TRY(write_record(target, iconHeader, "the icon's header"));
-    CODEC_TRY(write_record(target, entry, "the directory entry"));
-    CODEC_TRY(write_record(target, bitmapHeader, "the bitmap header"));
-
-    uint32 paletteCount = BMP::palette_entry_count((uint16)depth);
-    if (paletteCount > 0)
-        CODEC_TRY(Codec::write_all(target, palette, sizeof(rgba32_color) * paletteCount,
-            kShortWrite, "the palette"));
-    return convert_bits_to_data(pixels, entry, bitmapHeader, work, target);
+    IconBytes icon;
+    size_t size = put_icon(pixels, width, height, depth, palette, work, icon);
+    return Codec::write_all(target, icon.Start(), size, kShortWrite, "the icon");
 }
 
 } // namespace ICO

@@ -1,5 +1,5 @@
 // What the codec takes from the heap: identification nothing, decoding the XOR data, the
-// mask and one output row, encoding the pixel data and two row buffers.
+// mask and one output row, encoding the pixel data alone.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -72,7 +72,7 @@ TEST(IcoAllocation, DecodeTakesTheXorDataTheMaskAndOneRow)
     }
 }
 
-TEST(IcoAllocation, EncodeTakesThePixelsAndTwoRowBuffers)
+TEST(IcoAllocation, EncodeTakesThePixelsAlone)
 {
     std::vector<uint32> colors(48 * 48, argb(255, 1, 2, 3));
     colors[1] = argb(128, 1, 2, 3); // partial alpha: 32 bits
@@ -91,8 +91,8 @@ TEST(IcoAllocation, EncodeTakesThePixelsAndTwoRowBuffers)
         freed = watch.Frees();
     }
     EXPECT_EQ(B_OK, status);
-    EXPECT_EQ((std::vector<size_t>{192 * 48, 192, 8}), sizes);
-    EXPECT_EQ(3, freed);
+    EXPECT_EQ((std::vector<size_t>{192 * 48}), sizes);
+    EXPECT_EQ(1, freed);
 }
 
 TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
@@ -111,7 +111,7 @@ TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
         sizes = watch.Sizes();
     }
     EXPECT_EQ(B_OK, status);
-    EXPECT_EQ((std::vector<size_t>{64 * 1024, 4, 4}), sizes);
+    EXPECT_EQ((std::vector<size_t>{64 * 1024}), sizes);
 }
 
 } // namespace

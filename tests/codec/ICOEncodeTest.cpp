@@ -561,7 +561,7 @@ TEST(IcoEncode, EveryDepthDecodesBackToTheSource)
     }
 }
 
-TEST(IcoEncode, StreamCallsAreOneReadAndOneWritePerRecordAndRow)
+TEST(IcoEncode, StreamCallsAreOneReadAndOneWriteOfTheWholeIcon)
 {
     SourceBitmap bitmap = bitmap32(16, 16, B_RGBA32, colors_of(16, 16, 5));
     TranslatorBitmap header = {'bits', BRect(0, 0, 15, 15), 64, B_RGBA32, 1024};
@@ -569,12 +569,8 @@ TEST(IcoEncode, StreamCallsAreOneReadAndOneWritePerRecordAndRow)
     RecordingStream target;
     ASSERT_EQ(B_OK, ICO::convert_bits_to_ico(source, header, target));
     EXPECT_EQ("r1024", source.Pattern());
-    std::string expected = "w6 w16 w40 w64";
-    for (int y = 0; y < 16; y++)
-        expected += " w8";
-    for (int y = 0; y < 16; y++)
-        expected += " w4";
-    EXPECT_EQ(expected, target.Pattern());
+    // Records 62, palette 64, XOR rows 16 x 8, mask rows 16 x 4.
+    EXPECT_EQ("w318", target.Pattern());
 }
 
 TEST(IcoEncode, LargePixelDataArrivesInReadsThatGrowWithWhatArrives)
@@ -632,19 +628,11 @@ struct WriteFailureCase {
 
 TEST(IcoEncode, WriteFailuresEndTheConversion)
 {
-    // 16 x 16 with 5 colours: 4 bits. Calls: 0 header, 1 entry, 2 bitmap header, 3 palette
-    // (64 bytes), 4-19 XOR rows of 8, 20-35 mask rows of 4.
+    // 16 x 16 with 5 colours: 4 bits, the whole icon of 318 bytes in call 0.
     const WriteFailureCase cases[] = {
-        {"header fails", 0, FaultStream::kFail, B_DEVICE_FULL, 0},
-        {"header short", 0, FaultStream::kShort, B_IO_ERROR, 2},
-        {"entry short", 1, FaultStream::kShort, B_IO_ERROR, 6 + 7},
-        {"bitmap header fails", 2, FaultStream::kFail, B_DEVICE_FULL, 22},
-        {"bitmap header short", 2, FaultStream::kShort, B_IO_ERROR, 22 + 19},
-        {"palette short", 3, FaultStream::kShort, B_IO_ERROR, 62 + 31},
-        {"palette fails", 3, FaultStream::kFail, B_DEVICE_FULL, 62},
-        {"XOR row short", 5, FaultStream::kShort, B_IO_ERROR, 126 + 8 + 3},
-        {"mask row fails", 20, FaultStream::kFail, B_DEVICE_FULL, 126 + 128},
-        {"last mask row short", 35, FaultStream::kShort, B_IO_ERROR, 126 + 128 + 60 + 1},
+        {"the icon's write fails", 0, FaultStream::kFail, B_DEVICE_FULL, 0},
+        {"the icon's write is short", 0, FaultStream::kShort, B_IO_ERROR, 158},
+        {"a fault behind the one write", 1, FaultStream::kFail, B_OK, 318},
     };
     SourceBitmap bitmap = bitmap32(16, 16, B_RGBA32, colors_of(16, 16, 5));
     for (const WriteFailureCase& c : cases) {

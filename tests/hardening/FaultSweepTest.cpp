@@ -50,13 +50,9 @@ enum class Role {
     kStreamHeader, // bitmap stream: 32-byte header
     kRow,          // decoded pixel row
     kPixels,       // the bitmap's pixel data, read by the encoder
-    kHeaderRecord, // the icon header as the encoder writes it
-    kEntryRecord,  // the directory entry as the encoder writes it
-    kBitmapRecord, // the bitmap header as the encoder writes it
-    kXorRow,
-    kMaskRow,
-    kChunk, // a piece of the pass-through copy
-    kEnd,   // the pass-through's last read, of nothing, that ends the copy
+    kIcon,         // the whole icon, as the encoder writes it in one piece
+    kChunk,        // a piece of the pass-through copy
+    kEnd,          // the pass-through's last read, of nothing, that ends the copy
 };
 
 struct ExpectedCall {
@@ -137,20 +133,8 @@ const Outcome kEncodeSource[] = {
 };
 
 const Outcome kEncodeTarget[] = {
-    {Role::kHeaderRecord, kInjected, Output::kUpToFault, NULL, B_IO_ERROR,
-        Output::kUpToFaultAndPart,
-        "the target took {took} of the {size bytes} of the icon's header"},
-    {Role::kEntryRecord, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
-        "the target took {took} of the {size bytes} of the directory entry"},
-    {Role::kBitmapRecord, kInjected, Output::kUpToFault, NULL, B_IO_ERROR,
-        Output::kUpToFaultAndPart,
-        "the target took {took} of the {size bytes} of the bitmap header"},
-    {Role::kPalette, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
-        "the target took {took} of the {size bytes} of the palette"},
-    {Role::kXorRow, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
-        "the target took {took} of the {size bytes} of a colour row"},
-    {Role::kMaskRow, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
-        "the target took {took} of the {size bytes} of a mask row"},
+    {Role::kIcon, kInjected, Output::kUpToFault, NULL, B_IO_ERROR, Output::kUpToFaultAndPart,
+        "the target took {took} of the {size bytes} of the icon"},
 };
 
 // The copy goes on after a short read, and a failed or empty read once nothing is owed
@@ -465,14 +449,10 @@ Conversion encoding(const std::string& name, const test::SourceBitmap& bitmap, i
         pixelReads.push_back(bitmap.data.size());
     for (size_t size : pixelReads)
         conversion.sourceCalls.push_back({Role::kPixels, size});
-    conversion.targetCalls = {{Role::kHeaderRecord, 6}, {Role::kEntryRecord, 16},
-        {Role::kBitmapRecord, 40}};
-    if (depth <= 8)
-        conversion.targetCalls.push_back({Role::kPalette, 4 * icon_depth_palette(depth)});
-    append_calls(conversion.targetCalls, Role::kXorRow,
-        test::xor_row_size((uint16)depth, (uint32)width), (size_t)height);
-    append_calls(conversion.targetCalls, Role::kMaskRow, test::mask_row_size((uint32)width),
-        (size_t)height);
+    size_t rowBytes =
+        test::xor_row_size((uint16)depth, (uint32)width) + test::mask_row_size((uint32)width);
+    conversion.targetCalls = {
+        {Role::kIcon, 6 + 16 + 40 + 4 * icon_depth_palette(depth) + rowBytes * (size_t)height}};
     conversion.sourceTable = kEncodeSource;
     conversion.sourceRows = sizeof(kEncodeSource) / sizeof(kEncodeSource[0]);
     conversion.targetTable = kEncodeTarget;
