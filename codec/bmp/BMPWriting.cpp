@@ -57,8 +57,33 @@ uint32 pair_nibbles(uint64 eight)
 // Zeroes the row's bytes from used up to rowBytes.
 void clear_padding(uint8* out, size_t used, size_t rowBytes)
 {
-    if (used < rowBytes)
+    // Rows padded to whole words have at most three bytes of it, set here without a call.
+    switch (rowBytes > used ? rowBytes - used : 0) {
+    case 0:
+        return;
+    case 3:
+        out[used + 2] = 0;
+        [[fallthrough]];
+    case 2:
+        out[used + 1] = 0;
+        [[fallthrough]];
+    case 1:
+        out[used] = 0;
+        return;
+    default:
         memset(out + used, 0, rowBytes - used);
+    }
+}
+
+// The transparency of count pixels (up to eight), colour words at words, as a byte, the
+// first in the top bit.
+uint8 mask_byte(const uint8* words, int32 count)
+{
+    uint32 bits = 0;
+    for (int32 i = 0; i < count; i++)
+        bits |= (uint32)is_transparent(Codec::load_word(words + 4 * i), kMagicTransparentColor)
+            << (7 - i);
+    return (uint8)bits;
 }
 
 rgba32_color to_rgba32(uint32 color)
@@ -72,10 +97,15 @@ rgba32_color to_rgba32(uint32 color)
 
 bool has_partial_alpha(const uint32* colors, int32 width)
 {
+    return has_partial_alpha_words(reinterpret_cast<const uint8*>(colors), width);
+}
+
+WIDE_LOOP bool has_partial_alpha_words(const uint8* words, int32 count)
+{
     // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
     uint32 partial = 0;
-    for (int32 x = 0; x < width; x++)
-        partial |= (colors[x] >> 24) - 1 < 254;
+    for (int32 x = 0; x < count; x++)
+        partial |= (Codec::load_word(words + 4 * x) >> 24) - 1 < 254;
     return partial != 0;
 }
 
@@ -103,7 +133,7 @@ int32 ColorTable::Add(uint32 color)
     return Place(key, slot);
 }
 
-int32 ColorTable::Place(uint32 key, uint32 slot)
+__attribute__((noinline)) int32 ColorTable::Place(uint32 key, uint32 slot)
 {
     for (; keys[slot] != 0; slot = NextSlot(slot)) {
         if (keys[slot] == key)
@@ -127,47 +157,57 @@ int32 ColorTable::Find(uint32 color) const
     return -1;
 }
 
+bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 run,
+    uint8* runIndices)
+{
+    // Nearly every pixel finds its colour in its first slot, in a straight run of
+    // instructions; a new colour or a probe is the call.
+    for (int32 i = 0; i < run; i++) {
+        uint32 slot = runSlots[i];
+        if (keys[slot] == runKeys[i]) {
+            runIndices[i] = indices[slot];
+            continue;
+        }
+        int32 index = Place(runKeys[i], slot);
+        if (index < 0)
+            return false;
+        runIndices[i] = (uint8)index;
+    }
+    return true;
+}
+
 WIDE_LOOP bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
 {
-    // The count lives in a register for the row: the byte stores below may alias anything,
-    // so the compiler would reload the member after each of them.
-    int32 used = count;
     for (int32 start = 0; start < width; start += kHashRun) {
         int32 run = width - start < kHashRun ? width - start : kHashRun;
         // The keys and slots of a run of pixels first, in a loop that vectorises; then the
-        // lookups, in which nearly every pixel finds its colour, or room for it, in its first
-        // slot, and the rest probe on.
+        // lookups.
         uint32 runKeys[kHashRun];
         uint32 runSlots[kHashRun];
         for (int32 i = 0; i < run; i++) {
             runKeys[i] = KeyOf(colors[start + i]);
             runSlots[i] = SlotOf(runKeys[i]);
         }
-        for (int32 i = 0; i < run; i++) {
-            uint32 key = runKeys[i];
-            uint32 slot = runSlots[i];
-            int32 index;
-            if (keys[slot] == key) {
-                index = indices[slot];
-            } else if (keys[slot] == 0 && used < kMaxColors) {
-                keys[slot] = key;
-                indices[slot] = (uint8)used;
-                uint32 color = key & 0x00FFFFFF;
-                memcpy(&palette[used], &color, sizeof(color));
-                index = used++;
-            } else {
-                count = used;
-                index = Place(key, slot);
-                used = count;
-            }
-            if (index < 0) {
-                count = used;
-                return false;
-            }
-            rowIndices[start + i] = (uint8)index;
-        }
+        if (!LookUpRun(runKeys, runSlots, run, rowIndices + start))
+            return false;
     }
-    count = used;
+    return true;
+}
+
+WIDE_LOOP bool ColorTable::AddWords(const uint8* words, int32 total, uint8* wordIndices)
+{
+    for (int32 start = 0; start < total; start += kHashRun) {
+        int32 run = total - start < kHashRun ? total - start : kHashRun;
+        uint32 runKeys[kHashRun];
+        uint32 runSlots[kHashRun];
+        const uint8* runWords = words + 4 * (size_t)start;
+        for (int32 i = 0; i < run; i++) {
+            runKeys[i] = KeyOf(Codec::load_word(runWords + 4 * i));
+            runSlots[i] = SlotOf(runKeys[i]);
+        }
+        if (!LookUpRun(runKeys, runSlots, run, wordIndices + start))
+            return false;
+    }
     return true;
 }
 
@@ -202,9 +242,53 @@ void pack_indices(const uint8* indices, int32 width, int32 depth, uint8* out, si
             out[x / 2] = (uint8)((indices[x] & 0xF) << 4);
     } else {
         used = (size_t)width;
-        memcpy(out, indices, used);
+        // Sixteen bytes a copy, which the compiler makes two moves of, not a call.
+        size_t x = 0;
+        for (; x + 16 <= used; x += 16)
+            memcpy(out + x, indices + x, 16);
+        memcpy(out + x, indices + x, used - x);
     }
     clear_padding(out, used, rowBytes);
+}
+
+#ifdef __SSE2__
+// A mask row from colour words stored at words (any alignment), padding included. Eight
+// pixels a step: both tests in every lane, the lanes put in reverse order and narrowed to
+// bytes, whose top bits make the mask byte with the first pixel on top.
+void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowBytes)
+{
+    const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
+    const __m128i zero = _mm_setzero_si128();
+    int32 x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * x));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * x + 16));
+        __m128i clearFirst = _mm_or_si128(_mm_cmpeq_epi32(first, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(first, 24), zero));
+        __m128i clearSecond = _mm_or_si128(_mm_cmpeq_epi32(second, magic),
+            _mm_cmpeq_epi32(_mm_srli_epi32(second, 24), zero));
+        __m128i reversed = _mm_packs_epi32(_mm_shuffle_epi32(clearSecond, 0x1B),
+            _mm_shuffle_epi32(clearFirst, 0x1B));
+        out[x / 8] = (uint8)_mm_movemask_epi8(_mm_packs_epi16(reversed, reversed));
+    }
+    if (x < width)
+        out[x / 8] = mask_byte(words + 4 * x, width - x);
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
+}
+#else
+void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowBytes)
+{
+    for (int32 x = 0; x < width; x += 8) {
+        int32 count = width - x < 8 ? width - x : 8;
+        out[x / 8] = mask_byte(words + 4 * x, count);
+    }
+    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
+}
+#endif
+
+void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
+{
+    pack_mask_words(reinterpret_cast<const uint8*>(colors), width, out, rowBytes);
 }
 
 void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, size_t rowBytes)
@@ -226,49 +310,6 @@ void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, siz
     }
     clear_padding(out, used, rowBytes);
 }
-
-// The transparency of the pixels from x on, up to eight, as a byte, the first in the top bit.
-uint8 mask_byte(const uint32* colors, int32 count, uint32 magic)
-{
-    uint32 bits = 0;
-    for (int32 i = 0; i < count; i++)
-        bits |= (uint32)is_transparent(colors[i], magic) << (7 - i);
-    return (uint8)bits;
-}
-
-#ifdef __SSE2__
-// Eight pixels a step: both tests in every lane, the lanes put in reverse order and narrowed
-// to bytes, whose top bits make the mask byte with the first pixel on top.
-void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
-{
-    const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
-    const __m128i zero = _mm_setzero_si128();
-    int32 x = 0;
-    for (; x + 8 <= width; x += 8) {
-        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x));
-        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x + 4));
-        __m128i clearFirst = _mm_or_si128(_mm_cmpeq_epi32(first, magic),
-            _mm_cmpeq_epi32(_mm_srli_epi32(first, 24), zero));
-        __m128i clearSecond = _mm_or_si128(_mm_cmpeq_epi32(second, magic),
-            _mm_cmpeq_epi32(_mm_srli_epi32(second, 24), zero));
-        __m128i reversed = _mm_packs_epi32(_mm_shuffle_epi32(clearSecond, 0x1B),
-            _mm_shuffle_epi32(clearFirst, 0x1B));
-        out[x / 8] = (uint8)_mm_movemask_epi8(_mm_packs_epi16(reversed, reversed));
-    }
-    if (x < width)
-        out[x / 8] = mask_byte(colors + x, width - x, kMagicTransparentColor);
-    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
-}
-#else
-void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
-{
-    for (int32 x = 0; x < width; x += 8) {
-        int32 count = width - x < 8 ? width - x : 8;
-        out[x / 8] = mask_byte(colors + x, count, kMagicTransparentColor);
-    }
-    clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
-}
-#endif
 
 int32 starting_depth(color_space space)
 {

@@ -20,6 +20,8 @@ namespace BMP {
 
 // True when some pixel's alpha is neither 0 nor 255. Branch-free over the row.
 [[nodiscard]] bool has_partial_alpha(const uint32* colors, int32 width);
+// The same for count colour words stored little-endian at words (any alignment).
+[[nodiscard]] bool has_partial_alpha_words(const uint8* words, int32 count);
 
 // The distinct colours of an image in order of first appearance, up to 256, keyed by blue,
 // green and red (alpha plays no part): a table of open addressing on the stack, for the
@@ -39,6 +41,9 @@ public:
     // Add for each pixel of a row, its index into indices; false at the first colour that
     // does not fit (indices then hold only the pixels before it).
     [[nodiscard]] bool AddRow(const uint32* colors, int32 width, uint8* indices);
+    // AddRow for count colour words stored little-endian at words (any alignment): a whole
+    // image whose rows lie end to end, counted in one pass.
+    [[nodiscard]] bool AddWords(const uint8* words, int32 count, uint8* indices);
     [[nodiscard]] int32 Count() const { return count; }
     // The colours as kMaxColors palette entries (alpha 0), in order; the entries from
     // Count() on are zero.
@@ -49,8 +54,8 @@ private:
     static const int32 kMaxSlots = 1 << kMaxSlotBits; // eight times kMaxColors
     // Marks a used slot: a key is 24 bits of colour and this bit, so no key is 0.
     static const uint32 kUsed = 1u << 24;
-    // Pixels whose keys AddRow computes ahead of their lookups.
-    static const int32 kHashRun = 64;
+    // Pixels whose keys AddRow and AddWords compute ahead of their lookups.
+    static const int32 kHashRun = 256;
 
     static uint32 KeyOf(uint32 color) { return (color & 0x00FFFFFF) | kUsed; }
     // The high bits folded onto the low ones, then Fibonacci hashing: ramps, greys and
@@ -59,6 +64,9 @@ private:
     uint32 NextSlot(uint32 slot) const { return (slot + 1) & slotMask; }
     // The index of key, found by probing on from slot or appended there; -1 when full.
     int32 Place(uint32 key, uint32 slot);
+    // The indices of a run of pixels whose keys and slots are worked out; false at the first
+    // colour that does not fit.
+    bool LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 run, uint8* runIndices);
 
     uint32 slotShift; // 32 minus the bits of a slot number
     uint32 slotMask;
@@ -77,6 +85,8 @@ void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, siz
 // A mask row: bit set where a colour is transparent (the magic colour, or alpha 0),
 // padding included.
 void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes);
+// The same from colour words stored little-endian at words (any alignment).
+void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowBytes);
 // The 16-bit pixel of a colour: bit 15 clear, then five bits each of red, green, blue.
 inline uint16 color_to_16_bits(uint32 color)
 {

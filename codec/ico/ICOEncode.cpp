@@ -36,13 +36,14 @@ const int32 kMaxMaskRowBytes = 8;
 // palette index when it counted colours, and every mask row whose colours it has had in
 // hand, so that no row is read twice for its mask.
 struct PixelWork {
+    uint32 colors[kMaxSide * kMaxSide]; // the colour words where the source's are not
     uint8 indices[kMaxSide * kMaxSide];
     uint8 mask[kMaxSide][kMaxMaskRowBytes];
     uint64 maskKnown = 0; // bit y: mask row y is worked out
 
     void KeepMask(int32 y, const uint32* colors, int32 width)
     {
-        BMP::pack_mask(colors, width, mask[y], kMaxMaskRowBytes);
+        BMP::pack_mask(colors, width, mask[y], BMP::mask_row_bytes((uint32)width));
         maskKnown |= (uint64)1 << y;
     }
     bool KnowsMask(int32 y) const { return (maskKnown >> y & 1) != 0; }
@@ -63,30 +64,36 @@ int32 bitmap_height(const TranslatorBitmap& header)
     return Codec::edge_length(header.bounds.top, header.bounds.bottom);
 }
 
+// The colour words of the whole image, rows end to end, as little-endian bytes: a B_RGBA32
+// image that arrived in full with rows of no padding as it lies, any other made in colors.
+const uint8* image_words(const BitmapPixels& pixels, int32 width, int32 height, uint32* colors)
+{
+    if (pixels.space == B_RGBA32 && pixels.rowBytes == 4 * (uint32)width &&
+        pixels.length == (uint64)pixels.rowBytes * (uint32)height)
+        return pixels.data;
+    for (int32 y = 0; y < height; y++)
+        (void)Codec::bitmap_row_colors(pixels, y, width, colors + (size_t)y * width);
+    return reinterpret_cast<const uint8*>(colors);
+}
+
 // Counts the colours of a B_RGB16, B_RGB32 or B_RGBA32 image in order of first appearance,
-// filling palette (alpha 0, the rest zero) and each pixel's index, rows top first: the
+// filling palette (alpha 0, the rest zero), each pixel's index and every mask row: the
 // number of colours, or -1 above 256. A B_RGBA32 image with partial alpha (which the
-// encoder writes at 32 bits, whatever its colours) is found in the same pass and gives
-// kPartialAlpha.
+// encoder writes at 32 bits, whatever its colours) gives kPartialAlpha before any colour is
+// counted.
 [[nodiscard]] int32 fill_palette(const BitmapPixels& pixels, int32 width, int32 height,
     rgba32_color* palette, PixelWork& work)
 {
-    bool hasAlpha = pixels.space == B_RGBA32;
-    ColorTable table(width * height);
-    bool counting = true;
-    uint32 colors[kMaxSide];
-    for (int32 y = 0; y < height; y++) {
-        if (Codec::bitmap_row_colors(pixels, y, width, colors) && hasAlpha)
-            return kPartialAlpha;
-        work.KeepMask(y, colors, width);
-        if (counting && !table.AddRow(colors, width, work.indices + (size_t)y * width)) {
-            // Past 256 colours only the alpha channel can still change the depth.
-            counting = false;
-            if (!hasAlpha)
-                break;
-        }
-    }
-    if (!counting)
+    const uint8* words = image_words(pixels, width, height, work.colors);
+    int32 count = width * height;
+    if (pixels.space == B_RGBA32 && BMP::has_partial_alpha_words(words, count))
+        return kPartialAlpha;
+    size_t maskBytes = BMP::mask_row_bytes((uint32)width);
+    for (int32 y = 0; y < height; y++)
+        BMP::pack_mask_words(words + 4 * (size_t)y * width, width, work.mask[y], maskBytes);
+    work.maskKnown = ~(uint64)0;
+    ColorTable table(count);
+    if (!table.AddWords(words, count, work.indices))
         return -1;
     table.CopyPalette(palette);
     return table.Count();
@@ -217,7 +224,11 @@ void put_mask_rows(const BitmapPixels& pixels, int32 width, int32 height, PixelW
             (void)Codec::bitmap_row_colors(pixels, y, width, colors);
             work.KeepMask(y, colors, width);
         }
-        memcpy(out, work.mask[y], rowBytes);
+        // Mask rows of 4 or 8 bytes, copied whole rather than by a call.
+        if (rowBytes == 4)
+            memcpy(out, work.mask[y], 4);
+        else
+            memcpy(out, work.mask[y], kMaxMaskRowBytes);
     }
 }
 

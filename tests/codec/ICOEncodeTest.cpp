@@ -186,6 +186,45 @@ TEST(IcoEncode, Rgb32FourthByteCountsByItsTopBit)
     EXPECT_FALSE(icon_mask_bit(icon, 4, 0));
 }
 
+TEST(IcoEncode, RowsWithPaddingGiveTheIconOfTheSameRowsWithout)
+{
+    // A B_RGBA32 bitmap whose rows lie end to end is read where it lies, one with padding
+    // through a copy; both must count, mask and judge alpha alike.
+    std::vector<uint32> lastPartial = colors_of(48, 48, 256);
+    lastPartial.back() = argb(254, 1, 2, 3);
+    std::vector<uint32> clear = colors_of(48, 48, 200); // and two more
+    for (size_t i = 0; i < clear.size(); i += 5)
+        clear[i] = i % 2 == 0 ? kMagic : argb(0, 1, 2, 3);
+    struct Case {
+        const char* what;
+        std::vector<uint32> colors;
+        uint16 depth;
+    } const cases[] = {
+        {"exactly 256 colours", colors_of(48, 48, 256), 8},
+        {"257 colours", colors_of(48, 48, 257), 32},
+        {"partial alpha in the last pixel", lastPartial, 32},
+        {"transparent by alpha and by the magic colour", clear, 8},
+        {"two colours", colors_of(48, 48, 2), 1},
+    };
+    for (const Case& c : cases) {
+        SourceBitmap plain = bitmap32(48, 48, B_RGBA32, c.colors);
+        SourceBitmap padded = plain;
+        padded.rowBytes = 48 * 4 + 12;
+        padded.data.clear();
+        for (int32 y = 0; y < 48; y++) {
+            padded.data.insert(padded.data.end(), plain.data.begin() + 192 * y,
+                plain.data.begin() + 192 * (y + 1));
+            padded.data.insert(padded.data.end(), 12, 0x80); // partial alpha, no part of it
+        }
+        EncodedIcon fromPlain = encode_bitmap(plain);
+        EncodedIcon fromPadded = encode_bitmap(padded);
+        ASSERT_EQ(B_OK, fromPlain.status) << c.what;
+        ASSERT_EQ(B_OK, fromPadded.status) << c.what;
+        EXPECT_EQ(c.depth, parse_icon(fromPlain.icon).depth) << c.what;
+        EXPECT_EQ(fromPlain.icon, fromPadded.icon) << c.what;
+    }
+}
+
 TEST(IcoEncode, SixteenByFortyEight)
 {
     EncodedIcon encoded = encode_bitmap(bitmap32(16, 48, B_RGB32, colors_of(16, 48, 2)));

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -374,6 +375,49 @@ TEST(ColorTable, Holds256ColoursAndRefusesThe257thAsItWas)
         Bytes rowIndices(4, 0x77);
         EXPECT_FALSE(table.AddRow(row.data(), 4, rowIndices.data()));
         EXPECT_EQ((Bytes{5, 9, 0x77, 0x77}), rowIndices);
+    }
+}
+
+TEST(ColorTable, WordsAtAnyAlignmentAreCountedAsRowsOfThemAre)
+{
+    Words colors = structured_colors();
+    Words twice = colors;
+    twice.insert(twice.end(), colors.begin(), colors.end());
+    Words over = colors;
+    over.insert(over.begin() + 100, 0x00FEDCBA); // the 257th colour, 101st of the words
+    struct Case {
+        const char* what;
+        Words words;
+        bool fits;
+    } const cases[] = {
+        {"256 colours twice, across the runs the keys are worked out in", twice, true},
+        {"257 colours: false at the 257th", over, false},
+        {"7 words, fewer than a run", Words(colors.begin(), colors.begin() + 7), true},
+    };
+    for (const Case& c : cases) {
+        for (size_t offset : {0, 1, 3}) {
+            Bytes stored(offset);
+            for (uint32 word : c.words) {
+                for (int shift = 0; shift < 32; shift += 8)
+                    stored.push_back((uint8)(word >> shift));
+            }
+            int32 count = (int32)c.words.size();
+            ColorTable byRow(48 * 48);
+            ColorTable byWords(48 * 48);
+            Bytes expected(count, 0x77);
+            Bytes indices(count, 0x77);
+            // Rows of 48 until the first that does not fit.
+            bool fits = true;
+            for (int32 start = 0; fits && start < count; start += 48)
+                fits = byRow.AddRow(c.words.data() + start, std::min(48, count - start),
+                    expected.data() + start);
+            EXPECT_EQ(c.fits, byWords.AddWords(stored.data() + offset, count, indices.data()))
+                << c.what << ", offset " << offset;
+            EXPECT_EQ(c.fits, fits) << c.what;
+            // Neither gives an index from a colour that does not fit on.
+            EXPECT_EQ(expected, indices) << c.what << ", offset " << offset;
+            EXPECT_EQ(byRow.Count(), byWords.Count()) << c.what;
+        }
     }
 }
 
