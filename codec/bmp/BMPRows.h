@@ -84,6 +84,7 @@ public:
 private:
     StoredImage image;
     ColorRowRoutine routine;
+    uint32 bitPatterns[16][4]; // at depth 1: the four pixels of each half byte
 };
 
 } // namespace BMP

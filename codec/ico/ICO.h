@@ -53,7 +53,6 @@ extern const uint32 kMagicTransparentColor;
 //   takes fewer bytes of the stream header or of a row than offered.
 // - B_NO_MEMORY: a working buffer (XOR data and mask of a source not read in place, one
 //   row) cannot be had.
-// - B_ERROR: the stream header's byte order cannot be converted.
 // - Any negative status of a target write, unchanged.
 // After the stream header is written, a failure leaves it and the rows before it in place.
 [[nodiscard]] status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target);

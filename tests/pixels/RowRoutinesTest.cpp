@@ -199,6 +199,8 @@ TEST(RowRoutines, ARowDecoderGivesTheTopRowFirstWithTheMaskApplied)
         bool withMask;
     } const cases[] = {
         {16, 16, 1, true},
+        {255, 9, 1, true},
+        {5, 3, 1, false},
         {33, 7, 4, true},
         {127, 128, 4, true},
         {255, 255, 4, true},
