@@ -308,17 +308,40 @@ void RowDecoder::DecodeRow(int32 y, uint32* out) const
 {
     // The last stored row is the top row.
     size_t stored = (size_t)(image.height - 1 - y);
-    const uint8* row = image.xorData + stored * image.xorRowBytes;
+    DecodeStoredRow(image.xorData + stored * image.xorRowBytes,
+        image.maskData == NULL ? NULL : image.maskData + stored * image.maskRowBytes, out);
+}
+
+void RowDecoder::DecodeImage(uint32* out) const
+{
+    if (image.height <= 0)
+        return;
+    size_t width = (size_t)image.width;
+    const uint8* row = image.xorData;
+    const uint8* mask = image.maskData;
+    // Stored row 0 is the bottom row.
+    uint32* to = out + (size_t)(image.height - 1) * width;
+    for (int32 stored = 0; stored < image.height; stored++) {
+        DecodeStoredRow(row, mask, to);
+        row += image.xorRowBytes;
+        if (mask != NULL)
+            mask += image.maskRowBytes;
+        to -= width;
+    }
+}
+
+inline void RowDecoder::DecodeStoredRow(const uint8* row, const uint8* mask, uint32* out) const
+{
     // The 1-bit patterns are made once an image rather than once a row.
     if (image.depth == 1)
         colors_from_bit_patterns(row, image.width, bitPatterns, image.palette, out);
     else
         routine(row, image.width, image.palette, out);
-    if (image.maskData == NULL)
+    if (mask == NULL)
         return;
     if (image.depth == 32)
         make_opaque(out, image.width);
-    apply_and_mask(image.maskData + stored * image.maskRowBytes, image.width, out);
+    apply_and_mask(mask, image.width, out);
 }
 
 } // namespace BMP

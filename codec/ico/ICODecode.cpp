@@ -102,10 +102,7 @@ bool decode_in_place(const BMP::RowDecoder& decoder, const BMP::StoredImage& ima
     if (room == NULL)
         return false;
     // Word-aligned: the caller asked for a target whose length is a multiple of 4.
-    uint32* rows = reinterpret_cast<uint32*>(room);
-    // In the order the rows are stored, so that the reads go up through memory.
-    for (int32 y = image.height - 1; y >= 0; y--)
-        decoder.DecodeRow(y, rows + (size_t)y * rowWords);
+    decoder.DecodeImage(reinterpret_cast<uint32*>(room));
     return true;
 }
 
