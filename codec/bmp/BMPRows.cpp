@@ -290,11 +290,13 @@ void make_opaque(uint32* pixels, int32 width)
         pixels[x] |= kOpaqueAlpha;
 }
 
+// One pass, each entry loaded as a word: a copy first and then the words changed in place
+// made every load wait on the copy's store.
 void opaque_palette(const rgba32_color* palette, uint32 count, uint32* words)
 {
-    memcpy(words, palette, (size_t)count * sizeof(uint32));
+    const uint8* entries = reinterpret_cast<const uint8*>(palette);
     for (uint32 i = 0; i < count; i++)
-        words[i] |= kOpaqueAlpha;
+        words[i] = load_word(entries + 4 * (size_t)i) | kOpaqueAlpha;
 }
 
 RowDecoder::RowDecoder(const StoredImage& image)
