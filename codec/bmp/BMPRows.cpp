@@ -316,19 +316,15 @@ void RowDecoder::DecodeRow(int32 y, uint32* out) const
 
 void RowDecoder::DecodeImage(uint32* out) const
 {
-    if (image.height <= 0)
-        return;
     size_t width = (size_t)image.width;
     const uint8* row = image.xorData;
     const uint8* mask = image.maskData;
-    // Stored row 0 is the bottom row.
-    uint32* to = out + (size_t)(image.height - 1) * width;
     for (int32 stored = 0; stored < image.height; stored++) {
-        DecodeStoredRow(row, mask, to);
+        // Stored row 0 is the bottom row.
+        DecodeStoredRow(row, mask, out + (size_t)(image.height - 1 - stored) * width);
         row += image.xorRowBytes;
         if (mask != NULL)
             mask += image.maskRowBytes;
-        to -= width;
     }
 }
 
