@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <limits.h>
+#include <map>
 #include <poll.h>
 #include <regex>
 #include <signal.h>
@@ -274,9 +275,50 @@ TEST_F(TranslateOutput, TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter)
     }
 }
 
-// A run over many files flushes each file before it takes its place, as one file's run does,
-// but each output folder only once, after the last file took its place there and before the
-// run ends: what a crash after the run said it was done could undo is nothing.
+namespace {
+
+// In the call log of a run over many files: for every file renamed into place, whether its
+// data was flushed (by a syncfs or an fsync that succeeded) after its last write and before
+// its rename. Returns the index of each rename, in order; a file that was not is told in
+// failures.
+std::vector<int> renames_after_flushes(const std::vector<std::string>& calls, std::string& failures)
+{
+    static const std::regex kRenaming("renaming (\\d+)"), kWrite("pwrite (\\d+)"),
+        kFlush("(syncfs \\d+|fsync file) = 0");
+    std::map<std::string, int> lastWrite;
+    int lastFlush = -1;
+    std::vector<int> renames;
+    for (int i = 0; i < (int)calls.size(); i++) {
+        std::smatch match;
+        if (std::regex_match(calls[i], match, kWrite)) {
+            lastWrite[match[1]] = i;
+        } else if (std::regex_match(calls[i], kFlush)) {
+            lastFlush = i;
+        } else if (std::regex_match(calls[i], match, kRenaming)) {
+            auto written = lastWrite.find(match[1]);
+            if (written == lastWrite.end() || lastFlush < written->second)
+                failures += "\n  file " + std::string(match[1]) + " renamed at line " +
+                    std::to_string(i) + " without a flush after its last write";
+            renames.push_back(i);
+        }
+    }
+    return renames;
+}
+
+std::string seen_calls(const std::vector<std::string>& calls)
+{
+    std::string seen;
+    for (const std::string& call : calls)
+        seen += "\n  " + call;
+    return seen;
+}
+
+} // namespace
+
+// A run over many files flushes the data of its files in groups, all of a group's before any
+// of them takes its place, and each output folder once, after the last file took its place
+// there and before the run ends: what a crash after the run said it was done could undo is
+// nothing.
 TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
 {
     std::string log = dir.File("calls.log");
@@ -309,17 +351,13 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
             call_log_environment({"QUORVEN_CALL_LOG=" + log}));
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         std::vector<std::string> calls = call_log_lines(log);
-        std::string seen;
-        for (const std::string& call : calls)
-            seen += "\n  " + call;
+        std::string seen = seen_calls(calls);
         std::vector<int> renames = find_lines(calls,
             std::string("renameat ") + kTemporaryName + " ([a-d]|e-target)\\.ico = 0");
-        std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
         ASSERT_EQ(renames.size(), names.size()) << seen;
-        ASSERT_EQ(fileFlushes.size(), names.size()) << "one flush per file:" << seen;
-        // The n-th rename has n files flushed before it, whichever file each is.
-        for (size_t n = 0; n < renames.size(); n++)
-            EXPECT_LT(fileFlushes[n], renames[n]) << "file " << n << " flushed first:" << seen;
+        std::string unflushed;
+        EXPECT_EQ(renames_after_flushes(calls, unflushed).size(), names.size()) << seen;
+        EXPECT_EQ(unflushed, "") << seen;
         EXPECT_EQ(find_lines(calls, "fsync folder .*").size(), c.flushedFolders.size()) << seen;
         for (const std::string& folder : c.flushedFolders) {
             std::vector<int> flushes =
@@ -332,6 +370,72 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
         EXPECT_TRUE(S_ISLNK(stat_of(out + "/d.ico").st_mode));
         EXPECT_TRUE(S_ISLNK(stat_of(out + "/e.ico").st_mode));
     }
+}
+
+// A group holds no more outputs than the descriptors the run may open leave room for: with
+// few of them a batch is flushed in several groups, each before its files take their places,
+// the files of the first in place before the last is flushed.
+TEST_F(TranslateOutput, ABatchLargerThanAGroupIsFlushedInSeveralGroups)
+{
+    std::string log = dir.File("calls.log"), inputs = dir.File("inputs"), out = dir.File("out");
+    ASSERT_EQ(mkdir(inputs.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    const int kFiles = 24;
+    std::vector<std::string> args = {"-q", "-j", "1", "--to", "ico", "-o", out};
+    for (int i = 0; i < kFiles; i++) {
+        args.push_back(inputs + "/" + std::to_string(i) + ".bits");
+        test::write_file(args.back(), test::read_file(bits));
+    }
+    std::vector<std::string> command = translate_argv(args);
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -n 96 && exec \"$0\" \"$@\""};
+    argv.insert(argv.end(), command.begin(), command.end());
+    ProcessResult result =
+        test::run_process(argv, "", call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> calls = call_log_lines(log);
+    std::string seen = seen_calls(calls), unflushed;
+    std::vector<int> renames = renames_after_flushes(calls, unflushed);
+    ASSERT_EQ(renames.size(), (size_t)kFiles) << seen;
+    EXPECT_EQ(unflushed, "") << seen;
+    std::vector<int> groupFlushes = find_lines(calls, "syncfs \\d+ = 0");
+    ASSERT_GT(groupFlushes.size(), 1u) << seen;
+    EXPECT_LT(renames.front(), groupFlushes.back()) << seen;
+    std::vector<int> folderFlushes = find_lines(calls, "fsync folder .*");
+    ASSERT_EQ(folderFlushes.size(), 1u) << seen;
+    EXPECT_GT(folderFlushes[0], renames.back()) << "the folder flushed last:" << seen;
+    EXPECT_EQ(folder_entries(out).size(), (size_t)kFiles);
+}
+
+// When a group's flush fails, each of its files is flushed alone: only the one the disk
+// refuses fails, in its own line, and is not put in place; the others are.
+TEST_F(TranslateOutput, AFailedGroupFlushFailsOnlyTheFilesItConcerns)
+{
+    std::string log = dir.File("calls.log"), inputs = dir.File("inputs"), out = dir.File("out");
+    ASSERT_EQ(mkdir(inputs.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    // Copied as they are (--to bits): each output is as long as its input.
+    const std::vector<std::pair<std::string, int>> files = {{"a", 16}, {"b", 8}, {"c", 16}};
+    std::vector<std::string> args = {"-q", "-j", "2", "--to", "bits", "-o", out};
+    for (const auto& file : files) {
+        args.push_back(inputs + "/" + file.first + ".bits");
+        test::write_file(args.back(), bitmap_stream(file.second, file.second));
+    }
+    const size_t kRefused = 32 + 8 * 8 * 4; // b's header and pixels
+    ProcessResult result = test::run_process(translate_argv(args), "",
+        call_log_environment({"QUORVEN_CALL_LOG=" + log, "QUORVEN_CALL_FAIL=syncfs",
+            "QUORVEN_CALL_FAIL_SIZE=" + std::to_string(kRefused)}));
+    std::vector<std::string> calls = call_log_lines(log);
+    std::string seen = seen_calls(calls);
+    EXPECT_EQ(result.exitStatus, 1) << seen;
+    EXPECT_EQ(result.err,
+        "translate: " + out + "/b.bits: cannot write: Input/output error (B_IO_ERROR)\n");
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"a.bits", "c.bits"}));
+    EXPECT_EQ(test::read_file(out + "/a.bits"), bitmap_stream(16, 16));
+    EXPECT_EQ(test::read_file(out + "/c.bits"), bitmap_stream(16, 16));
+    EXPECT_EQ(find_lines(calls, "syncfs \\d+ = -1").size(), 1u) << seen;
+    std::string unflushed;
+    EXPECT_EQ(renames_after_flushes(calls, unflushed).size(), 2u) << seen;
+    EXPECT_EQ(unflushed, "") << seen;
 }
 
 // --image all flushes each image's file before it takes its place and the folder once, after

@@ -13,8 +13,10 @@
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
+#include <memory>
 #include <new>
 #include <string.h>
+#include <vector>
 
 namespace {
 
@@ -70,11 +72,13 @@ void report_translation_failure(const Input& input, const BMessage& message, con
 }
 
 // What the translator warned of, though it succeeded (pixel data cut short, say).
-void warn_as_told(const BMessage& message, const Conversion& conversion, Reporter& reporter)
+std::vector<std::string> warnings_of(const BMessage& message)
 {
+    std::vector<std::string> warnings;
     const char* text = NULL;
     for (int32 i = 0; message.FindString(B_TRANSLATOR_EXT_WARNING_TEXT, i, &text) == B_OK; i++)
-        reporter.Warning(conversion.in, text);
+        warnings.push_back(text);
+    return warnings;
 }
 
 // Copies the whole input to the output, from the input's start.
@@ -113,7 +117,8 @@ bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& co
     const OutputSettings& settings, Reporter& reporter)
 {
     Failure failure;
-    Output output(conversion.out, settings);
+    std::unique_ptr<Output> held(new Output(conversion.out, settings));
+    Output& output = *held;
     status_t status = output.Open(failure);
     if (status != B_OK) {
         reporter.Failed(conversion.out, failure, status);
@@ -151,16 +156,25 @@ bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& co
         report_translation_failure(input, message, output, conversion, inputType, status, reporter);
         return false;
     }
+    // Told once the output is in place, which in a batch may be after other files.
+    auto placed = [warnings = warnings_of(message), conversion, copied, &reporter] {
+        for (const std::string& warning : warnings)
+            reporter.Warning(conversion.in, warning);
+        if (copied)
+            reporter.Copied(conversion.in, conversion.out, type_code_text(conversion.type));
+        else
+            reporter.Converted(conversion.in, conversion.out);
+    };
+    if (settings.group != nullptr && !output.File().IsDirect()) {
+        settings.group->Hold(std::move(held), placed);
+        return true;
+    }
     status = output.Commit(failure);
     if (status != B_OK) {
         reporter.Failed(conversion.out, failure, status);
         return false;
     }
-    warn_as_told(message, conversion, reporter);
-    if (copied)
-        reporter.Copied(conversion.in, conversion.out, type_code_text(conversion.type));
-    else
-        reporter.Converted(conversion.in, conversion.out);
+    placed();
     return true;
 }
 

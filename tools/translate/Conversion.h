@@ -28,7 +28,8 @@ struct Conversion {
 status_t identify_input(BTranslatorRoster& roster, const Input& input, const ImageRequest& request,
     translator_info& info, ImageReport& report);
 
-// Translates conversion.in into conversion.out; false (after reporting why) on failure.
+// Translates conversion.in into conversion.out; false (after reporting why) on failure. With
+// settings.group the output may be handed to the group instead, which tells how it ends.
 bool convert_file(BTranslatorRoster& roster, const Conversion& conversion,
     const OutputSettings& settings, Reporter& reporter);
 // The same for an input that is open already (each of the images of one input, say).

@@ -10,12 +10,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <stdio.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +37,14 @@ const int kNameAttempts = 100;
 const int kRandomCharacters = 8;
 const size_t kMaxPrefix = BPrivate::kCleanupNameSize - 1 - kRandomCharacters;
 const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// Outputs held uncommitted at once: larger groups save few syncs, and the last group's
+// flush, which nothing else overlaps, takes longer (a batch of small icons ran fastest in
+// groups of about a hundred).
+const size_t kMostHeld = 128;
+// Descriptors left to the rest of the program (its add-ons, inputs, settings) beside the
+// two (the file and its folder) that each output holds.
+const rlim_t kOtherDescriptors = 64;
+const rlim_t kDescriptorsPerOutput = 2;
 
 std::string directory_of(const std::string& path)
 {
@@ -139,6 +153,37 @@ status_t flush_folder(int directory)
     return B_OK;
 }
 
+// syncfs tells of a write that failed only since Linux 5.8; before, it always succeeds.
+bool syncfs_reports_failures()
+{
+    static const bool reports = [] {
+        struct utsname names;
+        int major = 0, minor = 0;
+        return uname(&names) == 0 && sscanf(names.release, "%d.%d", &major, &minor) == 2 &&
+            (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return reports;
+}
+
+// Whether syncfs on this file system does all that fsync of each of its files would: a
+// file system of the network or in user space may only hand the data on to its server.
+bool syncs_whole(int fd)
+{
+    struct statfs info;
+    if (!syncfs_reports_failures() || fstatfs(fd, &info) != 0)
+        return false;
+    switch ((unsigned long)info.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool clear_nonblocking(int fd)
 {
     int flags = fcntl(fd, F_GETFL);
@@ -208,6 +253,9 @@ struct BOutputFile::Private {
     status_t ClaimTemporaryName(Place place);
     status_t CommitDirect();
     status_t CommitReplacement(BOutputFolders* folders);
+    status_t FinishWriting();
+    status_t Flush();
+    status_t TakePlace(BOutputFolders* folders);
     status_t PutInPlace();
     void Discard();
 };
@@ -389,6 +437,15 @@ status_t BOutputFile::Private::CommitDirect()
 
 status_t BOutputFile::Private::CommitReplacement(BOutputFolders* folders)
 {
+    status_t status = FinishWriting();
+    if (status == B_OK)
+        status = Flush();
+    return status == B_OK ? TakePlace(folders) : status;
+}
+
+// What is left to do to the file before it is flushed: its attributes.
+status_t BOutputFile::Private::FinishWriting()
+{
     status_t status = file->FirstError();
     if (status != B_OK)
         return Fail(B_OUTPUT_STEP_WRITE, status);
@@ -400,9 +457,20 @@ status_t BOutputFile::Private::CommitReplacement(BOutputFolders* folders)
         (void)!fchown(fd, geteuid() == 0 ? owner : (uid_t)-1, group);
         (void)!fchmod(fd, mode & 0777);
     }
-    if (fsync(fd) != 0)
+    return B_OK;
+}
+
+status_t BOutputFile::Private::Flush()
+{
+    if (fsync(file->Descriptor()) != 0)
         return Fail(B_OUTPUT_STEP_WRITE, status_from_errno(errno));
-    status = PutInPlace();
+    return B_OK;
+}
+
+// Puts the flushed file in place, and flushes its folder or leaves that to folders.
+status_t BOutputFile::Private::TakePlace(BOutputFolders* folders)
+{
+    status_t status = PutInPlace();
     if (status != B_OK)
         return Fail(B_OUTPUT_STEP_PLACE, status);
     status =
@@ -540,6 +608,83 @@ status_t BOutputFile::Commit(BOutputFolders* folders)
 void BOutputFile::Discard()
 {
     d->Discard();
+}
+
+namespace {
+
+// The replacements of one file system, by their indexes in a group of outputs.
+typedef std::map<dev_t, std::vector<size_t>> FilesByDevice;
+
+} // namespace
+
+void BOutputFile::CommitTogether(BOutputFile* const* files, size_t count, BOutputFolders* folders,
+    status_t* results)
+{
+    FilesByDevice devices;
+    try {
+        for (size_t i = 0; i < count; i++) {
+            Private& file = *files[i]->d;
+            file.failed = B_OUTPUT_STEP_NONE;
+            struct stat info;
+            if (file.sequential || !file.file) {
+                results[i] = files[i]->Commit(folders);
+            } else if ((results[i] = file.FinishWriting()) != B_OK) {
+                file.Discard();
+            } else if (fstat(file.file->Descriptor(), &info) != 0) {
+                results[i] = file.Fail(B_OUTPUT_STEP_WRITE, status_from_errno(errno));
+                file.Discard();
+            } else {
+                devices[info.st_dev].push_back(i);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Without room for the group each file is committed alone.
+        for (size_t i = 0; i < count; i++) {
+            if (files[i]->d->file)
+                results[i] = files[i]->Commit(folders);
+        }
+        return;
+    }
+    for (auto& device : devices) {
+        const std::vector<size_t>& members = device.second;
+        // One failure of the whole flush may be any file's of the file system, this run's or
+        // not: each file's own flush tells which of them it concerns.
+        int first = files[members[0]]->d->file->Descriptor();
+        if (syncs_whole(first) && syncfs(first) == 0)
+            continue;
+        for (size_t i : members) {
+            if ((results[i] = files[i]->d->Flush()) != B_OK)
+                files[i]->d->Discard();
+        }
+    }
+    // What is still held was flushed: each takes its place in the order given.
+    for (size_t i = 0; i < count; i++) {
+        Private& file = *files[i]->d;
+        if (!file.file)
+            continue;
+        try {
+            results[i] = file.TakePlace(folders);
+        } catch (const std::bad_alloc&) {
+            results[i] = file.Fail(B_OUTPUT_STEP_PLACE, B_NO_MEMORY);
+        }
+        file.Discard();
+    }
+}
+
+size_t BOutputFile::HeldLimit(size_t inProgress)
+{
+    size_t limit = kMostHeld;
+    struct rlimit descriptors;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+        rlim_t spare = descriptors.rlim_cur > kOtherDescriptors + inProgress * kDescriptorsPerOutput
+            ? descriptors.rlim_cur - kOtherDescriptors - inProgress * kDescriptorsPerOutput
+            : 0;
+        limit = std::min(limit, (size_t)(spare / kDescriptorsPerOutput));
+    }
+    // A named temporary file is removed on a signal only while it has a slot of its own.
+    size_t slots = (size_t)BPrivate::kCleanupSlots;
+    limit = std::min(limit, slots > inProgress ? slots - inProgress : 0);
+    return std::max(limit, (size_t)1);
 }
 
 output_file_step BOutputFile::FailedStep() const
