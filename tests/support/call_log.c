@@ -6,8 +6,8 @@
  *                               "fsync file" or "fsync folder DEVICE:INODE" (what the
  *                               descriptor is, and which folder), "syncfs DEVICE",
  *                               "linkat NEW", "renameat OLD NEW" (each after the call, with
- *                               " = 0" or " = -1"), and before a rename "renaming INODE",
- *                               the file that OLD names;
+ *                               " = 0" or " = -1"), and before each "linking INODE" or
+ *                               "renaming INODE", the file that is linked or renamed;
  *                               "pwrite INODE" for writes to a file without a name (an
  *                               unnamed temporary);
  *                               "pread OFFSET GOT" for reads of the watched file;
@@ -209,6 +209,10 @@ int fsync(int fd)
 int linkat(int oldDirectory, const char *oldPath, int newDirectory, const char *newPath, int flags)
 {
     kill_before("linkat");
+    struct stat info;
+    if (fstatat(oldDirectory, oldPath, &info, (flags & AT_SYMLINK_FOLLOW) ? 0 : AT_SYMLINK_NOFOLLOW) ==
+        0)
+        log_line("linking %llu", (unsigned long long)info.st_ino);
     int (*real)(int, const char *, int, const char *, int) = next_function("linkat");
     int result = real(oldDirectory, oldPath, newDirectory, newPath, flags);
     log_line("linkat %s = %d", newPath, result);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
@@ -277,32 +278,35 @@ TEST_F(TranslateOutput, TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter)
 
 namespace {
 
-// In the call log of a run over many files: for every file renamed into place, whether its
-// data was flushed (by a syncfs or an fsync that succeeded) after its last write and before
-// its rename. Returns the index of each rename, in order; a file that was not is told in
-// failures.
-std::vector<int> renames_after_flushes(const std::vector<std::string>& calls, std::string& failures)
+// In the call log of a run over many files: for every file given a name (linked in, or
+// renamed), whether its data was flushed (by a syncfs or an fsync that succeeded) after its
+// last write and before. Returns the index of each file's last naming, in order; a file
+// that was not is told in failures.
+std::vector<int> namings_after_flushes(const std::vector<std::string>& calls, std::string& failures)
 {
-    static const std::regex kRenaming("renaming (\\d+)"), kWrite("pwrite (\\d+)"),
+    static const std::regex kNaming("(?:linking|renaming) (\\d+)"), kWrite("pwrite (\\d+)"),
         kFlush("(syncfs \\d+|fsync file) = 0");
-    std::map<std::string, int> lastWrite;
+    std::map<std::string, int> lastWrite, lastNaming;
     int lastFlush = -1;
-    std::vector<int> renames;
     for (int i = 0; i < (int)calls.size(); i++) {
         std::smatch match;
         if (std::regex_match(calls[i], match, kWrite)) {
             lastWrite[match[1]] = i;
         } else if (std::regex_match(calls[i], kFlush)) {
             lastFlush = i;
-        } else if (std::regex_match(calls[i], match, kRenaming)) {
+        } else if (std::regex_match(calls[i], match, kNaming)) {
             auto written = lastWrite.find(match[1]);
             if (written == lastWrite.end() || lastFlush < written->second)
-                failures += "\n  file " + std::string(match[1]) + " renamed at line " +
+                failures += "\n  file " + std::string(match[1]) + " named at line " +
                     std::to_string(i) + " without a flush after its last write";
-            renames.push_back(i);
+            lastNaming[match[1]] = i;
         }
     }
-    return renames;
+    std::vector<int> namings;
+    for (const auto& naming : lastNaming)
+        namings.push_back(naming.second);
+    std::sort(namings.begin(), namings.end());
+    return namings;
 }
 
 std::string seen_calls(const std::vector<std::string>& calls)
@@ -352,18 +356,19 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         std::vector<std::string> calls = call_log_lines(log);
         std::string seen = seen_calls(calls);
-        std::vector<int> renames = find_lines(calls,
-            std::string("renameat ") + kTemporaryName + " ([a-d]|e-target)\\.ico = 0");
-        ASSERT_EQ(renames.size(), names.size()) << seen;
+        // A new file is linked in under its name, one that replaces another renamed over it.
+        std::vector<int> placements = find_lines(calls,
+            std::string("(linkat |renameat ") + kTemporaryName + " )([a-d]|e-target)\\.ico = 0");
+        ASSERT_EQ(placements.size(), names.size()) << seen;
         std::string unflushed;
-        EXPECT_EQ(renames_after_flushes(calls, unflushed).size(), names.size()) << seen;
+        EXPECT_EQ(namings_after_flushes(calls, unflushed).size(), names.size()) << seen;
         EXPECT_EQ(unflushed, "") << seen;
         EXPECT_EQ(find_lines(calls, "fsync folder .*").size(), c.flushedFolders.size()) << seen;
         for (const std::string& folder : c.flushedFolders) {
             std::vector<int> flushes =
                 find_lines(calls, "fsync folder " + folder_identity(folder) + " = 0");
             ASSERT_EQ(flushes.size(), 1u) << folder << " flushed once:" << seen;
-            EXPECT_GT(flushes[0], renames.back()) << folder << " flushed last:" << seen;
+            EXPECT_GT(flushes[0], placements.back()) << folder << " flushed last:" << seen;
         }
         for (const std::string& name : names)
             EXPECT_EQ(test::read_file(out + "/" + name + ".ico"), icon) << name;
@@ -394,15 +399,15 @@ TEST_F(TranslateOutput, ABatchLargerThanAGroupIsFlushedInSeveralGroups)
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::vector<std::string> calls = call_log_lines(log);
     std::string seen = seen_calls(calls), unflushed;
-    std::vector<int> renames = renames_after_flushes(calls, unflushed);
-    ASSERT_EQ(renames.size(), (size_t)kFiles) << seen;
+    std::vector<int> placed = namings_after_flushes(calls, unflushed);
+    ASSERT_EQ(placed.size(), (size_t)kFiles) << seen;
     EXPECT_EQ(unflushed, "") << seen;
     std::vector<int> groupFlushes = find_lines(calls, "syncfs \\d+ = 0");
     ASSERT_GT(groupFlushes.size(), 1u) << seen;
-    EXPECT_LT(renames.front(), groupFlushes.back()) << seen;
+    EXPECT_LT(placed.front(), groupFlushes.back()) << seen;
     std::vector<int> folderFlushes = find_lines(calls, "fsync folder .*");
     ASSERT_EQ(folderFlushes.size(), 1u) << seen;
-    EXPECT_GT(folderFlushes[0], renames.back()) << "the folder flushed last:" << seen;
+    EXPECT_GT(folderFlushes[0], placed.back()) << "the folder flushed last:" << seen;
     EXPECT_EQ(folder_entries(out).size(), (size_t)kFiles);
 }
 
@@ -434,7 +439,7 @@ TEST_F(TranslateOutput, AFailedGroupFlushFailsOnlyTheFilesItConcerns)
     EXPECT_EQ(test::read_file(out + "/c.bits"), bitmap_stream(16, 16));
     EXPECT_EQ(find_lines(calls, "syncfs \\d+ = -1").size(), 1u) << seen;
     std::string unflushed;
-    EXPECT_EQ(renames_after_flushes(calls, unflushed).size(), 2u) << seen;
+    EXPECT_EQ(namings_after_flushes(calls, unflushed).size(), 2u) << seen;
     EXPECT_EQ(unflushed, "") << seen;
 }
 

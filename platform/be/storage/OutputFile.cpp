@@ -255,8 +255,9 @@ struct BOutputFile::Private {
     status_t CommitReplacement(BOutputFolders* folders);
     status_t FinishWriting();
     status_t Flush();
-    status_t TakePlace(BOutputFolders* folders);
-    status_t PutInPlace();
+    status_t TakePlace(BOutputFolders* folders, bool linkNew = false);
+    status_t PutInPlace(bool linkNew);
+    bool LinkedAsNew();
     void Discard();
 };
 
@@ -468,9 +469,9 @@ status_t BOutputFile::Private::Flush()
 }
 
 // Puts the flushed file in place, and flushes its folder or leaves that to folders.
-status_t BOutputFile::Private::TakePlace(BOutputFolders* folders)
+status_t BOutputFile::Private::TakePlace(BOutputFolders* folders, bool linkNew)
 {
-    status_t status = PutInPlace();
+    status_t status = PutInPlace(linkNew);
     if (status != B_OK)
         return Fail(B_OUTPUT_STEP_PLACE, status);
     status =
@@ -480,8 +481,24 @@ status_t BOutputFile::Private::TakePlace(BOutputFolders* folders)
 
 // An unnamed file gets a temporary name first, so that it takes the place of the old file,
 // or of none, by one rename as a named one does.
-status_t BOutputFile::Private::PutInPlace()
+// An unnamed file where no file was can take the output's name by one link: nothing is
+// replaced, and a crash leaves no name or the whole file under it. True when it did.
+bool BOutputFile::Private::LinkedAsNew()
 {
+    if (!unnamed || exists)
+        return false;
+    if (linkat(AT_FDCWD, descriptor_path(file->Descriptor()).c_str(), directory, leaf.c_str(),
+            AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    file.reset();
+    return true;
+}
+
+status_t BOutputFile::Private::PutInPlace(bool linkNew)
+{
+    // A file that came to the name since then is replaced, by a rename as any other.
+    if (linkNew && LinkedAsNew())
+        return B_OK;
     if (unnamed) {
         int fd = file->Descriptor();
         auto link = [&](const std::string& name) {
@@ -663,7 +680,7 @@ void BOutputFile::CommitTogether(BOutputFile* const* files, size_t count, BOutpu
         if (!file.file)
             continue;
         try {
-            results[i] = file.TakePlace(folders);
+            results[i] = file.TakePlace(folders, true);
         } catch (const std::bad_alloc&) {
             results[i] = file.Fail(B_OUTPUT_STEP_PLACE, B_NO_MEMORY);
         }
