@@ -32,8 +32,6 @@
 
 namespace {
 
-const int kThreadsPerWorker = 4;
-
 int processor_count()
 {
     cpu_set_t set;
@@ -43,38 +41,12 @@ int processor_count()
     return online > 0 ? (int)online : 1;
 }
 
-// The turns at the processors: as many conversions run at once as there are turns, however
-// many more threads wait on the disk for a group of outputs to be flushed.
-class Turns {
-public:
-    explicit Turns(int count) : free(count) {}
-
-    void Take()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        given.wait(guard, [this] { return free > 0; });
-        free--;
-    }
-
-    void Give()
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            free++;
-        }
-        given.notify_one();
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable given;
-    int free;
-};
-
 // The outputs written and not yet in place, in groups whose data is flushed to the disk at
 // once (BOutputFile::CommitTogether) rather than file by file. A group is full at its count
-// or when its bytes reach the memory budget; the thread that filled it flushes it once it has
-// given back its turn and its memory, so that others convert meanwhile.
+// or when its bytes reach the memory budget; one worker at a time flushes the full groups,
+// after its conversion, while the others convert. A worker that fills a group while another
+// waits to be flushed waits for it to be taken, so that no more than three groups are held
+// at once: one being flushed, one waiting, one filling.
 class HeldOutputs : public OutputGroup {
 public:
     HeldOutputs(size_t groupSize, uint64 groupBytes, BOutputFolders& folders, Reporter& reporter)
@@ -87,23 +59,27 @@ public:
         off_t size = 0;
         if (output->Stream()->GetSize(&size) != B_OK || size < 0)
             size = 0;
-        std::lock_guard<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard(lock);
         filling.push_back(Held{std::move(output), std::move(placed)});
         fillingOutputs++;
         fillingBytes += (uint64)size;
-        if (fillingOutputs >= groupSize || fillingBytes >= groupBytes) {
-            full.push_back(std::move(filling));
-            filling.clear();
-            fillingOutputs = 0;
-            fillingBytes = 0;
-        }
+        if (fillingOutputs < groupSize && fillingBytes < groupBytes)
+            return;
+        taken.wait(guard, [this] { return full.empty(); });
+        // Another worker that waited too may have passed the group on meanwhile.
+        if (fillingOutputs < groupSize && fillingBytes < groupBytes)
+            return;
+        full.push_back(std::move(filling));
+        filling.clear();
+        fillingOutputs = 0;
+        fillingBytes = 0;
     }
 
     // Whether some output waits for its group: lines told now would come before its own.
     bool Holds()
     {
         std::lock_guard<std::mutex> guard(lock);
-        return !filling.empty() || !full.empty();
+        return !filling.empty() || !full.empty() || flushing;
     }
 
     // Keeps a file's lines until the outputs held before it have been told.
@@ -113,19 +89,21 @@ public:
         filling.push_back(Held{nullptr, [this, lines] { reporter.SayAll(lines); }});
     }
 
-    // Flushes the groups that are full.
+    // Flushes the full groups unless another worker is flushing them.
     void FlushFull()
     {
-        for (;;) {
-            std::vector<Held> group;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (full.empty())
-                    return;
-                group = std::move(full.front());
-                full.pop_front();
-            }
+        std::unique_lock<std::mutex> guard(lock);
+        if (flushing)
+            return;
+        while (!full.empty()) {
+            std::vector<Held> group = std::move(full.front());
+            full.pop_front();
+            flushing = true;
+            taken.notify_all();
+            guard.unlock();
             Commit(group);
+            guard.lock();
+            flushing = false;
         }
     }
 
@@ -136,8 +114,7 @@ public:
         std::vector<Held> group;
         {
             std::lock_guard<std::mutex> guard(lock);
-            group = std::move(filling);
-            filling.clear();
+            group.swap(filling);
             fillingOutputs = 0;
             fillingBytes = 0;
         }
@@ -203,6 +180,8 @@ private:
     size_t fillingOutputs = 0;
     uint64 fillingBytes = 0;
     std::deque<std::vector<Held>> full;
+    bool flushing = false;
+    std::condition_variable taken; // a full group was taken to be flushed
     std::atomic<size_t> failures{0};
 };
 
@@ -222,8 +201,8 @@ private:
 class Workers {
 public:
     Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs, const OutputSettings& settings,
-        MemoryBudget& memory, Turns& turns, HeldOutputs& held, bool ordered, Reporter& reporter)
-        : roster(roster), jobs(jobs), settings(settings), memory(memory), turns(turns), held(held),
+        MemoryBudget& memory, HeldOutputs& held, bool ordered, Reporter& reporter)
+        : roster(roster), jobs(jobs), settings(settings), memory(memory), held(held),
           ordered(ordered), reporter(reporter)
     {
     }
@@ -263,11 +242,7 @@ private:
         }
         // Large images wait until the memory they need is free, so fewer run at a time.
         MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
-        // Taken with the memory held, never waited for while holding a turn.
-        turns.Take();
-        bool ok = convert_file(roster, job.conversion, settings, reporter);
-        turns.Give();
-        return ok;
+        return convert_file(roster, job.conversion, settings, reporter);
     }
 
     // One worker tells the files in their order: the lines of a file converted while outputs
@@ -291,7 +266,6 @@ private:
     const std::vector<Job>& jobs;
     const OutputSettings& settings;
     MemoryBudget& memory;
-    Turns& turns;
     HeldOutputs& held;
     const bool ordered;
     Reporter& reporter;
@@ -400,23 +374,18 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
     // Every output's folder is flushed once, after the last file took its place and before
     // the run ends, instead of once per file.
     BOutputFolders folders;
-    // A thread whose group of outputs is being flushed lets another convert: the threads
-    // outnumber the workers, the turns at the processors do not. One worker takes the files
-    // one after another, in order.
-    Turns turns(workers);
-    // No more threads than -j allows workers: each may hold a temporary file that a signal
-    // must be able to remove.
-    int threads = workers == 1 ? 1 : std::min(workers * kThreadsPerWorker, kMaxJobs);
-    threads = (int)std::min((size_t)threads, planned.size());
     // The outputs' data is flushed a group at a time; what a group holds sits in the page
-    // cache until then, so its bytes are bounded as the conversions' memory is.
-    HeldOutputs held(group_size(planned.size(), BOutputFile::HeldLimit((size_t)threads)), budget,
-        folders, reporter);
+    // cache until then, so its bytes are bounded as the conversions' memory is. Up to three
+    // groups are held at once: one being flushed, one waiting, one filling.
+    size_t mostHeld = BOutputFile::HeldLimit((size_t)workers);
+    HeldOutputs held(group_size(planned.size(), std::max(mostHeld / 3, (size_t)1)), budget, folders,
+        reporter);
     OutputSettings batchSettings = settings;
     batchSettings.folders = &folders;
     batchSettings.group = &held;
-    Workers pool(roster, planned, batchSettings, memory, turns, held, threads == 1, reporter);
-    pool.Run(threads);
+    // One worker takes the files one after another, in order, and tells them so.
+    Workers pool(roster, planned, batchSettings, memory, held, workers == 1, reporter);
+    pool.Run(workers);
     held.FlushAll();
     status_t flushed = folders.Flush();
     reporter.EndProgress();

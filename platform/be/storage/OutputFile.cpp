@@ -37,10 +37,10 @@ const int kNameAttempts = 100;
 const int kRandomCharacters = 8;
 const size_t kMaxPrefix = BPrivate::kCleanupNameSize - 1 - kRandomCharacters;
 const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-// Outputs held uncommitted at once: larger groups save few syncs, and the last group's
-// flush, which nothing else overlaps, takes longer (a batch of small icons ran fastest in
-// groups of about a hundred).
-const size_t kMostHeld = 128;
+// Outputs held uncommitted at once: enough for a program that flushes a group of about a
+// hundred while another waits and a third fills (a batch of small icons ran fastest in groups
+// of about a hundred: larger ones leave more to the last flush, which nothing overlaps).
+const size_t kMostHeld = 384;
 // Descriptors left to the rest of the program (its add-ons, inputs, settings) beside the
 // two (the file and its folder) that each output holds.
 const rlim_t kOtherDescriptors = 64;
