@@ -240,9 +240,25 @@ private:
                 B_FILE_EXISTS);
             return false;
         }
-        // Large images wait until the memory they need is free, so fewer run at a time.
-        MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
-        return convert_file(roster, job.conversion, settings, reporter);
+        // Large images wait until the memory they need is free, so fewer run at a time. A
+        // file is opened and identified once, for that and for its conversion; anything else
+        // is read only when its turn comes (a pipe read now would be gone for the run).
+        struct stat info;
+        if (stat(job.conversion.in.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
+            return convert_file(roster, job.conversion, settings, reporter);
+        }
+        Input input;
+        Failure failure;
+        status_t status = open_input(job.conversion.in, input, failure);
+        if (status != B_OK) {
+            reporter.Failed(job.conversion.in, failure, status);
+            return false;
+        }
+        Identification identified;
+        identify_for(roster, input, job.conversion.request, identified);
+        MemoryBudget::Share share(memory, identified_memory(identified, *input.stream));
+        return convert_input(roster, input, job.conversion, settings, reporter, &identified);
     }
 
     // One worker tells the files in their order: the lines of a file converted while outputs

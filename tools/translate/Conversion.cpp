@@ -114,7 +114,7 @@ void keep_hotspot(ImageRequest& request, const ImageReport& report, uint32 type)
 }
 
 bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
-    const OutputSettings& settings, Reporter& reporter)
+    const OutputSettings& settings, Reporter& reporter, const Identification* known)
 {
     Failure failure;
     std::unique_ptr<Output> held(new Output(conversion.out, settings));
@@ -126,7 +126,15 @@ bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& co
     }
     translator_info info;
     ImageReport report;
-    status_t identified = identify_input(roster, input, conversion.request, info, report);
+    status_t identified;
+    if (known != nullptr) {
+        identified = known->status;
+        info = known->info;
+        if (identified == B_OK)
+            report = read_image_report(known->reported);
+    } else {
+        identified = identify_input(roster, input, conversion.request, info, report);
+    }
     uint32 inputType = identified == B_OK ? info.type : 0;
     ImageRequest request = conversion.request;
     if (identified == B_OK) {
@@ -180,23 +188,30 @@ bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& co
 
 } // namespace
 
+void identify_for(BTranslatorRoster& roster, const Input& input, const ImageRequest& request,
+    Identification& identified)
+{
+    request.AddTo(identified.reported);
+    memset(&identified.info, 0, sizeof(identified.info));
+    input.stream->Seek(0, SEEK_SET);
+    identified.status = roster.Identify(input.stream.get(), &identified.reported, &identified.info);
+}
+
 status_t identify_input(BTranslatorRoster& roster, const Input& input, const ImageRequest& request,
     translator_info& info, ImageReport& report)
 {
-    BMessage message;
-    request.AddTo(message);
-    memset(&info, 0, sizeof(info));
-    input.stream->Seek(0, SEEK_SET);
-    status_t status = roster.Identify(input.stream.get(), &message, &info);
-    report = status == B_OK ? read_image_report(message) : ImageReport();
-    return status;
+    Identification identified;
+    identify_for(roster, input, request, identified);
+    info = identified.info;
+    report = identified.status == B_OK ? read_image_report(identified.reported) : ImageReport();
+    return identified.status;
 }
 
 bool convert_input(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
-    const OutputSettings& settings, Reporter& reporter)
+    const OutputSettings& settings, Reporter& reporter, const Identification* identified)
 {
     try {
-        return convert(roster, input, conversion, settings, reporter);
+        return convert(roster, input, conversion, settings, reporter, identified);
     } catch (const std::bad_alloc&) {
         reporter.Error(conversion.in, "cannot translate", B_NO_MEMORY);
         return false;
