@@ -479,8 +479,6 @@ status_t BOutputFile::Private::TakePlace(BOutputFolders* folders, bool linkNew)
     return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_FLUSH_FOLDER, status);
 }
 
-// An unnamed file gets a temporary name first, so that it takes the place of the old file,
-// or of none, by one rename as a named one does.
 // An unnamed file where no file was can take the output's name by one link: nothing is
 // replaced, and a crash leaves no name or the whole file under it. True when it did.
 bool BOutputFile::Private::LinkedAsNew()
@@ -494,6 +492,8 @@ bool BOutputFile::Private::LinkedAsNew()
     return true;
 }
 
+// An unnamed file gets a temporary name first, so that it takes the place of the old file,
+// or of none, by one rename as a named one does; with linkNew a new file is linked in at once.
 status_t BOutputFile::Private::PutInPlace(bool linkNew)
 {
     // A file that came to the name since then is replaced, by a rename as any other.
