@@ -22,11 +22,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +48,10 @@ const size_t kMostHeld = 384;
 // two (the file and its folder) that each output holds.
 const rlim_t kOtherDescriptors = 64;
 const rlim_t kDescriptorsPerOutput = 2;
+// Flushing the files of a group one by one, as many threads as there are this many files, up
+// to the most.
+const size_t kFilesPerFlushThread = 8;
+const size_t kMostFlushThreads = 16;
 
 std::string directory_of(const std::string& path)
 {
@@ -259,6 +266,9 @@ struct BOutputFile::Private {
     status_t PutInPlace(bool linkNew);
     bool LinkedAsNew();
     void Discard();
+
+    static void FlushEach(BOutputFile* const* files, const std::vector<size_t>& members,
+        status_t* results);
 };
 
 status_t BOutputFile::Private::Open(const std::string& path)
@@ -634,6 +644,32 @@ typedef std::map<dev_t, std::vector<size_t>> FilesByDevice;
 
 } // namespace
 
+// Flushes each of the files alone, from several threads at once where there are many: the
+// journal of a file system takes the flushes that wait together in one commit.
+void BOutputFile::Private::FlushEach(BOutputFile* const* files, const std::vector<size_t>& members,
+    status_t* results)
+{
+    std::atomic<size_t> next{0};
+    auto flush = [&] {
+        for (size_t at = next++; at < members.size(); at = next++) {
+            size_t i = members[at];
+            if ((results[i] = files[i]->d->Flush()) != B_OK)
+                files[i]->d->Discard();
+        }
+    };
+    std::vector<std::thread> threads;
+    size_t count = std::min(members.size() / kFilesPerFlushThread, kMostFlushThreads);
+    try {
+        for (size_t t = 1; t < count; t++)
+            threads.emplace_back(flush);
+    } catch (const std::exception&) {
+        // Fewer threads, or none: this one flushes what they do not.
+    }
+    flush();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 void BOutputFile::CommitTogether(BOutputFile* const* files, size_t count, BOutputFolders* folders,
     status_t* results)
 {
@@ -669,10 +705,7 @@ void BOutputFile::CommitTogether(BOutputFile* const* files, size_t count, BOutpu
         int first = files[members[0]]->d->file->Descriptor();
         if (syncs_whole(first) && syncfs(first) == 0)
             continue;
-        for (size_t i : members) {
-            if ((results[i] = files[i]->d->Flush()) != B_OK)
-                files[i]->d->Discard();
-        }
+        Private::FlushEach(files, members, results);
     }
     // What is still held was flushed: each takes its place in the order given.
     for (size_t i = 0; i < count; i++) {
