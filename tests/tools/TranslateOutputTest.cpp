@@ -411,36 +411,60 @@ TEST_F(TranslateOutput, ABatchLargerThanAGroupIsFlushedInSeveralGroups)
     EXPECT_EQ(folder_entries(out).size(), (size_t)kFiles);
 }
 
-// When a group's flush fails, each of its files is flushed alone: only the one the disk
-// refuses fails, in its own line, and is not put in place; the others are.
+// When a group's flush fails, each of its files is flushed alone (from several threads in a
+// large group): only the ones the disk refuses fail, each in its own line, and are not put in
+// place; the others are.
 TEST_F(TranslateOutput, AFailedGroupFlushFailsOnlyTheFilesItConcerns)
 {
-    std::string log = dir.File("calls.log"), inputs = dir.File("inputs"), out = dir.File("out");
-    ASSERT_EQ(mkdir(inputs.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    // Copied as they are (--to bits): each output is as long as its input.
-    const std::vector<std::pair<std::string, int>> files = {{"a", 16}, {"b", 8}, {"c", 16}};
-    std::vector<std::string> args = {"-q", "-j", "2", "--to", "bits", "-o", out};
-    for (const auto& file : files) {
-        args.push_back(inputs + "/" + file.first + ".bits");
-        test::write_file(args.back(), bitmap_stream(file.second, file.second));
+    std::string log = dir.File("calls.log");
+    const size_t kRefused = 32 + 8 * 8 * 4; // an 8 x 8 stream's header and pixels
+    struct Case {
+        const char* name;
+        int files;
+        std::vector<int> refused; // the files of 8 x 8 pixels; the others are 16 x 16
+    };
+    const std::vector<Case> cases = {
+        {"one file of three", 3, {1}},
+        {"two files of 24, flushed from several threads", 24, {5, 17}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folders;
+        std::string inputs = folders.File("inputs"), out = folders.File("out");
+        ASSERT_EQ(mkdir(inputs.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        // Copied as they are (--to bits): each output is as long as its input.
+        std::vector<std::string> args = {"-q", "-j", "2", "--to", "bits", "-o", out};
+        std::vector<std::string> placed, errors;
+        for (int i = 0; i < c.files; i++) {
+            std::string name = "f" + std::to_string(100 + i) + ".bits";
+            bool refused = std::find(c.refused.begin(), c.refused.end(), i) != c.refused.end();
+            args.push_back(inputs + "/" + name);
+            test::write_file(args.back(), bitmap_stream(refused ? 8 : 16, refused ? 8 : 16));
+            if (refused)
+                errors.push_back("translate: " + out + "/" + name +
+                    ": cannot write: Input/output error (B_IO_ERROR)");
+            else
+                placed.push_back(name);
+        }
+        unlink(log.c_str());
+        ProcessResult result = test::run_process(translate_argv(args), "",
+            call_log_environment({"QUORVEN_CALL_LOG=" + log, "QUORVEN_CALL_FAIL=syncfs",
+                "QUORVEN_CALL_FAIL_SIZE=" + std::to_string(kRefused)}));
+        std::vector<std::string> calls = call_log_lines(log);
+        std::string seen = seen_calls(calls);
+        EXPECT_EQ(result.exitStatus, 1) << seen;
+        std::vector<std::string> told = lines_of(result.err);
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, errors);
+        EXPECT_EQ(folder_entries(out), placed);
+        for (const std::string& name : placed)
+            EXPECT_EQ(test::read_file(out + "/" + name), bitmap_stream(16, 16)) << name;
+        EXPECT_EQ(find_lines(calls, "syncfs \\d+ = -1").size(), 1u) << seen;
+        std::string unflushed;
+        EXPECT_EQ(namings_after_flushes(calls, unflushed).size(), placed.size()) << seen;
+        EXPECT_EQ(unflushed, "") << seen;
     }
-    const size_t kRefused = 32 + 8 * 8 * 4; // b's header and pixels
-    ProcessResult result = test::run_process(translate_argv(args), "",
-        call_log_environment({"QUORVEN_CALL_LOG=" + log, "QUORVEN_CALL_FAIL=syncfs",
-            "QUORVEN_CALL_FAIL_SIZE=" + std::to_string(kRefused)}));
-    std::vector<std::string> calls = call_log_lines(log);
-    std::string seen = seen_calls(calls);
-    EXPECT_EQ(result.exitStatus, 1) << seen;
-    EXPECT_EQ(result.err,
-        "translate: " + out + "/b.bits: cannot write: Input/output error (B_IO_ERROR)\n");
-    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"a.bits", "c.bits"}));
-    EXPECT_EQ(test::read_file(out + "/a.bits"), bitmap_stream(16, 16));
-    EXPECT_EQ(test::read_file(out + "/c.bits"), bitmap_stream(16, 16));
-    EXPECT_EQ(find_lines(calls, "syncfs \\d+ = -1").size(), 1u) << seen;
-    std::string unflushed;
-    EXPECT_EQ(namings_after_flushes(calls, unflushed).size(), 2u) << seen;
-    EXPECT_EQ(unflushed, "") << seen;
 }
 
 // --image all flushes each image's file before it takes its place and the folder once, after
