@@ -71,8 +71,8 @@ std::string huge_bitmap(const test::TempDir& dir)
     return path;
 }
 
-// Waits until a file whose name starts with prefix is created in folder.
-bool wait_for_creation(int notify, const std::string& prefix)
+// Waits until count files whose names start with prefix are created in folder.
+bool wait_for_creation(int notify, const std::string& prefix, int count = 1)
 {
     char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
     struct pollfd ready = {notify, POLLIN, 0};
@@ -80,7 +80,7 @@ bool wait_for_creation(int notify, const std::string& prefix)
         ssize_t got = read(notify, buffer, sizeof(buffer));
         for (ssize_t at = 0; at < got;) {
             const struct inotify_event* event = (const struct inotify_event*)(buffer + at);
-            if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0)
+            if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0 && --count == 0)
                 return true;
             at += sizeof(struct inotify_event) + event->len;
         }
@@ -910,20 +910,35 @@ TEST_F(TranslateOutput, ASignalRemovesTheNamedTemporaryFile)
         GTEST_SKIP() << scratch.Why();
     std::string huge = huge_bitmap(dir);
     mkdir(dir.File("empty").c_str(), 0755);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signalNumber));
-        int notify = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(notify, 0);
-        ASSERT_GE(inotify_add_watch(notify, scratch.Path().c_str(), IN_CREATE), 0);
-        Background run(
-            without_proc_fd(dir.File("empty"), {"--to", "bits", huge, scratch.File("out.bits")}));
-        bool created = wait_for_creation(notify, ".translate-");
-        close(notify);
-        ASSERT_TRUE(created) << run.Err();
-        kill(run.Pid(), signalNumber);
-        ASSERT_TRUE(run.Wait(20));
-        EXPECT_EQ(run.Signal(), signalNumber) << run.Err();
-        EXPECT_EQ(folder_entries(scratch.Path()), std::vector<std::string>());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int temporaries; // made before the signal: the huge file's, and those held before it
+    };
+    const std::vector<Case> cases = {
+        {"one file", {"--to", "bits", huge, scratch.File("out.bits")}, 1},
+        // The first two outputs wait for their group while the huge file is converted.
+        {"a batch holding outputs for their group",
+            {"-q", "-j", "1", "--to", "bits", "-o", scratch.Path(), bits,
+                dir.File("reference.bits"), huge},
+            3},
+    };
+    test::write_file(dir.File("reference.bits"), test::read_file(bits));
+    for (const Case& c : cases) {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + strsignal(signalNumber));
+            int notify = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(notify, 0);
+            ASSERT_GE(inotify_add_watch(notify, scratch.Path().c_str(), IN_CREATE), 0);
+            Background run(without_proc_fd(dir.File("empty"), c.args));
+            bool created = wait_for_creation(notify, ".translate-", c.temporaries);
+            close(notify);
+            ASSERT_TRUE(created) << run.Err();
+            kill(run.Pid(), signalNumber);
+            ASSERT_TRUE(run.Wait(20));
+            EXPECT_EQ(run.Signal(), signalNumber) << run.Err();
+            EXPECT_EQ(folder_entries(scratch.Path()), std::vector<std::string>());
+        }
     }
 }
 
