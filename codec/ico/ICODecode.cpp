@@ -206,9 +206,10 @@ Result<> decode_icon(BPositionIO& source, BPositionIO& target)
             taken.Reason());
 
     uint16 depth = bitmapHeader.Value().bits_per_pixel;
-    // A source that is the target is read as usual: its bytes could move under the writes.
-    Codec::InPlaceReader reader(source);
-    Codec::InPlaceReader* inPlace = reader.IsInPlace() && &source != &target ? &reader : NULL;
+    // A source that is the target, or shares its bytes, is read as usual: its bytes could
+    // move or change under the writes.
+    Codec::InPlaceReader reader(source, target);
+    Codec::InPlaceReader* inPlace = reader.IsInPlace() ? &reader : NULL;
     rgba32_color paletteBuffer[256];
     uint32 paletteCount = BMP::palette_entry_count(depth);
     size_t paletteBytes = sizeof(rgba32_color) * paletteCount;

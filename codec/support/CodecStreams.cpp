@@ -1,5 +1,6 @@
 #include "CodecStreams.h"
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <typeinfo>
@@ -14,8 +15,10 @@ Failure write_failure(ssize_t written, size_t size, status_t shortStatus, const 
         byte_count(size).text, what);
 }
 
-InPlaceReader::InPlaceReader(BPositionIO& stream)
-    : stream(stream), inPlace(false), data(NULL), length(0)
+namespace {
+
+// The bytes of a stream that is one of the platform's memory streams itself, or false.
+bool memory_bytes(const BPositionIO& stream, const uint8*& data, size_t& length)
 {
     // The exact class: a class made from a memory stream may read otherwise.
     const std::type_info& type = typeid(stream);
@@ -23,13 +26,40 @@ InPlaceReader::InPlaceReader(BPositionIO& stream)
         const BMemoryIO& memory = static_cast<const BMemoryIO&>(stream);
         data = static_cast<const uint8*>(memory.Buffer());
         length = memory.BufferLength();
-        inPlace = true;
-    } else if (type == typeid(BMallocIO)) {
+        return true;
+    }
+    if (type == typeid(BMallocIO)) {
         const BMallocIO& malloced = static_cast<const BMallocIO&>(stream);
         data = static_cast<const uint8*>(malloced.Buffer());
         length = malloced.BufferLength();
-        inPlace = true;
+        return true;
     }
+    return false;
+}
+
+} // namespace
+
+InPlaceReader::InPlaceReader(BPositionIO& stream)
+    : stream(stream), inPlace(false), data(NULL), length(0)
+{
+    inPlace = memory_bytes(stream, data, length);
+}
+
+InPlaceReader::InPlaceReader(BPositionIO& stream, const BPositionIO& target) : InPlaceReader(stream)
+{
+    const uint8* targetData;
+    size_t targetLength;
+    if (&stream == &target) {
+        inPlace = false;
+        return;
+    }
+    if (!inPlace || !memory_bytes(target, targetData, targetLength))
+        return;
+    // Compared as addresses: the two buffers are unrelated objects.
+    uintptr_t begin = (uintptr_t)data, end = begin + length;
+    uintptr_t targetBegin = (uintptr_t)targetData, targetEnd = targetBegin + targetLength;
+    if (begin < targetEnd && targetBegin < end)
+        inPlace = false;
 }
 
 const uint8* InPlaceReader::Take(size_t size, size_t& got)

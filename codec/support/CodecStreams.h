@@ -71,6 +71,9 @@ namespace Codec {
 class InPlaceReader {
 public:
     explicit InPlaceReader(BPositionIO& stream);
+    // A reader of stream that is not in place where the stream's bytes share memory with
+    // target's, which writes to target could change or move.
+    InPlaceReader(BPositionIO& stream, const BPositionIO& target);
     [[nodiscard]] bool IsInPlace() const { return inPlace; }
     // The bytes a Read of size would give from the position (got of them, fewer where the
     // stream ends), the position moved past them as that Read would move it.

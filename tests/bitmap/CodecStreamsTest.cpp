@@ -138,6 +138,38 @@ TEST(InPlaceReader, TakesWhatReadGivesAndMovesAsReadMoves)
     }
 }
 
+// Writes to a target over the same bytes could change them, or move them as it grows.
+TEST(InPlaceReader, NotInPlaceWhereTheSourceSharesBytesWithTheTarget)
+{
+    Bytes contents = counting(40);
+    BMallocIO heap;
+    ASSERT_EQ((ssize_t)contents.size(), heap.Write(contents.data(), contents.size()));
+    const uint8* bytes = static_cast<const uint8*>(heap.Buffer());
+    Bytes other = counting(40);
+    BMemoryIO whole(bytes, 40), tail(bytes + 30, 10), apart(other.data(), other.size());
+    BMemoryIO empty(bytes, 0);
+    test::FaultStream filter(contents);
+    const struct {
+        const char* name;
+        BPositionIO* source;
+        BPositionIO* target;
+        bool inPlace;
+    } cases[] = {
+        {"the target itself", &heap, &heap, false},
+        {"a view of all the target's bytes", &whole, &heap, false},
+        {"a view of its last bytes", &tail, &heap, false},
+        {"the target reading a view of its bytes", &heap, &whole, false},
+        {"bytes of their own", &apart, &heap, true},
+        {"an empty view where the target begins", &empty, &heap, true},
+        {"a target that is no memory stream", &whole, &filter, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Codec::InPlaceReader reader(*c.source, *c.target);
+        EXPECT_EQ(c.inPlace, reader.IsInPlace());
+    }
+}
+
 TEST(AppendInPlace, OnlyAHeapStreamItselfAtItsEndWithTheAlignmentAsked)
 {
     const struct {
