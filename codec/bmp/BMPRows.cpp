@@ -39,15 +39,22 @@ uint32 select(uint32 mask, uint32 ifSet, uint32 ifClear)
 
 } // namespace
 
-// Each half byte gives four pixels at once from a table of the sixteen patterns.
-WIDE_LOOP void colors_from_1_bit(const uint8* __restrict stored, int32 width, const uint32* palette,
-    uint32* __restrict out)
+namespace {
+
+// The sixteen runs of four pixels a half byte of a 1-bit row gives, from its two colours.
+void fill_bit_patterns(const uint32* palette, uint32 (*patterns)[4])
 {
-    uint32 patterns[16][4];
     for (uint32 nibble = 0; nibble < 16; nibble++) {
         for (uint32 i = 0; i < 4; i++)
             patterns[nibble][i] = palette[nibble >> (3 - i) & 1];
     }
+}
+
+// Each half byte gives four pixels at once from the patterns; the pixels behind the last
+// whole byte one by one.
+WIDE_LOOP void colors_from_bit_patterns(const uint8* __restrict stored, int32 width,
+    const uint32 (*patterns)[4], const uint32* palette, uint32* __restrict out)
+{
     int32 x = 0;
     for (; x + 8 <= width; x += 8) {
         uint8 bits = stored[x / 8];
@@ -56,6 +63,15 @@ WIDE_LOOP void colors_from_1_bit(const uint8* __restrict stored, int32 width, co
     }
     for (; x < width; x++)
         out[x] = palette[stored[x / 8] >> (7 - x % 8) & 1];
+}
+
+} // namespace
+
+void colors_from_1_bit(const uint8* stored, int32 width, const uint32* palette, uint32* out)
+{
+    uint32 patterns[16][4];
+    fill_bit_patterns(palette, patterns);
+    colors_from_bit_patterns(stored, width, patterns, palette, out);
 }
 
 void colors_from_4_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
@@ -274,28 +290,56 @@ void make_opaque(uint32* pixels, int32 width)
         pixels[x] |= kOpaqueAlpha;
 }
 
+// One pass, each entry loaded as a word: a copy first and then the words changed in place
+// made every load wait on the copy's store.
 void opaque_palette(const rgba32_color* palette, uint32 count, uint32* words)
 {
-    memcpy(words, palette, (size_t)count * sizeof(uint32));
+    const uint8* entries = reinterpret_cast<const uint8*>(palette);
     for (uint32 i = 0; i < count; i++)
-        words[i] |= kOpaqueAlpha;
+        words[i] = load_word(entries + 4 * (size_t)i) | kOpaqueAlpha;
 }
 
 RowDecoder::RowDecoder(const StoredImage& image)
     : image(image), routine(color_row_routine(image.depth, image.maskData == NULL))
 {
+    if (image.depth == 1)
+        fill_bit_patterns(image.palette, bitPatterns);
 }
 
 void RowDecoder::DecodeRow(int32 y, uint32* out) const
 {
     // The last stored row is the top row.
     size_t stored = (size_t)(image.height - 1 - y);
-    routine(image.xorData + stored * image.xorRowBytes, image.width, image.palette, out);
-    if (image.maskData == NULL)
+    DecodeStoredRow(image.xorData + stored * image.xorRowBytes,
+        image.maskData == NULL ? NULL : image.maskData + stored * image.maskRowBytes, out);
+}
+
+void RowDecoder::DecodeImage(uint32* out) const
+{
+    size_t width = (size_t)image.width;
+    const uint8* row = image.xorData;
+    const uint8* mask = image.maskData;
+    for (int32 stored = 0; stored < image.height; stored++) {
+        // Stored row 0 is the bottom row.
+        DecodeStoredRow(row, mask, out + (size_t)(image.height - 1 - stored) * width);
+        row += image.xorRowBytes;
+        if (mask != NULL)
+            mask += image.maskRowBytes;
+    }
+}
+
+inline void RowDecoder::DecodeStoredRow(const uint8* row, const uint8* mask, uint32* out) const
+{
+    // The 1-bit patterns are made once an image rather than once a row.
+    if (image.depth == 1)
+        colors_from_bit_patterns(row, image.width, bitPatterns, image.palette, out);
+    else
+        routine(row, image.width, image.palette, out);
+    if (mask == NULL)
         return;
     if (image.depth == 32)
         make_opaque(out, image.width);
-    apply_and_mask(image.maskData + stored * image.maskRowBytes, image.width, out);
+    apply_and_mask(mask, image.width, out);
 }
 
 } // namespace BMP

@@ -80,10 +80,16 @@ public:
     [[nodiscard]] bool IsValid() const { return routine != NULL; }
     // Output row y (0 is the top row, the last one stored) as width colour words.
     void DecodeRow(int32 y, uint32* out) const;
+    // Every output row, top row first, each width words after the one above it; decoded in
+    // the order they are stored, so that the reads go up through memory.
+    void DecodeImage(uint32* out) const;
 
 private:
+    void DecodeStoredRow(const uint8* row, const uint8* mask, uint32* out) const;
+
     StoredImage image;
     ColorRowRoutine routine;
+    uint32 bitPatterns[16][4]; // at depth 1: the four pixels of each half byte
 };
 
 } // namespace BMP

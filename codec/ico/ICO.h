@@ -41,7 +41,9 @@ extern const uint32 kMagicTransparentColor;
 
 // Writes the first image of the icon in source (which starts at stream position 0) to
 // target as a B_RGBA32 translator bitmap stream: the 32-byte stream header, then one write
-// per pixel row, top row first.
+// per pixel row, top row first. A BMemoryIO or BMallocIO source is read where its bytes lie,
+// and the rows are decoded in place into a BMallocIO target standing at its end: the same
+// bytes, statuses and positions, without the copies.
 // - B_OK: the stream header and every row are written. A width or height byte of 0 in the
 //   directory entry stands for 256 pixels.
 // - B_BAD_VALUE: the icon header, the first entry or its bitmap header is cut short, the
@@ -49,8 +51,8 @@ extern const uint32 kMagicTransparentColor;
 //   short. Nothing is written.
 // - B_BAD_DATA: the XOR data or the mask is cut short or its read fails, or the target
 //   takes fewer bytes of the stream header or of a row than offered.
-// - B_NO_MEMORY: a working buffer (XOR data, mask, one row) cannot be had.
-// - B_ERROR: the stream header's byte order cannot be converted.
+// - B_NO_MEMORY: a working buffer (XOR data and mask of a source not read in place, one
+//   row) cannot be had.
 // - Any negative status of a target write, unchanged.
 // After the stream header is written, a failure leaves it and the rows before it in place.
 [[nodiscard]] status_t convert_ico_to_bits(BPositionIO& source, BPositionIO& target);

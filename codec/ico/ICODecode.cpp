@@ -73,13 +73,43 @@ bool is_png(const ico_bitmap_header& header)
     return memcmp(&stored, PNG::kSignature, sizeof(PNG::kSignature)) == 0;
 }
 
-// One write per output row, top row first; the routine for the depth was chosen once.
-[[nodiscard]] Result<> write_rows(const BMP::StoredImage& image, uint32* outputRow,
+// size bytes of the image's data: where they lie in a memory stream (inPlace), else read
+// into buffer. A cut gives the failure of the read that found it, in the same words.
+Result<const uint8*> take_data(BPositionIO& source, Codec::InPlaceReader* inPlace, uint8* buffer,
+    size_t size, const char* part)
+{
+    ssize_t got;
+    const uint8* data = buffer;
+    if (inPlace != NULL) {
+        size_t taken;
+        data = inPlace->Take(size, taken);
+        got = (ssize_t)taken;
+    } else {
+        got = source.Read(buffer, size);
+    }
+    if (got != (ssize_t)size)
+        return cut_data(part, got, size);
+    return data;
+}
+
+// Every row decoded where it belongs in room appended to a heap target at its end; false
+// (nothing written) where the room cannot be had.
+bool decode_in_place(const BMP::RowDecoder& decoder, const BMP::StoredImage& image,
     BPositionIO& target)
 {
-    BMP::RowDecoder decoder(image);
-    if (!decoder.IsValid())
-        return Failure(B_BAD_VALUE, "the icon's image has %u bits a pixel", (unsigned)image.depth);
+    size_t rowWords = (size_t)image.width;
+    uint8* room = Codec::append_in_place(target, rowWords * 4 * (size_t)image.height);
+    if (room == NULL)
+        return false;
+    // Word-aligned: the caller asked for a target whose length is a multiple of 4.
+    decoder.DecodeImage(reinterpret_cast<uint32*>(room));
+    return true;
+}
+
+// One write per output row, top row first, from outputRow.
+[[nodiscard]] Result<> write_rows(const BMP::RowDecoder& decoder, const BMP::StoredImage& image,
+    uint32* outputRow, BPositionIO& target)
+{
     for (int32 y = 0; y < image.height; y++) {
         decoder.DecodeRow(y, outputRow);
         CODEC_TRY(
@@ -88,9 +118,12 @@ bool is_png(const ico_bitmap_header& header)
     return Result<>();
 }
 
+// The stored rows are taken where they lie in a memory source and the output rows decoded
+// where they belong in a heap target at its end; any other stream is read into buffers and
+// written a row at a time. The buffers are had before the reads, as the statuses ask.
 [[nodiscard]] Result<> convert_data_to_bits(const ico_dir_entry& entry,
     const ico_bitmap_header& header, const uint32* palette, BPositionIO& source,
-    BPositionIO& target)
+    Codec::InPlaceReader* inPlace, BPositionIO& target)
 {
     uint32 width = entry.ImageWidth();
     uint32 height = entry.ImageHeight();
@@ -104,27 +137,40 @@ bool is_png(const ico_bitmap_header& header)
         !checked_product(width, 4, outputRowSize))
         return Failure(B_NO_MEMORY);
 
-    HeapBuffer xorData = allocate_buffer(xorSize);
-    if (!xorData)
-        return Failure(B_NO_MEMORY);
-    HeapBuffer maskData;
-    if (hasMask && !(maskData = allocate_buffer(maskSize)))
-        return Failure(B_NO_MEMORY);
-    HeapBuffer outputRow = allocate_buffer(outputRowSize);
-    if (!outputRow)
+    HeapBuffer xorData, maskData, outputRow;
+    if (inPlace == NULL) {
+        if (!(xorData = allocate_buffer(xorSize)))
+            return Failure(B_NO_MEMORY);
+        if (hasMask && !(maskData = allocate_buffer(maskSize)))
+            return Failure(B_NO_MEMORY);
+    }
+    // The target must not be the source, whose bytes appending could move.
+    bool rowsInPlace = &target != &source && Codec::appends_in_place(target, 4);
+    if (!rowsInPlace && !(outputRow = allocate_buffer(outputRowSize)))
         return Failure(B_NO_MEMORY);
 
-    ssize_t got = source.Read(xorData.get(), (size_t)xorSize);
-    if (got != (ssize_t)xorSize)
-        return cut_data("colour rows", got, (size_t)xorSize);
+    Result<const uint8*> xorRows =
+        take_data(source, inPlace, xorData.get(), (size_t)xorSize, "colour rows");
+    if (!xorRows.IsOk())
+        return xorRows.Error();
+    const uint8* maskRows = NULL;
     if (hasMask) {
-        got = source.Read(maskData.get(), (size_t)maskSize);
-        if (got != (ssize_t)maskSize)
-            return cut_data("mask rows", got, (size_t)maskSize);
+        Result<const uint8*> taken =
+            take_data(source, inPlace, maskData.get(), (size_t)maskSize, "mask rows");
+        if (!taken.IsOk())
+            return taken.Error();
+        maskRows = taken.Value();
     }
-    BMP::StoredImage image = {(int32)width, (int32)height, depth, xorData.get(), xorRowBytes,
-        maskData.get(), maskRowBytes, palette};
-    return write_rows(image, reinterpret_cast<uint32*>(outputRow.get()), target);
+    BMP::StoredImage image = {(int32)width, (int32)height, depth, xorRows.Value(), xorRowBytes,
+        maskRows, maskRowBytes, palette};
+    BMP::RowDecoder decoder(image);
+    if (!decoder.IsValid())
+        return Failure(B_BAD_VALUE, "the icon's image has %u bits a pixel", (unsigned)image.depth);
+    if (rowsInPlace && decode_in_place(decoder, image, target))
+        return Result<>();
+    if (!outputRow && !(outputRow = allocate_buffer(outputRowSize)))
+        return Failure(B_NO_MEMORY);
+    return write_rows(decoder, image, reinterpret_cast<uint32*>(outputRow.get()), target);
 }
 
 } // namespace
@@ -160,22 +206,28 @@ Result<> decode_icon(BPositionIO& source, BPositionIO& target)
             taken.Reason());
 
     uint16 depth = bitmapHeader.Value().bits_per_pixel;
-    rgba32_color palette[256];
+    // A source that is the target, or shares its bytes, is read as usual: its bytes could
+    // move or change under the writes.
+    Codec::InPlaceReader reader(source, target);
+    Codec::InPlaceReader* inPlace = reader.IsInPlace() ? &reader : NULL;
+    rgba32_color paletteBuffer[256];
     uint32 paletteCount = BMP::palette_entry_count(depth);
-    if (paletteCount > 0) {
-        size_t paletteBytes = sizeof(rgba32_color) * paletteCount;
-        ssize_t got = source.Read(palette, paletteBytes);
-        if (got != (ssize_t)paletteBytes)
-            return Failure(B_BAD_VALUE, "%s", cut_data("palette", got, paletteBytes).Reason());
-    }
+    size_t paletteBytes = sizeof(rgba32_color) * paletteCount;
+    Result<const uint8*> palette = reinterpret_cast<const uint8*>(paletteBuffer);
+    if (paletteCount > 0)
+        palette = take_data(source, inPlace, reinterpret_cast<uint8*>(paletteBuffer), paletteBytes,
+            "palette");
+    if (!palette.IsOk())
+        return Failure(B_BAD_VALUE, "%s", palette.Reason());
 
     CODEC_TRY(Codec::write_bits_header(entry.Value().ImageWidth(), entry.Value().ImageHeight(),
         target, kShortWrite));
     // The palette's reserved bytes play no part: the mask decides every pixel's alpha.
     uint32 paletteWords[256];
-    BMP::opaque_palette(palette, paletteCount, paletteWords);
+    BMP::opaque_palette(reinterpret_cast<const rgba32_color*>(palette.Value()), paletteCount,
+        paletteWords);
     return convert_data_to_bits(entry.Value(), bitmapHeader.Value(),
-        paletteCount > 0 ? paletteWords : NULL, source, target);
+        paletteCount > 0 ? paletteWords : NULL, source, inPlace, target);
 }
 
 } // namespace ICO

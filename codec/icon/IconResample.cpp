@@ -9,13 +9,13 @@
 
 #include <pixman.h>
 
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <memory>
 #include <string>
 
+#include "LateLibrary.h"
 #include "WideLoops.h"
 
 namespace ICO {
@@ -40,34 +40,20 @@ struct Pixman {
     std::string problem; // why pixman could not be loaded; empty when it was
 };
 
-template<typename Function>
-bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != NULL;
-}
-
 Pixman load_pixman()
 {
     Pixman pixman = {};
-    // pixman never frees the implementations it sets up when loaded: it stays loaded.
-    void* library = dlopen(kPixmanLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (library == NULL) {
-        const char* error = dlerror();
-        pixman.problem = error != NULL ? error : kPixmanLibrary;
-        return pixman;
-    }
-    bool complete = resolve(library, "pixman_image_create_bits", pixman.imageCreateBits) &&
-        resolve(library, "pixman_image_unref", pixman.imageUnref) &&
-        resolve(library, "pixman_filter_create_separable_convolution",
-            pixman.filterCreateSeparableConvolution) &&
-        resolve(library, "pixman_transform_init_scale", pixman.transformInitScale) &&
-        resolve(library, "pixman_image_set_transform", pixman.imageSetTransform) &&
-        resolve(library, "pixman_image_set_filter", pixman.imageSetFilter) &&
-        resolve(library, "pixman_image_set_repeat", pixman.imageSetRepeat) &&
-        resolve(library, "pixman_image_composite32", pixman.imageComposite32);
-    if (!complete)
-        pixman.problem = std::string(kPixmanLibrary) + " lacks a function downscaling uses";
+    Codec::LateLibrary library(kPixmanLibrary);
+    library.Resolve("pixman_image_create_bits", pixman.imageCreateBits);
+    library.Resolve("pixman_image_unref", pixman.imageUnref);
+    library.Resolve("pixman_filter_create_separable_convolution",
+        pixman.filterCreateSeparableConvolution);
+    library.Resolve("pixman_transform_init_scale", pixman.transformInitScale);
+    library.Resolve("pixman_image_set_transform", pixman.imageSetTransform);
+    library.Resolve("pixman_image_set_filter", pixman.imageSetFilter);
+    library.Resolve("pixman_image_set_repeat", pixman.imageSetRepeat);
+    library.Resolve("pixman_image_composite32", pixman.imageComposite32);
+    pixman.problem = library.Problem();
     return pixman;
 }
 

@@ -40,16 +40,16 @@ void swap_red_and_blue(uint8* pixels, uint64 count)
 [[nodiscard]] Result<> decode(spng_ctx* context, const StreamBridge& bridge, Image& image)
 {
     // Neither call fails for limits within the format's own.
-    (void)spng_set_image_limits(context, kMaxSide, kMaxSide);
-    (void)spng_set_chunk_limits(context, kMaxChunkBytes, kMaxCachedChunkBytes);
+    (void)spng().set_image_limits(context, kMaxSide, kMaxSide);
+    (void)spng().set_chunk_limits(context, kMaxChunkBytes, kMaxCachedChunkBytes);
     struct spng_ihdr ihdr;
-    int error = spng_get_ihdr(context, &ihdr);
+    int error = spng().get_ihdr(context, &ihdr);
     if (error != SPNG_OK)
         return decoding_failure(error, bridge);
     CODEC_TRY(check_limits(ihdr));
     uint64 bytes = (uint64)ihdr.width * 4 * ihdr.height;
     size_t length = 0;
-    error = spng_decoded_image_size(context, SPNG_FMT_RGBA8, &length);
+    error = spng().decoded_image_size(context, SPNG_FMT_RGBA8, &length);
     if (error != SPNG_OK)
         return decoding_failure(error, bridge);
     if (length != bytes)
@@ -58,10 +58,10 @@ void swap_red_and_blue(uint8* pixels, uint64 count)
     HeapBuffer pixels = allocate_buffer(bytes);
     if (!pixels)
         return Failure(B_NO_MEMORY);
-    error = spng_decode_image(context, pixels.get(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    error = spng().decode_image(context, pixels.get(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     // A PNG that ends before its IEND chunk is cut short, even when its pixels are whole.
     if (error == SPNG_OK)
-        error = spng_decode_chunks(context);
+        error = spng().decode_chunks(context);
     if (error != SPNG_OK)
         return decoding_failure(error, bridge);
     if (bridge.reachedEnd)
@@ -102,11 +102,10 @@ bool has_signature(const uint8* bytes, size_t size)
     if (!has_signature(signature, (size_t)got))
         return Failure(B_NO_TRANSLATOR);
 
-    Context context(spng_ctx_new(0));
-    if (!context)
-        return Failure(B_NO_MEMORY);
+    Context context;
+    CODEC_TRY(new_context(0, context));
     StreamBridge bridge(&source);
-    int error = spng_set_png_stream(context.get(), read_from_stream, &bridge);
+    int error = spng().set_png_stream(context.get(), read_from_stream, &bridge);
     if (error != SPNG_OK)
         return decoding_failure(error, bridge);
     return decode(context.get(), bridge, image);

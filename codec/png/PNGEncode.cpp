@@ -386,7 +386,7 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
     ColorTable& table)
 {
     struct spng_ihdr ihdr = {width, height, format.bitDepth, format.colorType, 0, 0, 0};
-    int error = spng_set_ihdr(context, &ihdr);
+    int error = spng().set_ihdr(context, &ihdr);
     if (error != SPNG_OK || format.colorType != kColorPalette)
         return error;
     uint8 rgb[3 * ColorTable::kCapacity];
@@ -401,11 +401,11 @@ int set_header(spng_ctx* context, const Format& format, uint32 width, uint32 hei
         plte.entries[i].green = rgb[3 * i + 1];
         plte.entries[i].blue = rgb[3 * i + 2];
     }
-    error = spng_set_plte(context, &plte);
+    error = spng().set_plte(context, &plte);
     if (error != SPNG_OK || transparent == 0)
         return error;
     trns.n_type3_entries = transparent;
-    return spng_set_trns(context, &trns);
+    return spng().set_trns(context, &trns);
 }
 
 // Filters pay only on whole-byte samples of continuous tone, never on indices.
@@ -488,18 +488,19 @@ Format direct_format(const ColorCensus& census)
     uint64 packedBytes = packed_row_bytes(format, width);
     HeapBuffer packed = allocate_buffer(packedBytes);
     HeapBuffer samples = allocate_buffer(width);
-    Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!packed || !samples || !context)
+    if (!packed || !samples)
         return Failure(B_NO_MEMORY);
+    Context context;
+    CODEC_TRY(new_context(SPNG_CTX_ENCODER, context));
     StreamBridge bridge(&target);
-    int error = spng_set_png_stream(context.get(), write_to_stream, &bridge);
+    int error = spng().set_png_stream(context.get(), write_to_stream, &bridge);
     if (error == SPNG_OK)
         error = set_header(context.get(), format, width, height, table);
     if (error == SPNG_OK)
-        error = spng_set_option(context.get(), SPNG_FILTER_CHOICE,
+        error = spng().set_option(context.get(), SPNG_FILTER_CHOICE,
             takes_filters(format) ? SPNG_FILTER_CHOICE_ALL : SPNG_DISABLE_FILTERING);
     if (error == SPNG_OK)
-        error = spng_encode_image(context.get(), NULL, 0, SPNG_FMT_PNG,
+        error = spng().encode_image(context.get(), NULL, 0, SPNG_FMT_PNG,
             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     if (error != SPNG_OK)
         return encoding_failure(error, bridge);
@@ -508,7 +509,7 @@ Format direct_format(const ColorCensus& census)
     for (uint32 y = 0; y < height; y++) {
         CODEC_TRY(rows.Read(y, colors));
         CODEC_TRY(packer.Pack(colors, width, packed.get()));
-        error = spng_encode_row(context.get(), packed.get(), (size_t)packedBytes);
+        error = spng().encode_row(context.get(), packed.get(), (size_t)packedBytes);
         // The last row ends the image; libspng then writes the IEND chunk.
         if (error == SPNG_EOI && y == height - 1)
             error = SPNG_OK;

@@ -4,9 +4,8 @@
 #ifndef PNG_PRIVATE_H
 #define PNG_PRIVATE_H
 
-#include <spng.h>
-
 #include "PNG.h"
+#include "PNGLibraries.h"
 
 namespace PNG {
 
@@ -25,11 +24,15 @@ using Codec::Result;
 }
 
 struct ContextFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+    void operator()(spng_ctx* context) const { spng().ctx_free(context); }
 };
 
 // A libspng context, freed (with everything it allocated) when the owning scope ends.
 typedef std::unique_ptr<spng_ctx, ContextFree> Context;
+
+// A new libspng context (encoding with SPNG_CTX_ENCODER), or the failure: libspng cannot be
+// loaded, or memory ran out.
+[[nodiscard]] Result<> new_context(int flags, Context& context);
 
 // Follows the chunks of a PNG as its bytes pass, so that a failure can name the chunk it
 // arose in.

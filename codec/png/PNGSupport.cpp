@@ -149,8 +149,8 @@ Failure decoding_failure(int error, const StreamBridge& bridge)
     default:
         if (chunk[0] != '\0')
             return Failure(B_BAD_DATA, "PNG data is damaged: %s (in the %s chunk)",
-                spng_strerror(error), chunk);
-        return Failure(B_BAD_DATA, "PNG data is damaged: %s", spng_strerror(error));
+                spng().strerror(error), chunk);
+        return Failure(B_BAD_DATA, "PNG data is damaged: %s", spng().strerror(error));
     }
 }
 
@@ -164,7 +164,18 @@ Failure encoding_failure(int error, const StreamBridge& bridge)
             Codec::byte_count(bridge.shortWriteSize).text);
     if (error == SPNG_EMEM)
         return Failure(B_NO_MEMORY);
-    return Failure(B_ERROR, "the PNG encoder failed: %s", spng_strerror(error));
+    return Failure(B_ERROR, "the PNG encoder failed: %s", spng().strerror(error));
+}
+
+Result<> new_context(int flags, Context& context)
+{
+    const Spng& library = spng();
+    if (!library.problem.empty())
+        return Failure(B_UNSUPPORTED, "libspng cannot be loaded: %s", library.problem.c_str());
+    context.reset(library.ctx_new(flags));
+    if (!context)
+        return Failure(B_NO_MEMORY);
+    return Result<>();
 }
 
 } // namespace PNG

@@ -3,8 +3,6 @@
 // in memory, so that the PNG is written with one call.
 #include "PNGWriter.h"
 
-#include <libdeflate.h>
-
 #include <string.h>
 
 #include <initializer_list>
@@ -14,6 +12,7 @@
 #include "CodecStreams.h"
 #include "PNGFilters.h"
 #include "PNGHeader.h"
+#include "PNGLibraries.h"
 
 namespace PNG {
 
@@ -48,7 +47,7 @@ const double kNoiseShare = 0.5;
 struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const
     {
-        libdeflate_free_compressor(compressor);
+        deflate().free_compressor(compressor);
     }
 };
 typedef std::unique_ptr<libdeflate_compressor, CompressorFree> Compressor;
@@ -59,7 +58,7 @@ libdeflate_compressor* compressor_of(int level)
 {
     thread_local Compressor kept[13];
     if (!kept[level])
-        kept[level].reset(libdeflate_alloc_compressor(level));
+        kept[level].reset(deflate().alloc_compressor(level));
     return kept[level].get();
 }
 
@@ -81,7 +80,7 @@ void begin_chunk(uint8* out, const char* type, size_t size)
 // The CRC behind the data of the chunk that begins at chunk; the bytes the chunk takes.
 size_t end_chunk(uint8* chunk, size_t size)
 {
-    store_u32be(chunk + 8 + size, (uint32)libdeflate_crc32(0, chunk + 4, size + 4));
+    store_u32be(chunk + 8 + size, (uint32)deflate().crc32(0, chunk + 4, size + 4));
     return size + 12;
 }
 
@@ -132,11 +131,11 @@ struct Compressed {
     libdeflate_compressor* compressor = compressor_of(level);
     if (compressor == NULL)
         return false;
-    size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+    size_t bound = deflate().zlib_compress_bound(compressor, size);
     out.bytes = allocate_buffer(bound);
     if (!out.bytes)
         return false;
-    out.size = libdeflate_zlib_compress(compressor, data, size, out.bytes.get(), bound);
+    out.size = deflate().zlib_compress(compressor, data, size, out.bytes.get(), bound);
     return out.size != 0;
 }
 
@@ -209,6 +208,8 @@ struct Compressed {
 Result<> build_whole_png(const ChunkHead& head, uint8* lines, size_t rowBytes, size_t bpp,
     bool filter, WholePng& png)
 {
+    if (!deflate().problem.empty())
+        return Failure(B_UNSUPPORTED, "libdeflate cannot be loaded: %s", deflate().problem.c_str());
     for (uint32 y = 0; y < head.height; y++)
         lines[(size_t)y * (rowBytes + 1)] = kFilterNone;
     Compressed data;

@@ -5,6 +5,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "CodecStreams.h"
 #include "ColorSpaces.h"
@@ -52,15 +53,16 @@ int32 edge_length(float low, float high)
 
 Result<> write_bits_header(uint32 width, uint32 height, BPositionIO& target, status_t shortStatus)
 {
-    TranslatorBitmap bits;
-    bits.magic = B_TRANSLATOR_BITMAP;
-    bits.bounds.Set(0.0f, 0.0f, (float)width - 1.0f, (float)height - 1.0f);
-    bits.rowBytes = width * 4u;
-    bits.colorSpace = B_RGBA32;
-    bits.dataSize = bits.rowBytes * height;
-    if (swap_data(B_UINT32_TYPE, &bits, sizeof(bits), B_SWAP_HOST_TO_BENDIAN) != B_OK)
-        return Failure(B_ERROR, "the bitmap stream's header cannot be put in its byte order");
-    return write_all(target, &bits, sizeof(bits), shortStatus, "the bitmap stream's header");
+    // Word by word into big-endian: every image pays for its header, and swap_data's loop
+    // over a type's units cost as much as a 16 x 16 image's pixels.
+    float right = (float)width - 1.0f, bottom = (float)height - 1.0f;
+    uint32 words[8] = {B_TRANSLATOR_BITMAP, 0, 0, 0, 0, width * 4u, B_RGBA32, width * 4u * height};
+    memcpy(&words[3], &right, sizeof(right));
+    memcpy(&words[4], &bottom, sizeof(bottom));
+    static_assert(sizeof(words) == sizeof(TranslatorBitmap), "the stream header's eight words");
+    for (uint32& word : words)
+        word = B_HOST_TO_BENDIAN_INT32(word);
+    return write_all(target, words, sizeof(words), shortStatus, "the bitmap stream's header");
 }
 
 Failure row_write_failure(ssize_t written, size_t bytes, uint32 y, status_t shortStatus)

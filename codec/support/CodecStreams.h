@@ -1,7 +1,7 @@
 // The stream calls every codec makes the same way: a record read in one call, a read at a
 // position that reads on after a read that moves part (a stream may move fewer bytes than
-// asked and then more, so one ReadAt does not settle what is there), and a write that must
-// take every byte.
+// asked and then more, so one ReadAt does not settle what is there), a write that must take
+// every byte, and the platform's memory streams read and appended to in place.
 #ifndef CODEC_STREAMS_H
 #define CODEC_STREAMS_H
 
@@ -63,6 +63,35 @@ namespace Codec {
         return Result<>();
     return write_failure(written, size, shortStatus, what);
 }
+
+// Reads of a stream that is one of the platform's memory streams itself (a BMemoryIO or a
+// BMallocIO, not a class made from one, whose Read could do anything), taken where the bytes
+// lie: the same bytes, counts and positions as its Read, without the copy. Any other stream
+// is not in place, and is read as usual.
+class InPlaceReader {
+public:
+    explicit InPlaceReader(BPositionIO& stream);
+    // A reader of stream that is not in place where the stream's bytes share memory with
+    // target's, which writes to target could change or move.
+    InPlaceReader(BPositionIO& stream, const BPositionIO& target);
+    [[nodiscard]] bool IsInPlace() const { return inPlace; }
+    // The bytes a Read of size would give from the position (got of them, fewer where the
+    // stream ends), the position moved past them as that Read would move it.
+    [[nodiscard]] const uint8* Take(size_t size, size_t& got);
+
+private:
+    BPositionIO& stream;
+    bool inPlace;
+    const uint8* data;
+    size_t length;
+};
+
+// Whether target is the platform's BMallocIO itself, standing at its end, where room
+// appended would be aligned to alignment (a power of two up to 16).
+[[nodiscard]] bool appends_in_place(const BPositionIO& target, size_t alignment);
+// Room for size bytes appended to such a target, which the caller must fill; null when the
+// buffer cannot grow (or for any other target), which is then unchanged.
+[[nodiscard]] uint8* append_in_place(BPositionIO& target, size_t size);
 
 } // namespace Codec
 

@@ -1,6 +1,10 @@
 // Reading a stream in full at a position, on a stream that moves a few bytes a call, fails
-// at a chosen call, or ends.
+// at a chosen call, or ends; and the platform's memory streams read and appended to in
+// place, which must give what their Read and Write give.
 #include <gtest/gtest.h>
+
+#include <limits.h>
+#include <string.h>
 
 #include <vector>
 
@@ -59,6 +63,154 @@ TEST(ReadAtFully, NothingAskedReadsNothing)
     test::FaultStream stream(counting(10));
     EXPECT_EQ(0, Codec::read_at_fully(stream, 0, NULL, 0));
     EXPECT_EQ(0, stream.Calls());
+}
+
+// A class made from a memory stream, which the in-place calls must take as any other stream.
+class DerivedMemory : public BMemoryIO {
+public:
+    DerivedMemory(const void* data, size_t length) : BMemoryIO(data, length) {}
+};
+
+class DerivedMalloc : public BMallocIO {};
+
+enum StreamKind { kMemory, kMalloc, kDerivedMemory, kDerivedMalloc, kFault };
+
+// A stream of that kind holding contents, standing at position 0.
+struct MadeStream {
+    explicit MadeStream(StreamKind kind, const Bytes& contents)
+        : memory(contents.data(), contents.size()), derivedMemory(contents.data(), contents.size()),
+          fault(contents)
+    {
+        for (BMallocIO* heap : {&malloced, static_cast<BMallocIO*>(&derivedMalloc)}) {
+            if (!contents.empty())
+                (void)heap->WriteAt(0, contents.data(), contents.size());
+        }
+        BPositionIO* streams[] = {&memory, &malloced, &derivedMemory, &derivedMalloc, &fault};
+        stream = streams[kind];
+    }
+    BMemoryIO memory;
+    BMallocIO malloced;
+    DerivedMemory derivedMemory;
+    DerivedMalloc derivedMalloc;
+    test::FaultStream fault;
+    BPositionIO* stream;
+};
+
+TEST(InPlaceReader, TakesWhatReadGivesAndMovesAsReadMoves)
+{
+    Bytes contents = counting(40);
+    const struct {
+        const char* name;
+        StreamKind kind;
+        bool inPlace;
+        off_t position; // where the stream stands before the reads
+        size_t sizes[3];
+    } cases[] = {
+        {"memory from the start", kMemory, true, 0, {6, 16, 10}},
+        {"memory from the middle", kMemory, true, 25, {4, 20, 3}},
+        {"memory at its end", kMemory, true, 40, {1, 0, 5}},
+        {"memory past its end", kMemory, true, 55, {8, 8, 0}},
+        {"heap from the middle", kMalloc, true, 10, {30, 1, 1}},
+        {"heap past its end", kMalloc, true, 41, {2, 2, 2}},
+        {"made from memory", kDerivedMemory, false, 0, {6, 6, 6}},
+        {"made from a heap", kDerivedMalloc, false, 0, {6, 6, 6}},
+        {"a filter", kFault, false, 0, {6, 6, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MadeStream taken(c.kind, contents), read(c.kind, contents);
+        ASSERT_EQ(c.position, taken.stream->Seek(c.position, SEEK_SET));
+        ASSERT_EQ(c.position, read.stream->Seek(c.position, SEEK_SET));
+        Codec::InPlaceReader reader(*taken.stream);
+        ASSERT_EQ(c.inPlace, reader.IsInPlace());
+        if (!c.inPlace)
+            continue;
+        for (size_t size : c.sizes) {
+            Bytes expected(size);
+            ssize_t got = read.stream->Read(expected.data(), size);
+            ASSERT_GE(got, 0);
+            size_t takenCount = 99;
+            const uint8* bytes = reader.Take(size, takenCount);
+            ASSERT_EQ((size_t)got, takenCount) << "taking " << size;
+            EXPECT_EQ(0, takenCount == 0 ? 0 : memcmp(expected.data(), bytes, takenCount));
+            EXPECT_EQ(read.stream->Position(), taken.stream->Position()) << "taking " << size;
+        }
+    }
+}
+
+// Writes to a target over the same bytes could change them, or move them as it grows.
+TEST(InPlaceReader, NotInPlaceWhereTheSourceSharesBytesWithTheTarget)
+{
+    Bytes contents = counting(40);
+    BMallocIO heap;
+    ASSERT_EQ((ssize_t)contents.size(), heap.Write(contents.data(), contents.size()));
+    const uint8* bytes = static_cast<const uint8*>(heap.Buffer());
+    Bytes other = counting(40);
+    BMemoryIO whole(bytes, 40), tail(bytes + 30, 10), apart(other.data(), other.size());
+    BMemoryIO empty(bytes, 0);
+    test::FaultStream filter(contents);
+    const struct {
+        const char* name;
+        BPositionIO* source;
+        BPositionIO* target;
+        bool inPlace;
+    } cases[] = {
+        {"the target itself", &heap, &heap, false},
+        {"a view of all the target's bytes", &whole, &heap, false},
+        {"a view of its last bytes", &tail, &heap, false},
+        {"the target reading a view of its bytes", &heap, &whole, false},
+        {"bytes of their own", &apart, &heap, true},
+        {"an empty view where the target begins", &empty, &heap, true},
+        {"a target that is no memory stream", &whole, &filter, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Codec::InPlaceReader reader(*c.source, *c.target);
+        EXPECT_EQ(c.inPlace, reader.IsInPlace());
+    }
+}
+
+TEST(AppendInPlace, OnlyAHeapStreamItselfAtItsEndWithTheAlignmentAsked)
+{
+    const struct {
+        const char* name;
+        StreamKind kind;
+        size_t held;    // bytes in the target
+        off_t position; // where it stands
+        size_t alignment;
+        bool inPlace;
+    } cases[] = {
+        {"an empty heap stream", kMalloc, 0, 0, 4, true},
+        {"a heap stream at its end", kMalloc, 32, 32, 4, true},
+        {"a heap stream at an unaligned end", kMalloc, 3, 3, 4, false},
+        {"unaligned, but bytes are all it asks", kMalloc, 3, 3, 1, true},
+        {"a heap stream not at its end", kMalloc, 32, 0, 4, false},
+        {"a heap stream past its end", kMalloc, 32, 36, 4, false},
+        {"memory", kMemory, 32, 32, 4, false},
+        {"made from a heap", kDerivedMalloc, 32, 32, 4, false},
+        {"a filter over a heap", kFault, 32, 32, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes held = counting(c.held);
+        MadeStream made(c.kind, held);
+        ASSERT_EQ(c.position, made.stream->Seek(c.position, SEEK_SET));
+        ASSERT_EQ(c.inPlace, Codec::appends_in_place(*made.stream, c.alignment));
+        if (!c.inPlace)
+            continue;
+        uint8* room = Codec::append_in_place(*made.stream, 5);
+        ASSERT_TRUE(room != NULL);
+        memcpy(room, "abcde", 5);
+        EXPECT_EQ((off_t)c.held + 5, made.stream->Position());
+        Bytes all(c.held + 5);
+        ASSERT_EQ((ssize_t)all.size(), made.stream->ReadAt(0, all.data(), all.size()));
+        Bytes expected = held;
+        expected.insert(expected.end(), {'a', 'b', 'c', 'd', 'e'});
+        EXPECT_EQ(expected, all);
+    }
+    BMallocIO heap;
+    EXPECT_EQ(NULL, Codec::append_in_place(heap, (size_t)SSIZE_MAX + 1)) << "no room to be had";
+    EXPECT_EQ(0u, heap.BufferLength());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// What the codec takes from the heap: identification nothing, decoding the XOR data, the
-// mask and one output row, encoding the pixel data alone.
+// What the codec takes from the heap: identification nothing; decoding the XOR data and the
+// mask of a source it cannot read in place and one output row for a target it cannot
+// decode into in place; encoding the pixel data alone.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <string>
 #include <vector>
 
 #include <ICO.h>
@@ -42,21 +44,48 @@ TEST(IcoAllocation, IdentifyTakesNothing)
     EXPECT_EQ(B_OK, status);
 }
 
-TEST(IcoAllocation, DecodeTakesTheXorDataTheMaskAndOneRow)
+// A class made from a memory stream is read as any stream is, into buffers of its own.
+class ReadOnlyStream : public BMemoryIO {
+public:
+    ReadOnlyStream(const void* data, size_t length) : BMemoryIO(data, length) {}
+};
+
+enum DecodeStreams {
+    kReadIntoBuffers, // a stream that is only read, into a memory target
+    kMemoryToMemory,  // the memory source's bytes read in place, into a memory target
+    kMemoryToHeap,    // read in place, the rows decoded into a heap target's room
+};
+
+TEST(IcoAllocation, DecodeTakesTheDataItCannotReadInPlaceAndARowItCannotDecodeInPlace)
 {
     struct Case {
         IconBitmap image;
+        DecodeStreams streams;
         std::vector<size_t> sizes;
     } const cases[] = {
-        {image_of(16, 16, 4), {8 * 16, 4 * 16, 64}},
-        {image_of(255, 255, 32), {255 * 255 * 4, 255 * 4}},
-        {image_of(48, 32, 24), {144 * 32, 8 * 32, 192}},
+        {image_of(16, 16, 4), kReadIntoBuffers, {8 * 16, 4 * 16, 64}},
+        {image_of(255, 255, 32), kReadIntoBuffers, {255 * 255 * 4, 255 * 4}},
+        {image_of(48, 32, 24), kReadIntoBuffers, {144 * 32, 8 * 32, 192}},
+        {image_of(16, 16, 4), kMemoryToMemory, {64}},
+        {image_of(255, 255, 32), kMemoryToMemory, {255 * 4}},
+        {image_of(16, 16, 4), kMemoryToHeap, {}},
+        {image_of(255, 255, 32), kMemoryToHeap, {}},
     };
     for (const Case& c : cases) {
         Bytes icon = icon_file(c.image);
-        std::vector<uint8> output(32 + 4 * (size_t)c.image.width * c.image.height);
-        BMemoryIO source(icon.data(), icon.size());
-        BMemoryIO target(output.data(), output.size());
+        size_t outputSize = 32 + 4 * (size_t)c.image.width * c.image.height;
+        std::vector<uint8> output(outputSize);
+        ReadOnlyStream readOnly(icon.data(), icon.size());
+        BMemoryIO memory(icon.data(), icon.size());
+        BMemoryIO memoryTarget(output.data(), output.size());
+        // The heap target grows before the watch, so that only the codec's requests count.
+        BMallocIO heapTarget;
+        ASSERT_EQ(B_OK, heapTarget.SetSize((off_t)outputSize));
+        ASSERT_EQ(B_OK, heapTarget.SetSize(0));
+        BPositionIO& source =
+            c.streams == kReadIntoBuffers ? static_cast<BPositionIO&>(readOnly) : memory;
+        BPositionIO& target =
+            c.streams == kMemoryToHeap ? static_cast<BPositionIO&>(heapTarget) : memoryTarget;
         status_t status;
         std::vector<size_t> sizes;
         int freed;
@@ -66,8 +95,10 @@ TEST(IcoAllocation, DecodeTakesTheXorDataTheMaskAndOneRow)
             sizes = watch.Sizes();
             freed = watch.Frees();
         }
+        SCOPED_TRACE(
+            "depth " + std::to_string(c.image.depth) + ", streams " + std::to_string(c.streams));
         EXPECT_EQ(B_OK, status);
-        EXPECT_EQ(c.sizes, sizes) << "depth " << c.image.depth;
+        EXPECT_EQ(c.sizes, sizes);
         EXPECT_EQ((int)c.sizes.size(), freed);
     }
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
+
+#include <string>
 
 #include <ICO.h>
 
@@ -330,6 +333,175 @@ TEST(IcoDecode, UnacceptableHeadersAreRefusedBeforeAnythingIsWritten)
         DecodedBits bits = decode_icon(bad);
         EXPECT_EQ(B_BAD_VALUE, bits.status) << c.name;
         EXPECT_TRUE(bits.raw.empty()) << c.name;
+    }
+}
+
+// What a decode leaves: its status and words, the target's bytes and where the source
+// stands.
+struct Outcome {
+    status_t status = B_ERROR;
+    std::string reason;
+    Bytes target;
+    off_t sourcePosition = -1;
+};
+
+// Where a mismatch lies, or "" when there is none.
+std::string difference(const Outcome& inPlace, const Outcome& usual)
+{
+    if (inPlace.status != usual.status)
+        return "status " + std::to_string(inPlace.status) + " against " +
+            std::to_string(usual.status);
+    if (inPlace.reason != usual.reason)
+        return "words \"" + inPlace.reason + "\" against \"" + usual.reason + "\"";
+    if (inPlace.sourcePosition != usual.sourcePosition)
+        return "the source at " + std::to_string(inPlace.sourcePosition) + " against " +
+            std::to_string(usual.sourcePosition);
+    if (inPlace.target.size() != usual.target.size())
+        return "target of " + std::to_string(inPlace.target.size()) + " bytes against " +
+            std::to_string(usual.target.size());
+    for (size_t i = 0; i < usual.target.size(); i++) {
+        if (inPlace.target[i] != usual.target[i])
+            return "target byte " + std::to_string(i) + " differs";
+    }
+    return "";
+}
+
+// How the two decodes of a row are set up: the source's bytes behind a prefix and read from
+// there, and a target that already holds bytes and stands at a position.
+struct StreamSetup {
+    const char* name;
+    bool heapSource; // a BMallocIO rather than a BMemoryIO
+    size_t prefix;   // bytes before the icon, where the source starts reading
+    size_t held;     // bytes in the target beforehand
+    off_t position;  // where the target stands
+    bool sameStream; // one heap stream is source and target
+};
+
+// The icon behind prefix bytes, its first entry's data offset moved with it.
+Bytes behind_prefix(const Bytes& icon, size_t prefix)
+{
+    Bytes out(prefix, 0x5C);
+    out.insert(out.end(), icon.begin(), icon.end());
+    if (icon.size() >= 22) {
+        uint32 offset = (uint32)icon[18] | (uint32)icon[19] << 8 | (uint32)icon[20] << 16 |
+            (uint32)icon[21] << 24;
+        offset += (uint32)prefix;
+        for (int i = 0; i < 4; i++)
+            out[prefix + 18 + i] = (uint8)(offset >> 8 * i);
+    }
+    return out;
+}
+
+Outcome decode_with(BPositionIO& source, BPositionIO& target, const StreamSetup& setup,
+    Bytes (*contents)(BPositionIO&))
+{
+    (void)source.Seek((off_t)setup.prefix, SEEK_SET);
+    Codec::Result<> result = ICO::decode_icon(source, target);
+    Outcome outcome;
+    outcome.status = result.Status();
+    outcome.reason = result.Reason();
+    outcome.sourcePosition = source.Position();
+    outcome.target = contents(target);
+    return outcome;
+}
+
+Bytes heap_contents(BPositionIO& stream)
+{
+    BMallocIO& heap = static_cast<BMallocIO&>(stream);
+    const uint8* bytes = static_cast<const uint8*>(heap.Buffer());
+    return Bytes(bytes, bytes + heap.BufferLength());
+}
+
+Bytes filter_contents(BPositionIO& stream)
+{
+    return static_cast<FaultStream&>(stream).Contents();
+}
+
+// The memory streams' own bytes read in place and rows decoded into a heap target's room
+// give what a stream that only reads and writes gets, for whole, cut and damaged icons.
+Outcome decode_in_place(const Bytes& input, const StreamSetup& setup, const Bytes& held)
+{
+    if (setup.sameStream) {
+        BMallocIO both;
+        (void)both.WriteAt(0, input.data(), input.size());
+        return decode_with(both, both, setup, heap_contents);
+    }
+    BMemoryIO memory(input.data(), input.size());
+    BMallocIO heap;
+    if (!input.empty())
+        (void)heap.WriteAt(0, input.data(), input.size());
+    BMallocIO target;
+    if (!held.empty())
+        (void)target.WriteAt(0, held.data(), held.size());
+    (void)target.Seek(setup.position, SEEK_SET);
+    return decode_with(setup.heapSource ? static_cast<BPositionIO&>(heap) : memory, target, setup,
+        heap_contents);
+}
+
+Outcome decode_as_usual(const Bytes& input, const StreamSetup& setup, const Bytes& held)
+{
+    if (setup.sameStream) {
+        FaultStream both(input);
+        return decode_with(both, both, setup, filter_contents);
+    }
+    FaultStream source(input);
+    FaultStream target(held);
+    (void)target.Seek(setup.position, SEEK_SET);
+    return decode_with(source, target, setup, filter_contents);
+}
+
+TEST(IcoDecode, InPlaceGivesWhatReadsAndWritesGive)
+{
+    const StreamSetup setups[] = {
+        {"memory source, empty heap target", false, 0, 0, 0, false},
+        {"heap source", true, 0, 0, 0, false},
+        {"memory source read from the middle", false, 7, 0, 0, false},
+        {"heap source read from the middle", true, 13, 0, 0, false},
+        {"a target holding 8 bytes, at its end", false, 0, 8, 8, false},
+        {"a target holding 3 bytes, at its end", false, 0, 3, 3, false},
+        {"a target not at its end", false, 0, 40, 4, false},
+        {"a target past its end", false, 0, 8, 12, false},
+        {"one heap stream as source and target", false, 0, 0, 0, true},
+    };
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    const uint16 depths[] = {1, 4, 8, 16, 24, 32};
+    for (uint16 depth : depths) {
+        for (uint16 side : {5, 16, 256}) {
+            IconBitmap image = patterned_image(side, side == 5 ? 3 : side, depth);
+            inputs.push_back({"depth " + std::to_string(depth) + " side " + std::to_string(side),
+                icon_file(image)});
+        }
+    }
+    // Every cut of two small icons, one with a mask and one without.
+    for (uint16 depth : {4, 32}) {
+        IconBitmap image = patterned_image(9, 4, depth);
+        image.storeMask = depth != 32;
+        Bytes icon = icon_file(image);
+        for (size_t length = 0; length < icon.size(); length++)
+            inputs.push_back(
+                {"depth " + std::to_string(depth) + " cut at " + std::to_string(length),
+                    Bytes(icon.begin(), icon.begin() + length)});
+    }
+    Bytes whole = icon_file(patterned_image(16, 16, 8));
+    Bytes pastTheEnd = whole;
+    pastTheEnd[18] = 0xF0; // the data offset beyond the file
+    Bytes notABitmap = whole;
+    notABitmap[22] = 108; // a bitmap header of another size
+    inputs.push_back({"data offset past the end", pastTheEnd});
+    inputs.push_back({"a 108-byte bitmap header", notABitmap});
+    inputs.push_back({"a PNG entry", png_entry_icon()});
+    inputs.push_back({"a width byte of 0 with too little data", zero_width_icon()});
+
+    for (const StreamSetup& setup : setups) {
+        Bytes held(setup.held);
+        for (size_t i = 0; i < held.size(); i++)
+            held[i] = (uint8)(0xA0 + i);
+        for (const auto& input : inputs) {
+            Bytes bytes = behind_prefix(input.second, setup.prefix);
+            Outcome inPlace = decode_in_place(bytes, setup, held);
+            Outcome usual = decode_as_usual(bytes, setup, held);
+            ASSERT_EQ("", difference(inPlace, usual)) << setup.name << ", " << input.first;
+        }
     }
 }
 

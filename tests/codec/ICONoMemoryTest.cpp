@@ -1,7 +1,8 @@
 // Decoding and encoding when the heap refuses: each heap request the codec makes is refused
 // in turn, and each refusal must end the conversion with B_NO_MEMORY, give back every block
 // taken before it, and leave in the target no more than the first bytes of what the
-// conversion writes when nothing is refused.
+// conversion writes when nothing is refused. A heap target refused the room for the rows is
+// the exception: the decoder then writes them a row at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +151,54 @@ TEST(IcoNoMemory, EveryRefusedRequestOfTheEncoderGivesNoMemory)
         int refusals = refuse_each_request(c.what, c.bitmap.data, &header);
         EXPECT_GE(refusals, 1) << c.what << ": the encoder takes its buffers from the heap";
     }
+}
+
+// A heap target that cannot have the room for the rows gets them a row at a time, and
+// B_NO_MEMORY only once that fails too; what it holds is always the first bytes of the image.
+TEST(IcoNoMemory, AHeapTargetThatCannotGrowTakesTheRowWritesOrGivesNoMemory)
+{
+    Bytes icon = icon_file(image_of(255, 255, 32));
+    Bytes clean;
+    {
+        BMemoryIO source(icon.data(), icon.size());
+        BMallocIO whole;
+        ASSERT_EQ(B_OK, ICO::convert_ico_to_bits(source, whole));
+        const uint8* bytes = static_cast<const uint8*>(whole.Buffer());
+        clean.assign(bytes, bytes + whole.BufferLength());
+    }
+    int decodedAfterARefusal = 0;
+    for (int failAt = 0; failAt < 64; failAt++) {
+        SCOPED_TRACE("request " + std::to_string(failAt) + " refused");
+        {
+            // A stream larger than a thread keeps leaves its thread no buffer to start from.
+            BMallocIO drain;
+            ASSERT_EQ(B_OK, drain.SetSize((off_t)8 << 20));
+        }
+        BMemoryIO source(icon.data(), icon.size());
+        BMallocIO target;
+        status_t status;
+        bool refused;
+        {
+            FailingAllocator heap(failAt);
+            status = ICO::convert_ico_to_bits(source, target);
+            refused = heap.Refused();
+        }
+        const uint8* bytes = static_cast<const uint8*>(target.Buffer());
+        Bytes output(bytes, bytes + target.BufferLength());
+        if (status == B_OK) {
+            EXPECT_EQ(clean, output);
+        } else {
+            EXPECT_EQ(B_NO_MEMORY, status);
+            EXPECT_TRUE(is_prefix(output, clean)) << output.size() << " bytes out";
+        }
+        if (!refused) {
+            EXPECT_EQ(B_OK, status);
+            EXPECT_GE(decodedAfterARefusal, 1) << "no refusal of the room left the row writes";
+            return;
+        }
+        decodedAfterARefusal += status == B_OK;
+    }
+    ADD_FAILURE() << "the decode never got by with the requests granted";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // 256-pixel rows of entries whose width byte is 0), with fixed pseudo-random contents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string.h>
 
 #include <algorithm>
@@ -158,7 +160,8 @@ TEST(RowRoutines, TheAndMaskSetsExactlyThePixelsOfItsSetBits)
     }
 }
 
-// An image stored bottom row first with its mask, decoded by RowDecoder and by hand.
+// An image stored bottom row first with its mask, decoded by RowDecoder (a row at a time and
+// whole) and by hand.
 void expect_decodes_as_read(int32 width, int32 height, uint16 depth, bool withMask)
 {
     size_t xorRowBytes = ((size_t)depth * width + 31) / 32 * 4;
@@ -171,8 +174,15 @@ void expect_decodes_as_read(int32 width, int32 height, uint16 depth, bool withMa
     RowDecoder decoder(image);
     ASSERT_TRUE(decoder.IsValid());
     Words out(width);
+    // The whole image at once, with a word past its end that it must leave alone.
+    Words whole((size_t)width * height + 1, 0x5A5A5A5A);
+    decoder.DecodeImage(whole.data());
+    EXPECT_EQ(0x5A5A5A5Au, whole.back()) << "the image reaches past its end";
     for (int32 y = 0; y < height; y++) {
         decoder.DecodeRow(y, out.data());
+        ASSERT_TRUE(std::equal(out.begin(), out.end(), whole.begin() + (size_t)y * width))
+            << width << " x " << height << " at depth " << depth << ": the whole image's row " << y
+            << " is not its row";
         size_t stored = (size_t)(height - 1 - y);
         Bytes row(xorData.begin() + stored * xorRowBytes,
             xorData.begin() + (stored + 1) * xorRowBytes);
@@ -200,6 +210,8 @@ TEST(RowRoutines, ARowDecoderGivesTheTopRowFirstWithTheMaskApplied)
         bool withMask;
     } const cases[] = {
         {16, 16, 1, true},
+        {255, 9, 1, true},
+        {5, 3, 1, false},
         {33, 7, 4, true},
         {127, 128, 4, true},
         {255, 255, 4, true},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -262,5 +263,45 @@ TEST_F(PngCommand, APngToPngOrAnIconToAnIconIsCopiedUnchanged)
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(read_file(File(out)), read_file(File(name)));
+    }
+}
+
+// libspng and libdeflate are opened by the conversion that needs one: a library that
+// cannot be loaded fails that conversion in words and leaves every other one alone.
+TEST_F(PngCommand, ALibraryThatCannotBeLoadedFailsOnlyTheConversionsThatNeedIt)
+{
+    std::vector<uint32> colors = picture(16, 12, false);
+    write_file(File("in.bits"), bits_stream(16, 16, 64, B_RGBA32, rgba32_data(colors)));
+    ASSERT_EQ(translate({File("in.bits"), File("in.png")}).exitStatus, 0);
+    ASSERT_EQ(translate({File("in.bits"), File("in.ico")}).exitStatus, 0);
+
+    struct Case {
+        const char* library;
+        const char* source; // what needs the library
+        const char* words;
+        const char* other; // what does not
+    };
+    const Case cases[] = {
+        {"libspng.so.0", "in.png", "libspng cannot be loaded: ", "in.ico"},
+        {"libdeflate.so.0", "in.ico", "libdeflate cannot be loaded: ", "in.png"},
+    };
+    TempDir libraries;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        // Not an ELF file: the loader finds it first on the path and refuses it.
+        write_file(libraries.File(c.library), Bytes{'n', 'o', ' ', 'E', 'L', 'F'});
+        std::vector<std::string> environment = {"-TRANSLATOR_PATH",
+            "LD_LIBRARY_PATH=" + libraries.Path()};
+        std::string out = std::string(c.source) == "in.png" ? "out.bits" : "out.png";
+        ProcessResult failed =
+            run_process({TRANSLATE_COMMAND, File(c.source), File(out)}, "", environment);
+        EXPECT_EQ(failed.exitStatus, 1) << failed.err;
+        EXPECT_TRUE(contains(failed.err, c.words)) << failed.err;
+        EXPECT_FALSE(file_exists(File(out)));
+        std::string otherOut = std::string(c.other) == "in.png" ? "other.bits" : "other.png";
+        ProcessResult other =
+            run_process({TRANSLATE_COMMAND, File(c.other), File(otherOut)}, "", environment);
+        EXPECT_EQ(other.exitStatus, 0) << other.err;
+        ASSERT_EQ(unlink(libraries.File(c.library).c_str()), 0);
     }
 }

@@ -1,11 +1,12 @@
 // The memory streams where speed shaped them: a BMallocIO starts from the buffer its thread
 // kept from the last one, and must show nothing of what that one held; large copies whose
 // destination lies just past the source modulo 4096 take another way, and must still move
-// every byte exactly.
+// every byte exactly; their bytes are read, and a heap stream appended to, in place.
 #include <DataIO.h>
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -153,6 +154,76 @@ TEST(AliasedCopies, MemoryStreamWritesMoveEveryByteAtEveryDistance)
                 << "BMemoryIO, distance " << distance << ", size " << size;
         }
     }
+}
+
+// Appending in place: where the room lies, what the stream holds and where it stands after,
+// and that a refusal changes nothing.
+TEST(MallocIOAppend, AppendsRoomAtTheEndOrRefusesAndChangesNothing)
+{
+    const struct {
+        const char* name;
+        size_t held;     // bytes written first
+        off_t position;  // where the stream stands when asked
+        size_t size;     // bytes of room asked for
+        status_t status; // the answer
+    } cases[] = {
+        {"nothing to an empty stream", 0, 0, 0, B_OK},
+        {"room in an empty stream", 0, 0, 100, B_OK},
+        {"room past the first allocation", 5, 5, 3 * 4096 + 1, B_OK},
+        {"room behind 4 KiB", 4096, 4096, 1, B_OK},
+        {"the position inside", 5, 2, 4, B_NOT_ALLOWED},
+        {"the position at the start", 5, 0, 4, B_NOT_ALLOWED},
+        {"the position past the end", 5, 7, 4, B_NOT_ALLOWED},
+        {"more than a stream can hold", 5, 5, (size_t)SSIZE_MAX - 2, B_NO_MEMORY},
+        {"a size that wraps", 5, 5, SIZE_MAX, B_NO_MEMORY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes held = pattern(c.held, 7);
+        BMallocIO stream;
+        if (!held.empty()) {
+            ASSERT_EQ((ssize_t)held.size(), stream.Write(held.data(), held.size()));
+        }
+        ASSERT_EQ(c.position, stream.Seek(c.position, SEEK_SET));
+        void* span = NULL;
+        ASSERT_EQ(c.status, stream.AppendUncleared(c.size, &span));
+        size_t length = c.status == B_OK ? c.held + c.size : c.held;
+        ASSERT_EQ(length, stream.BufferLength());
+        EXPECT_EQ(c.status == B_OK ? (off_t)length : c.position, stream.Position());
+        if (!held.empty()) {
+            EXPECT_EQ(0, memcmp(held.data(), stream.Buffer(), held.size())) << "what was held";
+        }
+        if (c.status != B_OK) {
+            EXPECT_EQ(NULL, span);
+            continue;
+        }
+        EXPECT_EQ(bytes_of(stream) + c.held, span);
+        EXPECT_EQ(c.held % 16, (uintptr_t)span % 16) << "aligned as the old length is";
+        // Filled in place, the room reads back as the stream's own bytes.
+        Bytes filled = pattern(c.size, 8);
+        if (c.size > 0)
+            memcpy(span, filled.data(), c.size);
+        Bytes back(c.size);
+        ASSERT_EQ((ssize_t)c.size, stream.ReadAt((off_t)c.held, back.data(), c.size));
+        EXPECT_EQ(filled, back);
+    }
+    BMallocIO stream;
+    EXPECT_EQ(B_BAD_VALUE, stream.AppendUncleared(4, NULL));
+    EXPECT_EQ(0u, stream.BufferLength());
+}
+
+TEST(MemoryIOBuffer, IsTheCallersBytesAsFarAsTheStreamReads)
+{
+    char storage[8] = "abcdefg";
+    BMemoryIO writable(storage, sizeof(storage));
+    EXPECT_EQ(static_cast<const void*>(storage), writable.Buffer());
+    EXPECT_EQ(sizeof(storage), writable.BufferLength());
+    ASSERT_EQ(B_OK, writable.SetSize(3));
+    EXPECT_EQ(3u, writable.BufferLength()) << "a read stops there too";
+    const char text[] = "xyz";
+    BMemoryIO readOnly(text, 2);
+    EXPECT_EQ(static_cast<const void*>(text), readOnly.Buffer());
+    EXPECT_EQ(2u, readOnly.BufferLength());
 }
 
 } // namespace

@@ -4,13 +4,19 @@
  *
  *   QUORVEN_CALL_LOG=FILE     appends one line per call:
  *                               "fsync file" or "fsync folder DEVICE:INODE" (what the
- *                               descriptor is, and which folder),
+ *                               descriptor is, and which folder), "syncfs DEVICE",
  *                               "linkat NEW", "renameat OLD NEW" (each after the call, with
- *                               " = 0" or " = -1"),
+ *                               " = 0" or " = -1"), and before each "linking INODE" or
+ *                               "renaming INODE", the file that is linked or renamed;
+ *                               "pwrite INODE" for writes to a file without a name (an
+ *                               unnamed temporary);
  *                               "pread OFFSET GOT" for reads of the watched file;
  *   QUORVEN_CALL_WATCH=PATH   the file whose reads are logged, as translate opens it;
  *   QUORVEN_CALL_KILL=CALL    "renameat" or "linkat": the process gets SIGKILL just before
- *                             the first such call, as a crash or kill -9 would end it there.
+ *                             the first such call, as a crash or kill -9 would end it there;
+ *   QUORVEN_CALL_FAIL=syncfs  every syncfs fails with EIO, as after a write the disk refused,
+ *                             and flushes nothing;
+ *   QUORVEN_CALL_FAIL_SIZE=N  fsync of a regular file of N bytes fails with EIO.
  *
  * It is built without sanitizers: a run under AddressSanitizer needs
  * ASAN_OPTIONS=verify_asan_link_order=0 to take it. */
@@ -133,12 +139,65 @@ ssize_t pread64(int fd, void *buffer, size_t size, off_t offset)
     return got;
 }
 
+static int fails(const char *call)
+{
+    const char *wanted = getenv("QUORVEN_CALL_FAIL");
+    return wanted != NULL && strcmp(wanted, call) == 0;
+}
+
+static int fails_for_size(const struct stat *info)
+{
+    const char *size = getenv("QUORVEN_CALL_FAIL_SIZE");
+    return size != NULL && S_ISREG(info->st_mode) && info->st_size == atoll(size);
+}
+
+static void note_write(int fd)
+{
+    int saved = errno;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0)
+        log_line("pwrite %llu", (unsigned long long)info.st_ino);
+    errno = saved;
+}
+
+ssize_t pwrite(int fd, const void *buffer, size_t size, off_t offset)
+{
+    ssize_t (*real)(int, const void *, size_t, off_t) = next_function("pwrite");
+    ssize_t put = real(fd, buffer, size, offset);
+    note_write(fd);
+    return put;
+}
+
+ssize_t pwrite64(int fd, const void *buffer, size_t size, off_t offset)
+{
+    ssize_t (*real)(int, const void *, size_t, off_t) = next_function("pwrite64");
+    ssize_t put = real(fd, buffer, size, offset);
+    note_write(fd);
+    return put;
+}
+
+int syncfs(int fd)
+{
+    struct stat info;
+    unsigned long long device = fstat(fd, &info) == 0 ? (unsigned long long)info.st_dev : 0;
+    int (*real)(int) = next_function("syncfs");
+    int result = fails("syncfs") ? -1 : real(fd);
+    if (fails("syncfs"))
+        errno = EIO;
+    log_line("syncfs %llu = %d", device, result);
+    return result;
+}
+
 int fsync(int fd)
 {
     struct stat info;
-    int isFolder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    int known = fstat(fd, &info) == 0;
+    int isFolder = known && S_ISDIR(info.st_mode);
     int (*real)(int) = next_function("fsync");
-    int result = real(fd);
+    int failing = known && fails_for_size(&info);
+    int result = failing ? -1 : real(fd);
+    if (failing)
+        errno = EIO;
     if (isFolder)
         log_line("fsync folder %llu:%llu = %d", (unsigned long long)info.st_dev,
             (unsigned long long)info.st_ino, result);
@@ -150,6 +209,10 @@ int fsync(int fd)
 int linkat(int oldDirectory, const char *oldPath, int newDirectory, const char *newPath, int flags)
 {
     kill_before("linkat");
+    struct stat info;
+    if (fstatat(oldDirectory, oldPath, &info, (flags & AT_SYMLINK_FOLLOW) ? 0 : AT_SYMLINK_NOFOLLOW) ==
+        0)
+        log_line("linking %llu", (unsigned long long)info.st_ino);
     int (*real)(int, const char *, int, const char *, int) = next_function("linkat");
     int result = real(oldDirectory, oldPath, newDirectory, newPath, flags);
     log_line("linkat %s = %d", newPath, result);
@@ -159,6 +222,9 @@ int linkat(int oldDirectory, const char *oldPath, int newDirectory, const char *
 int renameat(int oldDirectory, const char *oldPath, int newDirectory, const char *newPath)
 {
     kill_before("renameat");
+    struct stat info;
+    if (fstatat(oldDirectory, oldPath, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        log_line("renaming %llu", (unsigned long long)info.st_ino);
     int (*real)(int, const char *, int, const char *) = next_function("renameat");
     int result = real(oldDirectory, oldPath, newDirectory, newPath);
     log_line("renameat %s %s = %d", oldPath, newPath, result);

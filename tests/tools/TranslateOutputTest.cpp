@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <limits.h>
+#include <map>
 #include <poll.h>
 #include <regex>
 #include <signal.h>
@@ -69,8 +71,8 @@ std::string huge_bitmap(const test::TempDir& dir)
     return path;
 }
 
-// Waits until a file whose name starts with prefix is created in folder.
-bool wait_for_creation(int notify, const std::string& prefix)
+// Waits until count files whose names start with prefix are created in folder.
+bool wait_for_creation(int notify, const std::string& prefix, int count = 1)
 {
     char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
     struct pollfd ready = {notify, POLLIN, 0};
@@ -78,7 +80,7 @@ bool wait_for_creation(int notify, const std::string& prefix)
         ssize_t got = read(notify, buffer, sizeof(buffer));
         for (ssize_t at = 0; at < got;) {
             const struct inotify_event* event = (const struct inotify_event*)(buffer + at);
-            if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0)
+            if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0 && --count == 0)
                 return true;
             at += sizeof(struct inotify_event) + event->len;
         }
@@ -274,9 +276,53 @@ TEST_F(TranslateOutput, TheFileIsFlushedBeforeItTakesItsPlaceAndTheFolderAfter)
     }
 }
 
-// A run over many files flushes each file before it takes its place, as one file's run does,
-// but each output folder only once, after the last file took its place there and before the
-// run ends: what a crash after the run said it was done could undo is nothing.
+namespace {
+
+// In the call log of a run over many files: for every file given a name (linked in, or
+// renamed), whether its data was flushed (by a syncfs or an fsync that succeeded) after its
+// last write and before. Returns the index of each file's last naming, in order; a file
+// that was not is told in failures.
+std::vector<int> namings_after_flushes(const std::vector<std::string>& calls, std::string& failures)
+{
+    static const std::regex kNaming("(?:linking|renaming) (\\d+)"), kWrite("pwrite (\\d+)"),
+        kFlush("(syncfs \\d+|fsync file) = 0");
+    std::map<std::string, int> lastWrite, lastNaming;
+    int lastFlush = -1;
+    for (int i = 0; i < (int)calls.size(); i++) {
+        std::smatch match;
+        if (std::regex_match(calls[i], match, kWrite)) {
+            lastWrite[match[1]] = i;
+        } else if (std::regex_match(calls[i], kFlush)) {
+            lastFlush = i;
+        } else if (std::regex_match(calls[i], match, kNaming)) {
+            auto written = lastWrite.find(match[1]);
+            if (written == lastWrite.end() || lastFlush < written->second)
+                failures += "\n  file " + std::string(match[1]) + " named at line " +
+                    std::to_string(i) + " without a flush after its last write";
+            lastNaming[match[1]] = i;
+        }
+    }
+    std::vector<int> namings;
+    for (const auto& naming : lastNaming)
+        namings.push_back(naming.second);
+    std::sort(namings.begin(), namings.end());
+    return namings;
+}
+
+std::string seen_calls(const std::vector<std::string>& calls)
+{
+    std::string seen;
+    for (const std::string& call : calls)
+        seen += "\n  " + call;
+    return seen;
+}
+
+} // namespace
+
+// A run over many files flushes the data of its files in groups, all of a group's before any
+// of them takes its place, and each output folder once, after the last file took its place
+// there and before the run ends: what a crash after the run said it was done could undo is
+// nothing.
 TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
 {
     std::string log = dir.File("calls.log");
@@ -309,28 +355,115 @@ TEST_F(TranslateOutput, ABatchFlushesEveryFileFirstAndEachFolderOnceAtTheEnd)
             call_log_environment({"QUORVEN_CALL_LOG=" + log}));
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         std::vector<std::string> calls = call_log_lines(log);
-        std::string seen;
-        for (const std::string& call : calls)
-            seen += "\n  " + call;
-        std::vector<int> renames = find_lines(calls,
-            std::string("renameat ") + kTemporaryName + " ([a-d]|e-target)\\.ico = 0");
-        std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
-        ASSERT_EQ(renames.size(), names.size()) << seen;
-        ASSERT_EQ(fileFlushes.size(), names.size()) << "one flush per file:" << seen;
-        // The n-th rename has n files flushed before it, whichever file each is.
-        for (size_t n = 0; n < renames.size(); n++)
-            EXPECT_LT(fileFlushes[n], renames[n]) << "file " << n << " flushed first:" << seen;
+        std::string seen = seen_calls(calls);
+        // A new file is linked in under its name, one that replaces another renamed over it.
+        std::vector<int> placements = find_lines(calls,
+            std::string("(linkat |renameat ") + kTemporaryName + " )([a-d]|e-target)\\.ico = 0");
+        ASSERT_EQ(placements.size(), names.size()) << seen;
+        std::string unflushed;
+        EXPECT_EQ(namings_after_flushes(calls, unflushed).size(), names.size()) << seen;
+        EXPECT_EQ(unflushed, "") << seen;
         EXPECT_EQ(find_lines(calls, "fsync folder .*").size(), c.flushedFolders.size()) << seen;
         for (const std::string& folder : c.flushedFolders) {
             std::vector<int> flushes =
                 find_lines(calls, "fsync folder " + folder_identity(folder) + " = 0");
             ASSERT_EQ(flushes.size(), 1u) << folder << " flushed once:" << seen;
-            EXPECT_GT(flushes[0], renames.back()) << folder << " flushed last:" << seen;
+            EXPECT_GT(flushes[0], placements.back()) << folder << " flushed last:" << seen;
         }
         for (const std::string& name : names)
             EXPECT_EQ(test::read_file(out + "/" + name + ".ico"), icon) << name;
         EXPECT_TRUE(S_ISLNK(stat_of(out + "/d.ico").st_mode));
         EXPECT_TRUE(S_ISLNK(stat_of(out + "/e.ico").st_mode));
+    }
+}
+
+// A group holds no more outputs than the descriptors the run may open leave room for: with
+// few of them a batch is flushed in several groups, each before its files take their places,
+// the files of the first in place before the last is flushed.
+TEST_F(TranslateOutput, ABatchLargerThanAGroupIsFlushedInSeveralGroups)
+{
+    std::string log = dir.File("calls.log"), inputs = dir.File("inputs"), out = dir.File("out");
+    ASSERT_EQ(mkdir(inputs.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    const int kFiles = 24;
+    std::vector<std::string> args = {"-q", "-j", "1", "--to", "ico", "-o", out};
+    for (int i = 0; i < kFiles; i++) {
+        args.push_back(inputs + "/" + std::to_string(i) + ".bits");
+        test::write_file(args.back(), test::read_file(bits));
+    }
+    std::vector<std::string> command = translate_argv(args);
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -n 96 && exec \"$0\" \"$@\""};
+    argv.insert(argv.end(), command.begin(), command.end());
+    ProcessResult result =
+        test::run_process(argv, "", call_log_environment({"QUORVEN_CALL_LOG=" + log}));
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> calls = call_log_lines(log);
+    std::string seen = seen_calls(calls), unflushed;
+    std::vector<int> placed = namings_after_flushes(calls, unflushed);
+    ASSERT_EQ(placed.size(), (size_t)kFiles) << seen;
+    EXPECT_EQ(unflushed, "") << seen;
+    std::vector<int> groupFlushes = find_lines(calls, "syncfs \\d+ = 0");
+    ASSERT_GT(groupFlushes.size(), 1u) << seen;
+    EXPECT_LT(placed.front(), groupFlushes.back()) << seen;
+    std::vector<int> folderFlushes = find_lines(calls, "fsync folder .*");
+    ASSERT_EQ(folderFlushes.size(), 1u) << seen;
+    EXPECT_GT(folderFlushes[0], placed.back()) << "the folder flushed last:" << seen;
+    EXPECT_EQ(folder_entries(out).size(), (size_t)kFiles);
+}
+
+// When a group's flush fails, each of its files is flushed alone (from several threads in a
+// large group): only the ones the disk refuses fail, each in its own line, and are not put in
+// place; the others are.
+TEST_F(TranslateOutput, AFailedGroupFlushFailsOnlyTheFilesItConcerns)
+{
+    std::string log = dir.File("calls.log");
+    const size_t kRefused = 32 + 8 * 8 * 4; // an 8 x 8 stream's header and pixels
+    struct Case {
+        const char* name;
+        int files;
+        std::vector<int> refused; // the files of 8 x 8 pixels; the others are 16 x 16
+    };
+    const std::vector<Case> cases = {
+        {"one file of three", 3, {1}},
+        {"two files of 24, flushed from several threads", 24, {5, 17}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folders;
+        std::string inputs = folders.File("inputs"), out = folders.File("out");
+        ASSERT_EQ(mkdir(inputs.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        // Copied as they are (--to bits): each output is as long as its input.
+        std::vector<std::string> args = {"-q", "-j", "2", "--to", "bits", "-o", out};
+        std::vector<std::string> placed, errors;
+        for (int i = 0; i < c.files; i++) {
+            std::string name = "f" + std::to_string(100 + i) + ".bits";
+            bool refused = std::find(c.refused.begin(), c.refused.end(), i) != c.refused.end();
+            args.push_back(inputs + "/" + name);
+            test::write_file(args.back(), bitmap_stream(refused ? 8 : 16, refused ? 8 : 16));
+            if (refused)
+                errors.push_back("translate: " + out + "/" + name +
+                    ": cannot write: Input/output error (B_IO_ERROR)");
+            else
+                placed.push_back(name);
+        }
+        unlink(log.c_str());
+        ProcessResult result = test::run_process(translate_argv(args), "",
+            call_log_environment({"QUORVEN_CALL_LOG=" + log, "QUORVEN_CALL_FAIL=syncfs",
+                "QUORVEN_CALL_FAIL_SIZE=" + std::to_string(kRefused)}));
+        std::vector<std::string> calls = call_log_lines(log);
+        std::string seen = seen_calls(calls);
+        EXPECT_EQ(result.exitStatus, 1) << seen;
+        std::vector<std::string> told = lines_of(result.err);
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, errors);
+        EXPECT_EQ(folder_entries(out), placed);
+        for (const std::string& name : placed)
+            EXPECT_EQ(test::read_file(out + "/" + name), bitmap_stream(16, 16)) << name;
+        EXPECT_EQ(find_lines(calls, "syncfs \\d+ = -1").size(), 1u) << seen;
+        std::string unflushed;
+        EXPECT_EQ(namings_after_flushes(calls, unflushed).size(), placed.size()) << seen;
+        EXPECT_EQ(unflushed, "") << seen;
     }
 }
 
@@ -777,20 +910,35 @@ TEST_F(TranslateOutput, ASignalRemovesTheNamedTemporaryFile)
         GTEST_SKIP() << scratch.Why();
     std::string huge = huge_bitmap(dir);
     mkdir(dir.File("empty").c_str(), 0755);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signalNumber));
-        int notify = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(notify, 0);
-        ASSERT_GE(inotify_add_watch(notify, scratch.Path().c_str(), IN_CREATE), 0);
-        Background run(
-            without_proc_fd(dir.File("empty"), {"--to", "bits", huge, scratch.File("out.bits")}));
-        bool created = wait_for_creation(notify, ".translate-");
-        close(notify);
-        ASSERT_TRUE(created) << run.Err();
-        kill(run.Pid(), signalNumber);
-        ASSERT_TRUE(run.Wait(20));
-        EXPECT_EQ(run.Signal(), signalNumber) << run.Err();
-        EXPECT_EQ(folder_entries(scratch.Path()), std::vector<std::string>());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int temporaries; // made before the signal: the huge file's, and those held before it
+    };
+    const std::vector<Case> cases = {
+        {"one file", {"--to", "bits", huge, scratch.File("out.bits")}, 1},
+        // The first two outputs wait for their group while the huge file is converted.
+        {"a batch holding outputs for their group",
+            {"-q", "-j", "1", "--to", "bits", "-o", scratch.Path(), bits,
+                dir.File("reference.bits"), huge},
+            3},
+    };
+    test::write_file(dir.File("reference.bits"), test::read_file(bits));
+    for (const Case& c : cases) {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + strsignal(signalNumber));
+            int notify = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(notify, 0);
+            ASSERT_GE(inotify_add_watch(notify, scratch.Path().c_str(), IN_CREATE), 0);
+            Background run(without_proc_fd(dir.File("empty"), c.args));
+            bool created = wait_for_creation(notify, ".translate-", c.temporaries);
+            close(notify);
+            ASSERT_TRUE(created) << run.Err();
+            kill(run.Pid(), signalNumber);
+            ASSERT_TRUE(run.Wait(20));
+            EXPECT_EQ(run.Signal(), signalNumber) << run.Err();
+            EXPECT_EQ(folder_entries(scratch.Path()), std::vector<std::string>());
+        }
     }
 }
 

@@ -18,8 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <errno.h>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -27,8 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-const int kThreadsPerWorker = 4;
 
 int processor_count()
 {
@@ -39,43 +41,169 @@ int processor_count()
     return online > 0 ? (int)online : 1;
 }
 
-// The turns at the processors: as many conversions run at once as there are turns, however
-// many more threads wait on the disk for their outputs to be flushed.
-class Turns : public DiskWait {
+// The outputs written and not yet in place, in groups whose data is flushed to the disk at
+// once (BOutputFile::CommitTogether) rather than file by file. A group is full at its count
+// or when its bytes reach the memory budget; one worker at a time flushes the full groups,
+// after its conversion, while the others convert. A worker that fills a group while another
+// waits to be flushed waits for it to be taken, so that no more than three groups are held
+// at once: one being flushed, one waiting, one filling.
+class HeldOutputs : public OutputGroup {
 public:
-    explicit Turns(int count) : free(count) {}
+    HeldOutputs(size_t groupSize, uint64 groupBytes, BOutputFolders& folders, Reporter& reporter)
+        : groupSize(groupSize), groupBytes(groupBytes), folders(folders), reporter(reporter)
+    {
+    }
 
-    void Take()
+    void Hold(std::unique_ptr<Output> output, std::function<void()> placed) override
+    {
+        off_t size = 0;
+        if (output->Stream()->GetSize(&size) != B_OK || size < 0)
+            size = 0;
+        std::unique_lock<std::mutex> guard(lock);
+        filling.push_back(Held{std::move(output), std::move(placed)});
+        fillingOutputs++;
+        fillingBytes += (uint64)size;
+        if (fillingOutputs < groupSize && fillingBytes < groupBytes)
+            return;
+        taken.wait(guard, [this] { return full.empty(); });
+        // Another worker that waited too may have passed the group on meanwhile.
+        if (fillingOutputs < groupSize && fillingBytes < groupBytes)
+            return;
+        full.push_back(std::move(filling));
+        filling.clear();
+        fillingOutputs = 0;
+        fillingBytes = 0;
+    }
+
+    // Whether some output waits for its group: lines told now would come before its own.
+    bool Holds()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return !filling.empty() || !full.empty() || flushing;
+    }
+
+    // Keeps a file's lines until the outputs held before it have been told.
+    void TellInTurn(std::vector<std::string> lines)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        filling.push_back(Held{nullptr, [this, lines] { reporter.SayAll(lines); }});
+    }
+
+    // Flushes the full groups unless another worker is flushing them.
+    void FlushFull()
     {
         std::unique_lock<std::mutex> guard(lock);
-        given.wait(guard, [this] { return free > 0; });
-        free--;
+        if (flushing)
+            return;
+        while (!full.empty()) {
+            std::vector<Held> group = std::move(full.front());
+            full.pop_front();
+            flushing = true;
+            taken.notify_all();
+            guard.unlock();
+            Commit(group);
+            guard.lock();
+            flushing = false;
+        }
     }
 
-    void Give()
+    // Flushes every output still held, the last group whether full or not.
+    void FlushAll()
     {
+        FlushFull();
+        std::vector<Held> group;
         {
             std::lock_guard<std::mutex> guard(lock);
-            free++;
+            group.swap(filling);
+            fillingOutputs = 0;
+            fillingBytes = 0;
         }
-        given.notify_one();
+        Commit(group);
     }
 
-    void Start() override { Give(); }
-    void End() override { Take(); }
+    size_t Failures() const { return failures.load(); }
 
 private:
+    struct Held {
+        std::unique_ptr<Output> output;
+        std::function<void()> placed;
+    };
+
+    void Commit(std::vector<Held>& group)
+    {
+        if (group.empty())
+            return;
+        std::vector<BOutputFile*> files;
+        std::vector<status_t> results;
+        try {
+            for (Held& held : group) {
+                if (held.output)
+                    files.push_back(&held.output->File());
+            }
+            results.assign(files.size(), B_OK);
+        } catch (const std::bad_alloc&) {
+            // Without room for the group's lists, each output is committed alone.
+            for (Held& held : group) {
+                Failure failure;
+                Tell(held, held.output ? held.output->Commit(failure) : B_OK);
+            }
+            group.clear();
+            return;
+        }
+        BOutputFile::CommitTogether(files.data(), files.size(), &folders, results.data());
+        for (size_t i = 0, file = 0; i < group.size(); i++)
+            Tell(group[i], group[i].output ? results[file++] : B_OK);
+        group.clear();
+    }
+
+    void Tell(Held& held, status_t status)
+    {
+        // Lines told in their turn belong to a file counted already.
+        if (!held.output || status == B_OK) {
+            held.placed();
+        } else {
+            Failure failure;
+            held.output->DescribeFailure(failure);
+            reporter.Failed(held.output->Name(), failure, status);
+            failures++;
+        }
+        if (held.output)
+            reporter.FileDone(status != B_OK);
+    }
+
+    const size_t groupSize;
+    const uint64 groupBytes;
+    BOutputFolders& folders;
+    Reporter& reporter;
     std::mutex lock;
-    std::condition_variable given;
-    int free;
+    std::vector<Held> filling;
+    size_t fillingOutputs = 0;
+    uint64 fillingBytes = 0;
+    std::deque<std::vector<Held>> full;
+    bool flushing = false;
+    std::condition_variable taken; // a full group was taken to be flushed
+    std::atomic<size_t> failures{0};
+};
+
+// The lines this thread says while it lives go into lines.
+class Captured {
+public:
+    Captured(Reporter& reporter, std::vector<std::string>& lines) : reporter(reporter)
+    {
+        reporter.Capture(lines);
+    }
+    ~Captured() { reporter.EndCapture(); }
+
+private:
+    Reporter& reporter;
 };
 
 class Workers {
 public:
     Workers(BTranslatorRoster& roster, const std::vector<Job>& jobs, const OutputSettings& settings,
-        MemoryBudget& memory, Turns& turns, Reporter& reporter)
-        : roster(roster), jobs(jobs), settings(settings), memory(memory), turns(turns),
-          reporter(reporter)
+        MemoryBudget& memory, HeldOutputs& held, bool ordered, Reporter& reporter)
+        : roster(roster), jobs(jobs), settings(settings), memory(memory), held(held),
+          ordered(ordered), reporter(reporter)
     {
     }
 
@@ -95,9 +223,12 @@ private:
     void Work()
     {
         for (size_t index = next++; index < jobs.size(); index = next++) {
-            bool ok = Convert(jobs[index]);
-            failures += !ok;
-            reporter.FileDone(!ok);
+            // A file whose output the group holds is told when the group is flushed.
+            if (!ConvertInTurn(jobs[index])) {
+                failures++;
+                reporter.FileDone(true);
+            }
+            held.FlushFull();
         }
     }
 
@@ -109,12 +240,41 @@ private:
                 B_FILE_EXISTS);
             return false;
         }
-        // Large images wait until the memory they need is free, so fewer run at a time.
-        MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
-        // Taken with the memory held, never waited for while holding a turn.
-        turns.Take();
-        bool ok = convert_file(roster, job.conversion, settings, reporter);
-        turns.Give();
+        // Large images wait until the memory they need is free, so fewer run at a time. A
+        // file is opened and identified once, for that and for its conversion; anything else
+        // is read only when its turn comes (a pipe read now would be gone for the run).
+        struct stat info;
+        if (stat(job.conversion.in.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            MemoryBudget::Share share(memory, conversion_memory(roster, job.conversion));
+            return convert_file(roster, job.conversion, settings, reporter);
+        }
+        Input input;
+        Failure failure;
+        status_t status = open_input(job.conversion.in, input, failure);
+        if (status != B_OK) {
+            reporter.Failed(job.conversion.in, failure, status);
+            return false;
+        }
+        Identification identified;
+        identify_for(roster, input, job.conversion.request, identified);
+        MemoryBudget::Share share(memory, identified_memory(identified, *input.stream));
+        return convert_input(roster, input, job.conversion, settings, reporter, &identified);
+    }
+
+    // One worker tells the files in their order: the lines of a file converted while outputs
+    // before it wait for their group wait with them.
+    bool ConvertInTurn(const Job& job)
+    {
+        if (!ordered || !held.Holds())
+            return Convert(job);
+        std::vector<std::string> lines;
+        bool ok;
+        {
+            Captured captured(reporter, lines);
+            ok = Convert(job);
+        }
+        if (!lines.empty())
+            held.TellInTurn(std::move(lines));
         return ok;
     }
 
@@ -122,11 +282,22 @@ private:
     const std::vector<Job>& jobs;
     const OutputSettings& settings;
     MemoryBudget& memory;
-    Turns& turns;
+    HeldOutputs& held;
+    const bool ordered;
     Reporter& reporter;
     std::atomic<size_t> next{0};
     std::atomic<size_t> failures{0};
 };
+
+// As many files in a group as may be held, in groups of about one size: the last no smaller
+// than the others need be.
+size_t group_size(size_t files, size_t limit)
+{
+    if (files == 0)
+        return 1;
+    size_t groups = (files + limit - 1) / limit;
+    return (files + groups - 1) / groups;
+}
 
 } // namespace
 
@@ -214,25 +385,28 @@ int run_batch(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         workers = (int)planned.size();
 
     reporter.StartProgress(planned.size());
-    MemoryBudget memory(memoryBudget > 0 ? memoryBudget : default_memory_budget());
+    uint64 budget = memoryBudget > 0 ? memoryBudget : default_memory_budget();
+    MemoryBudget memory(budget);
     // Every output's folder is flushed once, after the last file took its place and before
     // the run ends, instead of once per file.
     BOutputFolders folders;
-    // A worker whose output is being flushed lets another convert: the threads outnumber
-    // the workers, the turns at the processors do not. One worker takes the files one after
-    // another, in order.
-    Turns turns(workers);
+    // The outputs' data is flushed a group at a time; what a group holds sits in the page
+    // cache until then, so its bytes are bounded as the conversions' memory is. Up to three
+    // groups are held at once: one being flushed, one waiting, one filling.
+    size_t mostHeld = BOutputFile::HeldLimit((size_t)workers);
+    HeldOutputs held(group_size(planned.size(), std::max(mostHeld / 3, (size_t)1)), budget, folders,
+        reporter);
     OutputSettings batchSettings = settings;
     batchSettings.folders = &folders;
-    batchSettings.diskWait = &turns;
-    Workers pool(roster, planned, batchSettings, memory, turns, reporter);
-    // No more threads than -j allows workers: each may hold a temporary file that a signal
-    // must be able to remove.
-    int threads = workers == 1 ? 1 : std::min(workers * kThreadsPerWorker, kMaxJobs);
-    pool.Run((int)std::min((size_t)threads, planned.size()));
+    batchSettings.group = &held;
+    // One worker takes the files one after another, in order, and tells them so.
+    Workers pool(roster, planned, batchSettings, memory, held, workers == 1, reporter);
+    pool.Run(workers);
+    held.FlushAll();
     status_t flushed = folders.Flush();
     reporter.EndProgress();
     if (flushed != B_OK)
         reporter.Error(folders.FailedFolder(), "cannot flush the folder", flushed);
-    return pool.Failures() > 0 || flushed != B_OK ? kExitFailed : kExitOK;
+    size_t failures = pool.Failures() + held.Failures();
+    return failures > 0 || flushed != B_OK ? kExitFailed : kExitOK;
 }

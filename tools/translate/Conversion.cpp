@@ -13,8 +13,10 @@
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 
+#include <memory>
 #include <new>
 #include <string.h>
+#include <vector>
 
 namespace {
 
@@ -70,11 +72,13 @@ void report_translation_failure(const Input& input, const BMessage& message, con
 }
 
 // What the translator warned of, though it succeeded (pixel data cut short, say).
-void warn_as_told(const BMessage& message, const Conversion& conversion, Reporter& reporter)
+std::vector<std::string> warnings_of(const BMessage& message)
 {
+    std::vector<std::string> warnings;
     const char* text = NULL;
     for (int32 i = 0; message.FindString(B_TRANSLATOR_EXT_WARNING_TEXT, i, &text) == B_OK; i++)
-        reporter.Warning(conversion.in, text);
+        warnings.push_back(text);
+    return warnings;
 }
 
 // Copies the whole input to the output, from the input's start.
@@ -110,10 +114,11 @@ void keep_hotspot(ImageRequest& request, const ImageReport& report, uint32 type)
 }
 
 bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
-    const OutputSettings& settings, Reporter& reporter)
+    const OutputSettings& settings, Reporter& reporter, const Identification* known)
 {
     Failure failure;
-    Output output(conversion.out, settings);
+    std::unique_ptr<Output> held(new Output(conversion.out, settings));
+    Output& output = *held;
     status_t status = output.Open(failure);
     if (status != B_OK) {
         reporter.Failed(conversion.out, failure, status);
@@ -121,7 +126,15 @@ bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& co
     }
     translator_info info;
     ImageReport report;
-    status_t identified = identify_input(roster, input, conversion.request, info, report);
+    status_t identified;
+    if (known != nullptr) {
+        identified = known->status;
+        info = known->info;
+        if (identified == B_OK)
+            report = read_image_report(known->reported);
+    } else {
+        identified = identify_input(roster, input, conversion.request, info, report);
+    }
     uint32 inputType = identified == B_OK ? info.type : 0;
     ImageRequest request = conversion.request;
     if (identified == B_OK) {
@@ -151,38 +164,54 @@ bool convert(BTranslatorRoster& roster, const Input& input, const Conversion& co
         report_translation_failure(input, message, output, conversion, inputType, status, reporter);
         return false;
     }
+    // Told once the output is in place, which in a batch may be after other files.
+    auto placed = [warnings = warnings_of(message), conversion, copied, &reporter] {
+        for (const std::string& warning : warnings)
+            reporter.Warning(conversion.in, warning);
+        if (copied)
+            reporter.Copied(conversion.in, conversion.out, type_code_text(conversion.type));
+        else
+            reporter.Converted(conversion.in, conversion.out);
+    };
+    if (settings.group != nullptr && !output.File().IsDirect()) {
+        settings.group->Hold(std::move(held), placed);
+        return true;
+    }
     status = output.Commit(failure);
     if (status != B_OK) {
         reporter.Failed(conversion.out, failure, status);
         return false;
     }
-    warn_as_told(message, conversion, reporter);
-    if (copied)
-        reporter.Copied(conversion.in, conversion.out, type_code_text(conversion.type));
-    else
-        reporter.Converted(conversion.in, conversion.out);
+    placed();
     return true;
 }
 
 } // namespace
 
+void identify_for(BTranslatorRoster& roster, const Input& input, const ImageRequest& request,
+    Identification& identified)
+{
+    request.AddTo(identified.reported);
+    memset(&identified.info, 0, sizeof(identified.info));
+    input.stream->Seek(0, SEEK_SET);
+    identified.status = roster.Identify(input.stream.get(), &identified.reported, &identified.info);
+}
+
 status_t identify_input(BTranslatorRoster& roster, const Input& input, const ImageRequest& request,
     translator_info& info, ImageReport& report)
 {
-    BMessage message;
-    request.AddTo(message);
-    memset(&info, 0, sizeof(info));
-    input.stream->Seek(0, SEEK_SET);
-    status_t status = roster.Identify(input.stream.get(), &message, &info);
-    report = status == B_OK ? read_image_report(message) : ImageReport();
-    return status;
+    Identification identified;
+    identify_for(roster, input, request, identified);
+    info = identified.info;
+    report = identified.status == B_OK ? read_image_report(identified.reported) : ImageReport();
+    return identified.status;
 }
 
 bool convert_input(BTranslatorRoster& roster, const Input& input, const Conversion& conversion,
-    const OutputSettings& settings, Reporter& reporter)
+    const OutputSettings& settings, Reporter& reporter, const Identification* identified)
 {
     try {
-        return convert(roster, input, conversion, settings, reporter);
+        return convert(roster, input, conversion, settings, reporter, identified);
     } catch (const std::bad_alloc&) {
         reporter.Error(conversion.in, "cannot translate", B_NO_MEMORY);
         return false;

@@ -139,15 +139,17 @@ uint64 conversion_memory(BTranslatorRoster& roster, const Conversion& conversion
     Failure failure;
     if (open_input(conversion.in, input, failure) != B_OK)
         return kConversionOverhead;
-    BMessage reported;
-    conversion.request.AddTo(reported);
-    translator_info found;
-    memset(&found, 0, sizeof(found));
-    if (roster.Identify(input.stream.get(), &reported, &found) != B_OK)
+    Identification identified;
+    identify_for(roster, input, conversion.request, identified);
+    return identified_memory(identified, *input.stream);
+}
+
+uint64 identified_memory(const Identification& identified, BPositionIO& input)
+{
+    if (identified.status != B_OK)
         return kConversionOverhead;
-    double pixels = largest_reported_image(reported);
-    if (pixels > 0 || bitmap_stream_pixels(*input.stream, pixels) ||
-        png_pixels(*input.stream, pixels))
+    double pixels = largest_reported_image(identified.reported);
+    if (pixels > 0 || bitmap_stream_pixels(input, pixels) || png_pixels(input, pixels))
         return memory_for_pixels(pixels);
     return memory_for_unknown_size();
 }

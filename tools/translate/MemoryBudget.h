@@ -10,8 +10,10 @@
 #include <mutex>
 #include <string>
 
+class BPositionIO;
 class BTranslatorRoster;
 struct Conversion;
+struct Identification;
 
 // The budget when none is given: a quarter of the physical memory, at most 1 GiB.
 uint64 default_memory_budget();
@@ -26,6 +28,8 @@ bool parse_memory_size(const std::string& text, uint64& bytes);
 // rest. An input whose size cannot be known beforehand (a pipe, a format whose translator
 // reports no size) counts as the largest.
 uint64 conversion_memory(BTranslatorRoster& roster, const Conversion& conversion);
+// The same for a file that is open already as input and identified already.
+uint64 identified_memory(const Identification& identified, BPositionIO& input);
 
 // Memory shared by the conversions of a run. A conversion waits until its share fits beside
 // those running; one that does not fit even alone runs when nothing else does.

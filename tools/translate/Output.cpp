@@ -103,12 +103,13 @@ status_t Output::Open(Failure& failure)
 
 status_t Output::Commit(Failure& failure)
 {
-    if (settings.diskWait != nullptr)
-        settings.diskWait->Start();
     status_t status = file.Commit(settings.folders);
-    if (settings.diskWait != nullptr)
-        settings.diskWait->End();
     if (status != B_OK)
         describe(file.FailedStep(), failure);
     return status;
+}
+
+void Output::DescribeFailure(Failure& failure) const
+{
+    describe(file.FailedStep(), failure);
 }

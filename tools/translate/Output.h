@@ -8,15 +8,19 @@
 
 #include "Reporter.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
-// What a worker of a batch does while its output is flushed to the disk: it gives up its turn
-// at the processors (Start) and waits for one again (End), so that another converts meanwhile.
-class DiskWait {
+class Output;
+
+// Where a batch leaves its outputs, written whole, to be flushed to the disk together and put
+// in place: Hold takes an output and what to tell once it is there (its failure the group
+// tells itself, naming the output).
+class OutputGroup {
 public:
-    virtual ~DiskWait() {}
-    virtual void Start() = 0;
-    virtual void End() = 0;
+    virtual ~OutputGroup() {}
+    virtual void Hold(std::unique_ptr<Output> output, std::function<void()> placed) = 0;
 };
 
 // Settings that every output of one run shares.
@@ -25,7 +29,8 @@ struct OutputSettings {
     // Where a batch leaves the flushing of its folders, once each at its end; NULL flushes
     // each output's folder as it is committed.
     BOutputFolders* folders = nullptr;
-    DiskWait* diskWait = nullptr;
+    // Where a batch leaves its outputs to be committed in groups; NULL commits each at once.
+    OutputGroup* group = nullptr;
 };
 
 class Output {
@@ -39,6 +44,11 @@ public:
     status_t WriteError() const { return file.WriteError(); }
     // Flushes and puts the file in its place; what was not committed goes with the object.
     status_t Commit(Failure& failure);
+
+    const std::string& Name() const { return name; }
+    BOutputFile& File() { return file; }
+    // What failed at the step where Open or a commit of File failed.
+    void DescribeFailure(Failure& failure) const;
 
 private:
     std::string name;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Where this thread's lines go while it captures them.
+thread_local std::vector<std::string>* tCaptured = nullptr;
+
 // The progress line is redrawn at most this often.
 const long long kRedrawNanoseconds = 100 * 1000 * 1000;
 
@@ -45,8 +48,28 @@ const char kUnrecognisedText[] = "no loaded translator recognises this file";
 
 Reporter::Reporter(Verbosity verbosity) : verbosity(verbosity) {}
 
+void Reporter::Capture(std::vector<std::string>& lines)
+{
+    tCaptured = &lines;
+}
+
+void Reporter::EndCapture()
+{
+    tCaptured = nullptr;
+}
+
+void Reporter::SayAll(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        Say(line);
+}
+
 void Reporter::Say(const std::string& line)
 {
+    if (tCaptured != nullptr) {
+        tCaptured->push_back(line);
+        return;
+    }
     std::lock_guard<std::mutex> guard(lock);
     ClearProgress();
     fputs(line.c_str(), stderr);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 enum class Verbosity { kQuiet, kNormal, kVerbose };
 
@@ -45,6 +46,12 @@ public:
     void Converted(const std::string& in, const std::string& out);
     // With -v: "translate: IN -> OUT: copied unchanged, it is 'PNG ' already".
     void Copied(const std::string& in, const std::string& out, const std::string& type);
+
+    // From Capture to EndCapture the lines this thread would say go into lines instead, for
+    // a run that tells each file's lines in the files' order although some are told late.
+    void Capture(std::vector<std::string>& lines);
+    void EndCapture();
+    void SayAll(const std::vector<std::string>& lines);
 
     // A progress line on a terminal, over the given number of files.
     void StartProgress(size_t total);

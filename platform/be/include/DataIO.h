@@ -60,6 +60,11 @@ public:
     virtual off_t Position() const;
     virtual status_t SetSize(off_t size);
 
+    // The bytes the stream reads (BufferLength() of them), for code that knows it has a
+    // BMemoryIO: it may read them where they lie instead of copying them out. Never written.
+    const void* Buffer() const;
+    size_t BufferLength() const;
+
 private:
     bool readOnly;
     char* buffer;
@@ -87,6 +92,14 @@ public:
     void SetBlockSize(size_t blockSize);
     const void* Buffer() const;
     size_t BufferLength() const;
+
+    // Lengthens the stream at its end by size bytes left as the heap has them and gives
+    // where they lie, so that a writer that fills every one of them writes in place, without
+    // a Write's copy or SetSize's clearing. The position moves to the new end. B_NOT_ALLOWED
+    // when the position is not the end, B_NO_MEMORY when the buffer cannot grow, B_BAD_VALUE
+    // for a null span: the stream is then unchanged. span is aligned as the old length is,
+    // to 16 bytes (the buffer is malloc's).
+    [[nodiscard]] status_t AppendUncleared(size_t size, void** span);
 
 private:
     [[nodiscard]] status_t Reserve(size_t size);

@@ -1,13 +1,13 @@
 // A file that is written whole before anyone sees it. The bytes go into a temporary file
 // beside the final place (an unnamed one where the file system allows, else a hidden named
-// one), which is flushed to the disk, renamed into place, and its folder flushed after (at
-// once, or for a batch of outputs once per folder at the batch's end, BOutputFolders): a
-// reader finds the old file or the new one, never part of one, and a crash leaves one of the
-// two. Whatever is not committed goes: the temporary file is removed on a failure, when the
-// object ends and, in a program that asks for it, on SIGINT, SIGTERM and SIGHUP; one that a
-// process killed outright left behind is removed by the next output made in its folder. An
-// entry that is not a regular file (a FIFO, a device, a terminal) may be written directly
-// instead.
+// one), which is flushed to the disk (alone, or with a group of outputs, CommitTogether),
+// renamed into place, and its folder flushed after (at once, or for a batch of outputs once
+// per folder at the batch's end, BOutputFolders): a reader finds the old file or the new
+// one, never part of one, and a crash leaves one of the two. Whatever is not committed
+// goes: the temporary file is removed on a failure, when the object ends and, in a program
+// that asks for it, on SIGINT, SIGTERM and SIGHUP; one that a process killed outright left
+// behind is removed by the next output made in its folder. An entry that is not a regular
+// file (a FIFO, a device, a terminal) may be written directly instead.
 #ifndef _OUTPUT_FILE_H
 #define _OUTPUT_FILE_H
 
@@ -78,6 +78,17 @@ public:
     // it once for every output committed so into it. Until then a crash may bring the old
     // file back (or none), never a part of either. A direct output ignores folders.
     [[nodiscard]] status_t Commit(BOutputFolders* folders);
+    // Commits count files as Commit(folders) commits each, but flushes their data to the
+    // disk together before the first takes its place: once for each file system, where one
+    // call does for all of its files (syncfs), else file by file. When that flush fails,
+    // each of its files is flushed alone, and only those that cannot be fail. results[i] is
+    // the status of files[i], whose FailedStep tells the step.
+    static void CommitTogether(BOutputFile* const* files, size_t count, BOutputFolders* folders,
+        status_t* results);
+    // How many outputs a program may hold written and uncommitted, for CommitTogether, beside
+    // inProgress others that are being written: each holds two descriptors until committed,
+    // and a named temporary file one of the slots that a signal's removal reads. At least 1.
+    static size_t HeldLimit(size_t inProgress);
     // Removes the temporary file; an old file stays as it was.
     void Discard();
     // The step at which SetTo or Commit last failed.

@@ -6,9 +6,10 @@
 
 namespace BPrivate {
 
-// As many temporary files as may be pending at once (one per worker of a busy program);
-// a file beyond them is still removed on every other path, only not by a signal.
-const int kCleanupSlots = 256;
+// As many temporary files as may be pending at once (one per worker of a busy program, and
+// the groups of outputs it holds to flush together); a file beyond them is still removed on
+// every other path, only not by a signal.
+const int kCleanupSlots = 640;
 // The longest name a slot holds, with its terminator.
 const int kCleanupNameSize = 32;
 

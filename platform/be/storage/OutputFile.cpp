@@ -10,17 +10,26 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <stdio.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +40,18 @@ const int kNameAttempts = 100;
 const int kRandomCharacters = 8;
 const size_t kMaxPrefix = BPrivate::kCleanupNameSize - 1 - kRandomCharacters;
 const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// Outputs held uncommitted at once: enough for a program that flushes a group of about a
+// hundred while another waits and a third fills (a batch of small icons ran fastest in groups
+// of about a hundred: larger ones leave more to the last flush, which nothing overlaps).
+const size_t kMostHeld = 384;
+// Descriptors left to the rest of the program (its add-ons, inputs, settings) beside the
+// two (the file and its folder) that each output holds.
+const rlim_t kOtherDescriptors = 64;
+const rlim_t kDescriptorsPerOutput = 2;
+// Flushing the files of a group one by one, as many threads as there are this many files, up
+// to the most.
+const size_t kFilesPerFlushThread = 8;
+const size_t kMostFlushThreads = 16;
 
 std::string directory_of(const std::string& path)
 {
@@ -139,6 +160,37 @@ status_t flush_folder(int directory)
     return B_OK;
 }
 
+// syncfs tells of a write that failed only since Linux 5.8; before, it always succeeds.
+bool syncfs_reports_failures()
+{
+    static const bool reports = [] {
+        struct utsname names;
+        int major = 0, minor = 0;
+        return uname(&names) == 0 && sscanf(names.release, "%d.%d", &major, &minor) == 2 &&
+            (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return reports;
+}
+
+// Whether syncfs on this file system does all that fsync of each of its files would: a
+// file system of the network or in user space may only hand the data on to its server.
+bool syncs_whole(int fd)
+{
+    struct statfs info;
+    if (!syncfs_reports_failures() || fstatfs(fd, &info) != 0)
+        return false;
+    switch ((unsigned long)info.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool clear_nonblocking(int fd)
 {
     int flags = fcntl(fd, F_GETFL);
@@ -208,8 +260,15 @@ struct BOutputFile::Private {
     status_t ClaimTemporaryName(Place place);
     status_t CommitDirect();
     status_t CommitReplacement(BOutputFolders* folders);
-    status_t PutInPlace();
+    status_t FinishWriting();
+    status_t Flush();
+    status_t TakePlace(BOutputFolders* folders, bool linkNew = false);
+    status_t PutInPlace(bool linkNew);
+    bool LinkedAsNew();
     void Discard();
+
+    static void FlushEach(BOutputFile* const* files, const std::vector<size_t>& members,
+        status_t* results);
 };
 
 status_t BOutputFile::Private::Open(const std::string& path)
@@ -389,6 +448,15 @@ status_t BOutputFile::Private::CommitDirect()
 
 status_t BOutputFile::Private::CommitReplacement(BOutputFolders* folders)
 {
+    status_t status = FinishWriting();
+    if (status == B_OK)
+        status = Flush();
+    return status == B_OK ? TakePlace(folders) : status;
+}
+
+// What is left to do to the file before it is flushed: its attributes.
+status_t BOutputFile::Private::FinishWriting()
+{
     status_t status = file->FirstError();
     if (status != B_OK)
         return Fail(B_OUTPUT_STEP_WRITE, status);
@@ -400,9 +468,20 @@ status_t BOutputFile::Private::CommitReplacement(BOutputFolders* folders)
         (void)!fchown(fd, geteuid() == 0 ? owner : (uid_t)-1, group);
         (void)!fchmod(fd, mode & 0777);
     }
-    if (fsync(fd) != 0)
+    return B_OK;
+}
+
+status_t BOutputFile::Private::Flush()
+{
+    if (fsync(file->Descriptor()) != 0)
         return Fail(B_OUTPUT_STEP_WRITE, status_from_errno(errno));
-    status = PutInPlace();
+    return B_OK;
+}
+
+// Puts the flushed file in place, and flushes its folder or leaves that to folders.
+status_t BOutputFile::Private::TakePlace(BOutputFolders* folders, bool linkNew)
+{
+    status_t status = PutInPlace(linkNew);
     if (status != B_OK)
         return Fail(B_OUTPUT_STEP_PLACE, status);
     status =
@@ -410,10 +489,26 @@ status_t BOutputFile::Private::CommitReplacement(BOutputFolders* folders)
     return status == B_OK ? B_OK : Fail(B_OUTPUT_STEP_FLUSH_FOLDER, status);
 }
 
-// An unnamed file gets a temporary name first, so that it takes the place of the old file,
-// or of none, by one rename as a named one does.
-status_t BOutputFile::Private::PutInPlace()
+// An unnamed file where no file was can take the output's name by one link: nothing is
+// replaced, and a crash leaves no name or the whole file under it. True when it did.
+bool BOutputFile::Private::LinkedAsNew()
 {
+    if (!unnamed || exists)
+        return false;
+    if (linkat(AT_FDCWD, descriptor_path(file->Descriptor()).c_str(), directory, leaf.c_str(),
+            AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    file.reset();
+    return true;
+}
+
+// An unnamed file gets a temporary name first, so that it takes the place of the old file,
+// or of none, by one rename as a named one does; with linkNew a new file is linked in at once.
+status_t BOutputFile::Private::PutInPlace(bool linkNew)
+{
+    // A file that came to the name since then is replaced, by a rename as any other.
+    if (linkNew && LinkedAsNew())
+        return B_OK;
     if (unnamed) {
         int fd = file->Descriptor();
         auto link = [&](const std::string& name) {
@@ -540,6 +635,106 @@ status_t BOutputFile::Commit(BOutputFolders* folders)
 void BOutputFile::Discard()
 {
     d->Discard();
+}
+
+namespace {
+
+// The replacements of one file system, by their indexes in a group of outputs.
+typedef std::map<dev_t, std::vector<size_t>> FilesByDevice;
+
+} // namespace
+
+// Flushes each of the files alone, from several threads at once where there are many: the
+// journal of a file system takes the flushes that wait together in one commit.
+void BOutputFile::Private::FlushEach(BOutputFile* const* files, const std::vector<size_t>& members,
+    status_t* results)
+{
+    std::atomic<size_t> next{0};
+    auto flush = [&] {
+        for (size_t at = next++; at < members.size(); at = next++) {
+            size_t i = members[at];
+            if ((results[i] = files[i]->d->Flush()) != B_OK)
+                files[i]->d->Discard();
+        }
+    };
+    std::vector<std::thread> threads;
+    size_t count = std::min(members.size() / kFilesPerFlushThread, kMostFlushThreads);
+    try {
+        for (size_t t = 1; t < count; t++)
+            threads.emplace_back(flush);
+    } catch (const std::exception&) {
+        // Fewer threads, or none: this one flushes what they do not.
+    }
+    flush();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void BOutputFile::CommitTogether(BOutputFile* const* files, size_t count, BOutputFolders* folders,
+    status_t* results)
+{
+    FilesByDevice devices;
+    try {
+        for (size_t i = 0; i < count; i++) {
+            Private& file = *files[i]->d;
+            file.failed = B_OUTPUT_STEP_NONE;
+            struct stat info;
+            if (file.sequential || !file.file) {
+                results[i] = files[i]->Commit(folders);
+            } else if ((results[i] = file.FinishWriting()) != B_OK) {
+                file.Discard();
+            } else if (fstat(file.file->Descriptor(), &info) != 0) {
+                results[i] = file.Fail(B_OUTPUT_STEP_WRITE, status_from_errno(errno));
+                file.Discard();
+            } else {
+                devices[info.st_dev].push_back(i);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Without room for the group each file is committed alone.
+        for (size_t i = 0; i < count; i++) {
+            if (files[i]->d->file)
+                results[i] = files[i]->Commit(folders);
+        }
+        return;
+    }
+    for (auto& device : devices) {
+        const std::vector<size_t>& members = device.second;
+        // One failure of the whole flush may be any file's of the file system, this run's or
+        // not: each file's own flush tells which of them it concerns.
+        int first = files[members[0]]->d->file->Descriptor();
+        if (syncs_whole(first) && syncfs(first) == 0)
+            continue;
+        Private::FlushEach(files, members, results);
+    }
+    // What is still held was flushed: each takes its place in the order given.
+    for (size_t i = 0; i < count; i++) {
+        Private& file = *files[i]->d;
+        if (!file.file)
+            continue;
+        try {
+            results[i] = file.TakePlace(folders, true);
+        } catch (const std::bad_alloc&) {
+            results[i] = file.Fail(B_OUTPUT_STEP_PLACE, B_NO_MEMORY);
+        }
+        file.Discard();
+    }
+}
+
+size_t BOutputFile::HeldLimit(size_t inProgress)
+{
+    size_t limit = kMostHeld;
+    struct rlimit descriptors;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+        rlim_t spare = descriptors.rlim_cur > kOtherDescriptors + inProgress * kDescriptorsPerOutput
+            ? descriptors.rlim_cur - kOtherDescriptors - inProgress * kDescriptorsPerOutput
+            : 0;
+        limit = std::min(limit, (size_t)(spare / kDescriptorsPerOutput));
+    }
+    // A named temporary file is removed on a signal only while it has a slot of its own.
+    size_t slots = (size_t)BPrivate::kCleanupSlots;
+    limit = std::min(limit, slots > inProgress ? slots - inProgress : 0);
+    return std::max(limit, (size_t)1);
 }
 
 output_file_step BOutputFile::FailedStep() const

@@ -267,6 +267,16 @@ status_t BMemoryIO::SetSize(off_t size)
     return B_OK;
 }
 
+const void* BMemoryIO::Buffer() const
+{
+    return buffer;
+}
+
+size_t BMemoryIO::BufferLength() const
+{
+    return length;
+}
+
 namespace {
 
 const size_t kDefaultBlockSize = 256;
@@ -437,4 +447,22 @@ const void* BMallocIO::Buffer() const
 size_t BMallocIO::BufferLength() const
 {
     return length;
+}
+
+status_t BMallocIO::AppendUncleared(size_t size, void** span)
+{
+    if (span == NULL)
+        return B_BAD_VALUE;
+    if (position < 0 || (uint64)position != length)
+        return B_NOT_ALLOWED;
+    uint64 end;
+    if (__builtin_add_overflow((uint64)length, (uint64)size, &end) || end > SSIZE_MAX)
+        return B_NO_MEMORY;
+    status_t status = Reserve((size_t)end);
+    if (status != B_OK)
+        return status;
+    *span = data + length;
+    length = (size_t)end;
+    position = (off_t)end;
+    return B_OK;
 }
