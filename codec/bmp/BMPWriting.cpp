@@ -176,24 +176,6 @@ bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 
     return true;
 }
 
-WIDE_LOOP bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
-{
-    for (int32 start = 0; start < width; start += kHashRun) {
-        int32 run = width - start < kHashRun ? width - start : kHashRun;
-        // The keys and slots of a run of pixels first, in a loop that vectorises; then the
-        // lookups.
-        uint32 runKeys[kHashRun];
-        uint32 runSlots[kHashRun];
-        for (int32 i = 0; i < run; i++) {
-            runKeys[i] = KeyOf(colors[start + i]);
-            runSlots[i] = SlotOf(runKeys[i]);
-        }
-        if (!LookUpRun(runKeys, runSlots, run, rowIndices + start))
-            return false;
-    }
-    return true;
-}
-
 WIDE_LOOP bool ColorTable::AddWords(const uint8* words, int32 total, uint8* wordIndices)
 {
     for (int32 start = 0; start < total; start += kHashRun) {
@@ -201,6 +183,8 @@ WIDE_LOOP bool ColorTable::AddWords(const uint8* words, int32 total, uint8* word
         uint32 runKeys[kHashRun];
         uint32 runSlots[kHashRun];
         const uint8* runWords = words + 4 * (size_t)start;
+        // The keys and slots of a run of pixels first, in a loop that vectorises; then the
+        // lookups.
         for (int32 i = 0; i < run; i++) {
             runKeys[i] = KeyOf(Codec::load_word(runWords + 4 * i));
             runSlots[i] = SlotOf(runKeys[i]);
@@ -209,6 +193,11 @@ WIDE_LOOP bool ColorTable::AddWords(const uint8* words, int32 total, uint8* word
             return false;
     }
     return true;
+}
+
+bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)
+{
+    return AddWords(reinterpret_cast<const uint8*>(colors), width, rowIndices);
 }
 
 void pack_indices(const uint8* indices, int32 width, int32 depth, uint8* out, size_t rowBytes)
