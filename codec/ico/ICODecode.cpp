@@ -145,7 +145,8 @@ bool decode_in_place(const BMP::RowDecoder& decoder, const BMP::StoredImage& ima
             return Failure(B_NO_MEMORY);
     }
     // The target must not be the source, whose bytes appending could move.
-    bool rowsInPlace = &target != &source && Codec::appends_in_place(target, 4);
+    bool rowsInPlace =
+        Codec::stream_behind(target) != &source && Codec::appends_in_place(target, 4);
     if (!rowsInPlace && !(outputRow = allocate_buffer(outputRowSize)))
         return Failure(B_NO_MEMORY);
 

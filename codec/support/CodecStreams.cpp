@@ -49,11 +49,12 @@ InPlaceReader::InPlaceReader(BPositionIO& stream, const BPositionIO& target) : I
 {
     const uint8* targetData;
     size_t targetLength;
-    if (&stream == &target) {
+    const BPositionIO* behind = stream_behind(target);
+    if (&stream == &target || behind == &stream) {
         inPlace = false;
         return;
     }
-    if (!inPlace || !memory_bytes(target, targetData, targetLength))
+    if (!inPlace || behind == NULL || !memory_bytes(*behind, targetData, targetLength))
         return;
     // Compared as addresses: the two buffers are unrelated objects.
     uintptr_t begin = (uintptr_t)data, end = begin + length;
@@ -73,22 +74,48 @@ const uint8* InPlaceReader::Take(size_t size, size_t& got)
     return data + (got > 0 ? (size_t)position : 0);
 }
 
+const BPositionIO* stream_behind(const BPositionIO& target)
+{
+    const BPositionIO* stream = &target;
+    for (int32 passed = 0; stream != NULL; passed++) {
+        const BWriteThroughFilter* filter = dynamic_cast<const BWriteThroughFilter*>(stream);
+        if (filter == NULL)
+            return stream;
+        if (passed == kMostFilters)
+            return NULL;
+        stream = filter->WritesGoTo();
+    }
+    return NULL;
+}
+
 bool appends_in_place(const BPositionIO& target, size_t alignment)
 {
-    if (typeid(target) != typeid(BMallocIO))
+    const BPositionIO* behind = stream_behind(target);
+    if (behind == NULL || typeid(*behind) != typeid(BMallocIO))
         return false;
-    const BMallocIO& malloced = static_cast<const BMallocIO&>(target);
+    const BMallocIO& malloced = static_cast<const BMallocIO&>(*behind);
     size_t length = malloced.BufferLength();
     return malloced.Position() == (off_t)length && length % alignment == 0;
 }
 
 uint8* append_in_place(BPositionIO& target, size_t size)
 {
-    if (typeid(target) != typeid(BMallocIO))
+    BWriteThroughFilter* filters[kMostFilters];
+    int32 count = 0;
+    BPositionIO* stream = &target;
+    while (BWriteThroughFilter* filter = dynamic_cast<BWriteThroughFilter*>(stream)) {
+        if (count == kMostFilters)
+            return NULL;
+        filters[count++] = filter;
+        stream = filter->WritesGoTo();
+    }
+    if (stream == NULL || typeid(*stream) != typeid(BMallocIO))
         return NULL;
     void* span;
-    if (static_cast<BMallocIO&>(target).AppendUncleared(size, &span) != B_OK)
+    if (static_cast<BMallocIO*>(stream)->AppendUncleared(size, &span) != B_OK)
         return NULL;
+    for (int32 i = 0; i < count; i++)
+        filters[i]->NoteWrittenInPlace();
     return static_cast<uint8*>(span);
 }
 

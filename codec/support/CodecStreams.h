@@ -72,7 +72,7 @@ class InPlaceReader {
 public:
     explicit InPlaceReader(BPositionIO& stream);
     // A reader of stream that is not in place where the stream's bytes share memory with
-    // target's, which writes to target could change or move.
+    // those of the stream behind target, which writes to target could change or move.
     InPlaceReader(BPositionIO& stream, const BPositionIO& target);
     [[nodiscard]] bool IsInPlace() const { return inPlace; }
     // The bytes a Read of size would give from the position (got of them, fewer where the
@@ -86,11 +86,17 @@ private:
     size_t length;
 };
 
-// Whether target is the platform's BMallocIO itself, standing at its end, where room
-// appended would be aligned to alignment (a power of two up to 16).
+// The stream that target's writes reach: through each BWriteThroughFilter (at most
+// kMostFilters of them) to the stream behind it; target itself when it is no such filter,
+// null past kMostFilters.
+const int32 kMostFilters = 8;
+[[nodiscard]] const BPositionIO* stream_behind(const BPositionIO& target);
+// Whether the stream behind target is the platform's BMallocIO itself, standing at its end,
+// where room appended would be aligned to alignment (a power of two up to 16).
 [[nodiscard]] bool appends_in_place(const BPositionIO& target, size_t alignment);
-// Room for size bytes appended to such a target, which the caller must fill; null when the
-// buffer cannot grow (or for any other target), which is then unchanged.
+// Room for size bytes appended to such a stream, which the caller must fill, each filter on
+// the way told of the write; null when the buffer cannot grow (or for any other target),
+// which is then unchanged.
 [[nodiscard]] uint8* append_in_place(BPositionIO& target, size_t size);
 
 } // namespace Codec

@@ -3,6 +3,8 @@
 // place, which must give what their Read and Write give.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <limits.h>
 #include <string.h>
 
@@ -10,6 +12,7 @@
 
 #include "CodecStreams.h"
 #include "FaultStream.h"
+#include "WriteThrough.h"
 
 namespace {
 
@@ -211,6 +214,57 @@ TEST(AppendInPlace, OnlyAHeapStreamItselfAtItsEndWithTheAlignmentAsked)
     BMallocIO heap;
     EXPECT_EQ(NULL, Codec::append_in_place(heap, (size_t)SSIZE_MAX + 1)) << "no room to be had";
     EXPECT_EQ(0u, heap.BufferLength());
+}
+
+TEST(AppendInPlace, ThroughWriteThroughFiltersToTheHeapBehindThem)
+{
+    const struct {
+        const char* name;
+        StreamKind kind; // of the stream behind the filters
+        int filters;
+        bool inPlace;
+    } cases[] = {
+        {"one filter over a heap", kMalloc, 1, true},
+        {"as many filters as are followed", kMalloc, Codec::kMostFilters, true},
+        {"one filter more", kMalloc, Codec::kMostFilters + 1, false},
+        {"a filter over memory", kMemory, 1, false},
+        {"a filter over a class made from a heap", kDerivedMalloc, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes held = counting(8);
+        MadeStream made(c.kind, held);
+        ASSERT_EQ(8, made.stream->Seek(8, SEEK_SET));
+        std::vector<std::unique_ptr<test::WriteThrough>> filters;
+        BPositionIO* target = made.stream;
+        for (int i = 0; i < c.filters; i++) {
+            filters.emplace_back(new test::WriteThrough(target));
+            target = filters.back().get();
+        }
+        EXPECT_EQ(c.filters <= Codec::kMostFilters ? made.stream : NULL,
+            Codec::stream_behind(*target));
+        ASSERT_EQ(c.inPlace, Codec::appends_in_place(*target, 4));
+        uint8* room = Codec::append_in_place(*target, 4);
+        ASSERT_EQ(c.inPlace, room != NULL);
+        for (const auto& filter : filters)
+            EXPECT_EQ(c.inPlace ? 1 : 0, filter->notes) << "each filter told of the write";
+        if (!c.inPlace)
+            continue;
+        memcpy(room, "wxyz", 4);
+        Bytes all(12);
+        ASSERT_EQ(12, made.stream->ReadAt(0, all.data(), all.size()));
+        Bytes expected = held;
+        expected.insert(expected.end(), {'w', 'x', 'y', 'z'});
+        EXPECT_EQ(expected, all);
+    }
+    // A source that is the heap behind a filter is not read in place: the rows appended
+    // could move its bytes.
+    BMallocIO heap;
+    ASSERT_EQ(4, heap.Write("abcd", 4));
+    test::WriteThrough watch(&heap);
+    EXPECT_FALSE(Codec::InPlaceReader(heap, watch).IsInPlace());
+    BMemoryIO view(heap.Buffer(), heap.BufferLength());
+    EXPECT_FALSE(Codec::InPlaceReader(view, watch).IsInPlace());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "FaultStream.h"
 #include "HandBuiltIcons.h"
 #include "IconFixtures.h"
+#include "WriteThrough.h"
 
 using namespace test;
 
@@ -370,11 +371,12 @@ std::string difference(const Outcome& inPlace, const Outcome& usual)
 // there, and a target that already holds bytes and stands at a position.
 struct StreamSetup {
     const char* name;
-    bool heapSource; // a BMallocIO rather than a BMemoryIO
-    size_t prefix;   // bytes before the icon, where the source starts reading
-    size_t held;     // bytes in the target beforehand
-    off_t position;  // where the target stands
-    bool sameStream; // one heap stream is source and target
+    bool heapSource;            // a BMallocIO rather than a BMemoryIO
+    size_t prefix;              // bytes before the icon, where the source starts reading
+    size_t held;                // bytes in the target beforehand
+    off_t position;             // where the target stands
+    bool sameStream;            // one heap stream is source and target
+    bool throughFilter = false; // the target reached through a write-through filter
 };
 
 // The icon behind prefix bytes, its first entry's data offset moved with it.
@@ -412,6 +414,11 @@ Bytes heap_contents(BPositionIO& stream)
     return Bytes(bytes, bytes + heap.BufferLength());
 }
 
+Bytes heap_behind_contents(BPositionIO& filter)
+{
+    return heap_contents(*static_cast<test::WriteThrough&>(filter).next);
+}
+
 Bytes filter_contents(BPositionIO& stream)
 {
     return static_cast<FaultStream&>(stream).Contents();
@@ -424,7 +431,10 @@ Outcome decode_in_place(const Bytes& input, const StreamSetup& setup, const Byte
     if (setup.sameStream) {
         BMallocIO both;
         (void)both.WriteAt(0, input.data(), input.size());
-        return decode_with(both, both, setup, heap_contents);
+        if (!setup.throughFilter)
+            return decode_with(both, both, setup, heap_contents);
+        test::WriteThrough filter(&both);
+        return decode_with(both, filter, setup, heap_behind_contents);
     }
     BMemoryIO memory(input.data(), input.size());
     BMallocIO heap;
@@ -434,8 +444,11 @@ Outcome decode_in_place(const Bytes& input, const StreamSetup& setup, const Byte
     if (!held.empty())
         (void)target.WriteAt(0, held.data(), held.size());
     (void)target.Seek(setup.position, SEEK_SET);
-    return decode_with(setup.heapSource ? static_cast<BPositionIO&>(heap) : memory, target, setup,
-        heap_contents);
+    BPositionIO& source = setup.heapSource ? static_cast<BPositionIO&>(heap) : memory;
+    if (!setup.throughFilter)
+        return decode_with(source, target, setup, heap_contents);
+    test::WriteThrough filter(&target);
+    return decode_with(source, filter, setup, heap_behind_contents);
 }
 
 Outcome decode_as_usual(const Bytes& input, const StreamSetup& setup, const Bytes& held)
@@ -462,6 +475,8 @@ TEST(IcoDecode, InPlaceGivesWhatReadsAndWritesGive)
         {"a target not at its end", false, 0, 40, 4, false},
         {"a target past its end", false, 0, 8, 12, false},
         {"one heap stream as source and target", false, 0, 0, 0, true},
+        {"a heap target behind a filter", false, 0, 8, 8, false, true},
+        {"a heap source that is the heap behind the target's filter", false, 0, 0, 0, true, true},
     };
     std::vector<std::pair<std::string, Bytes>> inputs;
     const uint16 depths[] = {1, 4, 8, 16, 24, 32};

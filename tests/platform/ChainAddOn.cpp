@@ -8,6 +8,7 @@
 // low writer also writes
 // at the sizes the extension message asks for.
 #include <ByteOrder.h>
+#include <DataIO.h>
 #include <Message.h>
 #include <Translator.h>
 #include <TranslatorAddOn.h>
@@ -18,11 +19,12 @@
 
 enum ChainMode {
     kChainOK = 0,
-    kChainNoTranslator = 1,    // refuses, writes nothing
-    kChainBadValue = 2,        // refuses, writes nothing
-    kChainWriteThenRefuse = 3, // writes one byte, then refuses
-    kChainBadData = 4,         // fails, writes nothing
-    kChainQuietBadValue = 5,   // refuses, writes nothing and gives no failure text
+    kChainNoTranslator = 1,     // refuses, writes nothing
+    kChainBadValue = 2,         // refuses, writes nothing
+    kChainWriteThenRefuse = 3,  // writes one byte, then refuses
+    kChainBadData = 4,          // fails, writes nothing
+    kChainQuietBadValue = 5,    // refuses, writes nothing and gives no failure text
+    kChainAppendThenRefuse = 6, // appends "y" in place past the filters, then refuses
 };
 
 extern "C" {
@@ -70,6 +72,19 @@ void fill_info(translator_info* info, uint32 type, float score, const char* name
     strcpy(info->MIME, "application/x-chain");
 }
 
+// "y" appended to the BMallocIO behind the destination's write-through filters, each told.
+bool append_in_place(BPositionIO* destination)
+{
+    BWriteThroughFilter* filter = dynamic_cast<BWriteThroughFilter*>(destination);
+    BMallocIO* heap = filter != NULL ? dynamic_cast<BMallocIO*>(filter->WritesGoTo()) : NULL;
+    void* span;
+    if (heap == NULL || heap->AppendUncleared(1, &span) != B_OK)
+        return false;
+    *static_cast<char*>(span) = 'y';
+    filter->NoteWrittenInPlace();
+    return true;
+}
+
 // The mode's answer before anything is written, or B_OK to go on.
 status_t refusal_of(int mode, BPositionIO* destination)
 {
@@ -83,6 +98,8 @@ status_t refusal_of(int mode, BPositionIO* destination)
         return destination->Write("x", 1) == 1 ? B_BAD_VALUE : B_IO_ERROR;
     case kChainBadData:
         return B_BAD_DATA;
+    case kChainAppendThenRefuse:
+        return append_in_place(destination) ? B_BAD_VALUE : B_IO_ERROR;
     default:
         return B_OK;
     }

@@ -16,7 +16,15 @@
 
 namespace {
 
-enum { kOK, kNoTranslator, kBadValue, kWriteThenRefuse, kBadData, kQuietBadValue };
+enum {
+    kOK,
+    kNoTranslator,
+    kBadValue,
+    kWriteThenRefuse,
+    kBadData,
+    kQuietBadValue,
+    kAppendThenRefuse
+};
 enum { kFirstReader, kSecondReader, kHighWriter, kLowWriter };
 const uint32 kWriterType = 'wrt ';
 
@@ -115,6 +123,7 @@ TEST_F(RosterChain, TheNextWriterOnARefusalBeforeAnyByte)
         {"B_NO_TRANSLATOR makes way", kNoTranslator, kOK, B_OK, "L", "23"},
         {"B_BAD_VALUE makes way", kBadValue, kOK, B_OK, "L", "23"},
         {"a refusal after writing ends it", kWriteThenRefuse, kOK, B_BAD_VALUE, "x", "2"},
+        {"so does one after appending in place", kAppendThenRefuse, kOK, B_BAD_VALUE, "y", "2"},
         {"another failure ends it", kBadData, kOK, B_BAD_DATA, "", "2"},
         {"all refuse: the best one's status", kBadValue, kNoTranslator, B_BAD_VALUE, "", "23"},
         {"all refuse, the other way", kNoTranslator, kBadValue, B_NO_TRANSLATOR, "", "23"},

@@ -111,4 +111,18 @@ private:
     off_t position;
 };
 
+// Implemented by a filter stream whose every write goes on, unchanged, to one stream of its
+// own, for writers that fill room in place at a BMallocIO's end (AppendUncleared): they may
+// append to the stream behind the filter, which must then count as written through it.
+class BWriteThroughFilter {
+public:
+    // The stream the filter's writes go on to; never null.
+    virtual BPositionIO* WritesGoTo() const = 0;
+    // Called by a writer that wrote to WritesGoTo() in place, past the filter.
+    virtual void NoteWrittenInPlace() = 0;
+
+protected:
+    ~BWriteThroughFilter() = default;
+};
+
 #endif

@@ -707,12 +707,15 @@ bool is_refusal(status_t status)
 }
 
 // The destination as a translator sees it: every call goes through, and the watch notes
-// whether any byte reached the destination.
-class WriteWatch : public BPositionIO {
+// whether any byte reached the destination, also where a translator appended in place.
+class WriteWatch : public BPositionIO, public BWriteThroughFilter {
 public:
     explicit WriteWatch(BPositionIO* target) : target(target) {}
 
     bool Wrote() const { return wrote; }
+
+    BPositionIO* WritesGoTo() const override { return target; }
+    void NoteWrittenInPlace() override { wrote = true; }
 
     ssize_t Read(void* buffer, size_t size) override { return target->Read(buffer, size); }
     ssize_t Write(const void* buffer, size_t size) override
