@@ -95,10 +95,10 @@ Result<const uint8*> take_data(BPositionIO& source, Codec::InPlaceReader* inPlac
 // Every row decoded where it belongs in room appended to a heap target at its end; false
 // (nothing written) where the room cannot be had.
 bool decode_in_place(const BMP::RowDecoder& decoder, const BMP::StoredImage& image,
-    BPositionIO& target)
+    Codec::InPlaceAppender& appender)
 {
     size_t rowWords = (size_t)image.width;
-    uint8* room = Codec::append_in_place(target, rowWords * 4 * (size_t)image.height);
+    uint8* room = appender.Append(rowWords * 4 * (size_t)image.height);
     if (room == NULL)
         return false;
     // Word-aligned: the caller asked for a target whose length is a multiple of 4.
@@ -123,7 +123,7 @@ bool decode_in_place(const BMP::RowDecoder& decoder, const BMP::StoredImage& ima
 // written a row at a time. The buffers are had before the reads, as the statuses ask.
 [[nodiscard]] Result<> convert_data_to_bits(const ico_dir_entry& entry,
     const ico_bitmap_header& header, const uint32* palette, BPositionIO& source,
-    Codec::InPlaceReader* inPlace, BPositionIO& target)
+    Codec::InPlaceReader* inPlace, Codec::InPlaceAppender& appender, BPositionIO& target)
 {
     uint32 width = entry.ImageWidth();
     uint32 height = entry.ImageHeight();
@@ -145,8 +145,7 @@ bool decode_in_place(const BMP::RowDecoder& decoder, const BMP::StoredImage& ima
             return Failure(B_NO_MEMORY);
     }
     // The target must not be the source, whose bytes appending could move.
-    bool rowsInPlace =
-        Codec::stream_behind(target) != &source && Codec::appends_in_place(target, 4);
+    bool rowsInPlace = appender.Behind() != &source && appender.CanAppend(4);
     if (!rowsInPlace && !(outputRow = allocate_buffer(outputRowSize)))
         return Failure(B_NO_MEMORY);
 
@@ -167,7 +166,7 @@ bool decode_in_place(const BMP::RowDecoder& decoder, const BMP::StoredImage& ima
     BMP::RowDecoder decoder(image);
     if (!decoder.IsValid())
         return Failure(B_BAD_VALUE, "the icon's image has %u bits a pixel", (unsigned)image.depth);
-    if (rowsInPlace && decode_in_place(decoder, image, target))
+    if (rowsInPlace && decode_in_place(decoder, image, appender))
         return Result<>();
     if (!outputRow && !(outputRow = allocate_buffer(outputRowSize)))
         return Failure(B_NO_MEMORY);
@@ -209,7 +208,8 @@ Result<> decode_icon(BPositionIO& source, BPositionIO& target)
     uint16 depth = bitmapHeader.Value().bits_per_pixel;
     // A source that is the target, or shares its bytes, is read as usual: its bytes could
     // move or change under the writes.
-    Codec::InPlaceReader reader(source, target);
+    Codec::InPlaceAppender appender(target);
+    Codec::InPlaceReader reader(source, appender);
     Codec::InPlaceReader* inPlace = reader.IsInPlace() ? &reader : NULL;
     rgba32_color paletteBuffer[256];
     uint32 paletteCount = BMP::palette_entry_count(depth);
@@ -228,7 +228,7 @@ Result<> decode_icon(BPositionIO& source, BPositionIO& target)
     BMP::opaque_palette(reinterpret_cast<const rgba32_color*>(palette.Value()), paletteCount,
         paletteWords);
     return convert_data_to_bits(entry.Value(), bitmapHeader.Value(),
-        paletteCount > 0 ? paletteWords : NULL, source, inPlace, target);
+        paletteCount > 0 ? paletteWords : NULL, source, inPlace, appender, target);
 }
 
 } // namespace ICO

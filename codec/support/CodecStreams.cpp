@@ -45,12 +45,13 @@ InPlaceReader::InPlaceReader(BPositionIO& stream)
     inPlace = memory_bytes(stream, data, length);
 }
 
-InPlaceReader::InPlaceReader(BPositionIO& stream, const BPositionIO& target) : InPlaceReader(stream)
+InPlaceReader::InPlaceReader(BPositionIO& stream, const InPlaceAppender& target)
+    : InPlaceReader(stream)
 {
     const uint8* targetData;
     size_t targetLength;
-    const BPositionIO* behind = stream_behind(target);
-    if (&stream == &target || behind == &stream) {
+    const BPositionIO* behind = target.Behind();
+    if (behind == &stream) {
         inPlace = false;
         return;
     }
@@ -74,23 +75,24 @@ const uint8* InPlaceReader::Take(size_t size, size_t& got)
     return data + (got > 0 ? (size_t)position : 0);
 }
 
-const BPositionIO* stream_behind(const BPositionIO& target)
+InPlaceAppender::InPlaceAppender(BPositionIO& target)
 {
-    const BPositionIO* stream = &target;
-    for (int32 passed = 0; stream != NULL; passed++) {
-        const BWriteThroughFilter* filter = dynamic_cast<const BWriteThroughFilter*>(stream);
+    BPositionIO* stream = &target;
+    // A heap stream, the common target, is known by its class alone.
+    while (typeid(*stream) != typeid(BMallocIO)) {
+        BWriteThroughFilter* filter = dynamic_cast<BWriteThroughFilter*>(stream);
         if (filter == NULL)
-            return stream;
-        if (passed == kMostFilters)
-            return NULL;
+            break;
+        if (filterCount == kMostFilters || filter->WritesGoTo() == NULL)
+            return;
+        filters[filterCount++] = filter;
         stream = filter->WritesGoTo();
     }
-    return NULL;
+    behind = stream;
 }
 
-bool appends_in_place(const BPositionIO& target, size_t alignment)
+bool InPlaceAppender::CanAppend(size_t alignment) const
 {
-    const BPositionIO* behind = stream_behind(target);
     if (behind == NULL || typeid(*behind) != typeid(BMallocIO))
         return false;
     const BMallocIO& malloced = static_cast<const BMallocIO&>(*behind);
@@ -98,23 +100,14 @@ bool appends_in_place(const BPositionIO& target, size_t alignment)
     return malloced.Position() == (off_t)length && length % alignment == 0;
 }
 
-uint8* append_in_place(BPositionIO& target, size_t size)
+uint8* InPlaceAppender::Append(size_t size)
 {
-    BWriteThroughFilter* filters[kMostFilters];
-    int32 count = 0;
-    BPositionIO* stream = &target;
-    while (BWriteThroughFilter* filter = dynamic_cast<BWriteThroughFilter*>(stream)) {
-        if (count == kMostFilters)
-            return NULL;
-        filters[count++] = filter;
-        stream = filter->WritesGoTo();
-    }
-    if (stream == NULL || typeid(*stream) != typeid(BMallocIO))
+    if (behind == NULL || typeid(*behind) != typeid(BMallocIO))
         return NULL;
     void* span;
-    if (static_cast<BMallocIO*>(stream)->AppendUncleared(size, &span) != B_OK)
+    if (static_cast<BMallocIO*>(behind)->AppendUncleared(size, &span) != B_OK)
         return NULL;
-    for (int32 i = 0; i < count; i++)
+    for (int32 i = 0; i < filterCount; i++)
         filters[i]->NoteWrittenInPlace();
     return static_cast<uint8*>(span);
 }

@@ -64,6 +64,30 @@ namespace Codec {
     return write_failure(written, size, shortStatus, what);
 }
 
+// Room appended in place to the stream a target's writes reach: through each
+// BWriteThroughFilter (at most kMostFilters of them, found once) to the stream behind it.
+class InPlaceAppender {
+public:
+    static const int32 kMostFilters = 8;
+
+    explicit InPlaceAppender(BPositionIO& target);
+    // The stream behind the filters: target itself when it is no such filter, null past
+    // kMostFilters.
+    [[nodiscard]] const BPositionIO* Behind() const { return behind; }
+    // Whether that stream is the platform's BMallocIO itself, standing at its end, where
+    // room appended would be aligned to alignment (a power of two up to 16).
+    [[nodiscard]] bool CanAppend(size_t alignment) const;
+    // Room for size bytes appended to such a stream, which the caller must fill, each filter
+    // on the way told of the write; null when the buffer cannot grow (or for any other
+    // stream), which is then unchanged.
+    [[nodiscard]] uint8* Append(size_t size);
+
+private:
+    BWriteThroughFilter* filters[kMostFilters];
+    int32 filterCount = 0;
+    BPositionIO* behind = NULL;
+};
+
 // Reads of a stream that is one of the platform's memory streams itself (a BMemoryIO or a
 // BMallocIO, not a class made from one, whose Read could do anything), taken where the bytes
 // lie: the same bytes, counts and positions as its Read, without the copy. Any other stream
@@ -73,7 +97,7 @@ public:
     explicit InPlaceReader(BPositionIO& stream);
     // A reader of stream that is not in place where the stream's bytes share memory with
     // those of the stream behind target, which writes to target could change or move.
-    InPlaceReader(BPositionIO& stream, const BPositionIO& target);
+    InPlaceReader(BPositionIO& stream, const InPlaceAppender& target);
     [[nodiscard]] bool IsInPlace() const { return inPlace; }
     // The bytes a Read of size would give from the position (got of them, fewer where the
     // stream ends), the position moved past them as that Read would move it.
@@ -85,19 +109,6 @@ private:
     const uint8* data;
     size_t length;
 };
-
-// The stream that target's writes reach: through each BWriteThroughFilter (at most
-// kMostFilters of them) to the stream behind it; target itself when it is no such filter,
-// null past kMostFilters.
-const int32 kMostFilters = 8;
-[[nodiscard]] const BPositionIO* stream_behind(const BPositionIO& target);
-// Whether the stream behind target is the platform's BMallocIO itself, standing at its end,
-// where room appended would be aligned to alignment (a power of two up to 16).
-[[nodiscard]] bool appends_in_place(const BPositionIO& target, size_t alignment);
-// Room for size bytes appended to such a stream, which the caller must fill, each filter on
-// the way told of the write; null when the buffer cannot grow (or for any other target),
-// which is then unchanged.
-[[nodiscard]] uint8* append_in_place(BPositionIO& target, size_t size);
 
 } // namespace Codec
 

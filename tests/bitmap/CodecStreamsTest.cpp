@@ -168,7 +168,8 @@ TEST(InPlaceReader, NotInPlaceWhereTheSourceSharesBytesWithTheTarget)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Codec::InPlaceReader reader(*c.source, *c.target);
+        Codec::InPlaceAppender target(*c.target);
+        Codec::InPlaceReader reader(*c.source, target);
         EXPECT_EQ(c.inPlace, reader.IsInPlace());
     }
 }
@@ -198,10 +199,11 @@ TEST(AppendInPlace, OnlyAHeapStreamItselfAtItsEndWithTheAlignmentAsked)
         Bytes held = counting(c.held);
         MadeStream made(c.kind, held);
         ASSERT_EQ(c.position, made.stream->Seek(c.position, SEEK_SET));
-        ASSERT_EQ(c.inPlace, Codec::appends_in_place(*made.stream, c.alignment));
+        Codec::InPlaceAppender appender(*made.stream);
+        ASSERT_EQ(c.inPlace, appender.CanAppend(c.alignment));
         if (!c.inPlace)
             continue;
-        uint8* room = Codec::append_in_place(*made.stream, 5);
+        uint8* room = appender.Append(5);
         ASSERT_TRUE(room != NULL);
         memcpy(room, "abcde", 5);
         EXPECT_EQ((off_t)c.held + 5, made.stream->Position());
@@ -212,7 +214,8 @@ TEST(AppendInPlace, OnlyAHeapStreamItselfAtItsEndWithTheAlignmentAsked)
         EXPECT_EQ(expected, all);
     }
     BMallocIO heap;
-    EXPECT_EQ(NULL, Codec::append_in_place(heap, (size_t)SSIZE_MAX + 1)) << "no room to be had";
+    EXPECT_EQ(NULL, Codec::InPlaceAppender(heap).Append((size_t)SSIZE_MAX + 1))
+        << "no room to be had";
     EXPECT_EQ(0u, heap.BufferLength());
 }
 
@@ -225,8 +228,8 @@ TEST(AppendInPlace, ThroughWriteThroughFiltersToTheHeapBehindThem)
         bool inPlace;
     } cases[] = {
         {"one filter over a heap", kMalloc, 1, true},
-        {"as many filters as are followed", kMalloc, Codec::kMostFilters, true},
-        {"one filter more", kMalloc, Codec::kMostFilters + 1, false},
+        {"as many filters as are followed", kMalloc, Codec::InPlaceAppender::kMostFilters, true},
+        {"one filter more", kMalloc, Codec::InPlaceAppender::kMostFilters + 1, false},
         {"a filter over memory", kMemory, 1, false},
         {"a filter over a class made from a heap", kDerivedMalloc, 1, false},
     };
@@ -241,10 +244,11 @@ TEST(AppendInPlace, ThroughWriteThroughFiltersToTheHeapBehindThem)
             filters.emplace_back(new test::WriteThrough(target));
             target = filters.back().get();
         }
-        EXPECT_EQ(c.filters <= Codec::kMostFilters ? made.stream : NULL,
-            Codec::stream_behind(*target));
-        ASSERT_EQ(c.inPlace, Codec::appends_in_place(*target, 4));
-        uint8* room = Codec::append_in_place(*target, 4);
+        Codec::InPlaceAppender appender(*target);
+        EXPECT_EQ(c.filters <= Codec::InPlaceAppender::kMostFilters ? made.stream : NULL,
+            appender.Behind());
+        ASSERT_EQ(c.inPlace, appender.CanAppend(4));
+        uint8* room = appender.Append(4);
         ASSERT_EQ(c.inPlace, room != NULL);
         for (const auto& filter : filters)
             EXPECT_EQ(c.inPlace ? 1 : 0, filter->notes) << "each filter told of the write";
@@ -262,9 +266,10 @@ TEST(AppendInPlace, ThroughWriteThroughFiltersToTheHeapBehindThem)
     BMallocIO heap;
     ASSERT_EQ(4, heap.Write("abcd", 4));
     test::WriteThrough watch(&heap);
-    EXPECT_FALSE(Codec::InPlaceReader(heap, watch).IsInPlace());
+    Codec::InPlaceAppender behindWatch(watch);
+    EXPECT_FALSE(Codec::InPlaceReader(heap, behindWatch).IsInPlace());
     BMemoryIO view(heap.Buffer(), heap.BufferLength());
-    EXPECT_FALSE(Codec::InPlaceReader(view, watch).IsInPlace());
+    EXPECT_FALSE(Codec::InPlaceReader(view, behindWatch).IsInPlace());
 }
 
 } // namespace
