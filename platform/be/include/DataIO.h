@@ -103,6 +103,8 @@ public:
 
 private:
     [[nodiscard]] status_t Reserve(size_t size);
+    // Room through at + size, that end in end; B_NO_MEMORY past what a stream can hold.
+    [[nodiscard]] status_t ReserveThrough(uint64 at, size_t size, uint64* end);
 
     size_t blockSize;
     size_t mallocSize;

@@ -394,9 +394,7 @@ ssize_t BMallocIO::WriteAt(off_t at, const void* in, size_t size)
     if (size > kMaxTransfer)
         size = kMaxTransfer;
     uint64 end;
-    if (__builtin_add_overflow((uint64)at, (uint64)size, &end) || end > SSIZE_MAX)
-        return B_NO_MEMORY;
-    status_t status = Reserve((size_t)end);
+    status_t status = ReserveThrough((uint64)at, size, &end);
     if (status != B_OK)
         return status;
     if ((uint64)at > length) // writing past the end leaves a gap of zeros
@@ -449,6 +447,13 @@ size_t BMallocIO::BufferLength() const
     return length;
 }
 
+status_t BMallocIO::ReserveThrough(uint64 at, size_t size, uint64* end)
+{
+    if (__builtin_add_overflow(at, (uint64)size, end) || *end > SSIZE_MAX)
+        return B_NO_MEMORY;
+    return Reserve((size_t)*end);
+}
+
 status_t BMallocIO::AppendUncleared(size_t size, void** span)
 {
     if (span == NULL)
@@ -456,9 +461,7 @@ status_t BMallocIO::AppendUncleared(size_t size, void** span)
     if (position < 0 || (uint64)position != length)
         return B_NOT_ALLOWED;
     uint64 end;
-    if (__builtin_add_overflow((uint64)length, (uint64)size, &end) || end > SSIZE_MAX)
-        return B_NO_MEMORY;
-    status_t status = Reserve((size_t)end);
+    status_t status = ReserveThrough((uint64)length, size, &end);
     if (status != B_OK)
         return status;
     *span = data + length;
