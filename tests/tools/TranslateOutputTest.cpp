@@ -467,9 +467,9 @@ TEST_F(TranslateOutput, AFailedGroupFlushFailsOnlyTheFilesItConcerns)
     }
 }
 
-// --image all flushes each image's file before it takes its place and the folder once, after
-// the last.
-TEST_F(TranslateOutput, EveryImageIsFlushedFirstAndTheFolderOnceAtTheEnd)
+// --image all flushes an input's images together before any takes its place and the folder
+// once, after the last; an image the disk refuses fails alone.
+TEST_F(TranslateOutput, AnInputsImagesAreFlushedTogetherFirstAndTheFolderOnceAtTheEnd)
 {
     std::string log = dir.File("calls.log"), out = dir.File("out"), in = dir.File("app.ico");
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
@@ -480,21 +480,38 @@ TEST_F(TranslateOutput, EveryImageIsFlushedFirstAndTheFolderOnceAtTheEnd)
         call_log_environment({"QUORVEN_CALL_LOG=" + log}));
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     std::vector<std::string> calls = call_log_lines(log);
-    std::string seen;
-    for (const std::string& call : calls)
-        seen += "\n  " + call;
-    std::vector<int> renames = find_lines(calls,
-        std::string("renameat ") + kTemporaryName + " app-[0-2]-(48x48|32x32|16x16)\\.png = 0");
-    std::vector<int> fileFlushes = find_lines(calls, "fsync file = 0");
-    ASSERT_EQ(renames.size(), 3u) << seen;
-    ASSERT_EQ(fileFlushes.size(), 3u) << "one flush per image:" << seen;
-    for (size_t n = 0; n < renames.size(); n++)
-        EXPECT_LT(fileFlushes[n], renames[n]) << "image " << n << " flushed first:" << seen;
+    std::string seen = seen_calls(calls);
+    std::vector<int> placements = find_lines(calls,
+        std::string("(linkat |renameat ") + kTemporaryName +
+            " )app-[0-2]-(48x48|32x32|16x16)\\.png = 0");
+    ASSERT_EQ(placements.size(), 3u) << seen;
+    std::string unflushed;
+    EXPECT_EQ(namings_after_flushes(calls, unflushed).size(), 3u) << seen;
+    EXPECT_EQ(unflushed, "") << seen;
+    // The three images' data in one flush, before any of them is named.
+    std::vector<int> groupFlushes = find_lines(calls, "syncfs \\d+ = 0");
+    ASSERT_EQ(groupFlushes.size(), 1u) << seen;
+    EXPECT_LT(groupFlushes[0], placements.front()) << seen;
     std::vector<int> folderFlushes = find_lines(calls, "fsync folder .*");
     ASSERT_EQ(folderFlushes.size(), 1u) << seen;
     EXPECT_EQ(find_line(calls, "fsync folder " + folder_identity(out) + " = 0"), folderFlushes[0])
         << seen;
-    EXPECT_GT(folderFlushes[0], renames.back()) << "the folder flushed last:" << seen;
+    EXPECT_GT(folderFlushes[0], placements.back()) << "the folder flushed last:" << seen;
+
+    // The 16-pixel image's flush refused: the other two take their places.
+    std::string refused = out + "/app-2-16x16.png", again = dir.File("again");
+    ASSERT_EQ(mkdir(again.c_str(), 0755), 0);
+    std::string size = std::to_string(test::read_file(refused).size());
+    ProcessResult failed =
+        test::run_process(translate_argv({"--image", "all", "-o", again, in}), "",
+            call_log_environment({"QUORVEN_CALL_LOG=" + log, "QUORVEN_CALL_FAIL=syncfs",
+                "QUORVEN_CALL_FAIL_SIZE=" + size}));
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(lines_of(failed.err),
+        std::vector<std::string>{"translate: " + again +
+            "/app-2-16x16.png: cannot write: Input/output error (B_IO_ERROR)"});
+    EXPECT_EQ(folder_entries(again),
+        (std::vector<std::string>{"app-0-48x48.png", "app-1-32x32.png"}));
 }
 
 // A run killed outright (SIGKILL, a crash) between the temporary file's getting a name and its

@@ -124,36 +124,11 @@ public:
     size_t Failures() const { return failures.load(); }
 
 private:
-    struct Held {
-        std::unique_ptr<Output> output;
-        std::function<void()> placed;
-    };
+    typedef HeldOutput Held;
 
     void Commit(std::vector<Held>& group)
     {
-        if (group.empty())
-            return;
-        std::vector<BOutputFile*> files;
-        std::vector<status_t> results;
-        try {
-            for (Held& held : group) {
-                if (held.output)
-                    files.push_back(&held.output->File());
-            }
-            results.assign(files.size(), B_OK);
-        } catch (const std::bad_alloc&) {
-            // Without room for the group's lists, each output is committed alone.
-            for (Held& held : group) {
-                Failure failure;
-                Tell(held, held.output ? held.output->Commit(failure) : B_OK);
-            }
-            group.clear();
-            return;
-        }
-        BOutputFile::CommitTogether(files.data(), files.size(), &folders, results.data());
-        for (size_t i = 0, file = 0; i < group.size(); i++)
-            Tell(group[i], group[i].output ? results[file++] : B_OK);
-        group.clear();
+        commit_held(group, folders, [this](Held& held, status_t status) { Tell(held, status); });
     }
 
     void Tell(Held& held, status_t status)

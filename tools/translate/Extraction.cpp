@@ -103,14 +103,56 @@ void plan_images(const std::string& folder, const std::string& in, const ImageRe
     }
 }
 
+// The images of one input, written whole and held, to be flushed together and put in
+// place once its last image is written (or when as many are held as may be).
+class ImageOutputs : public OutputGroup {
+public:
+    ImageOutputs(BOutputFolders& folders, Reporter& reporter)
+        : folders(folders), reporter(reporter), limit(BOutputFile::HeldLimit(0))
+    {
+    }
+
+    void Hold(std::unique_ptr<Output> output, std::function<void()> placed) override
+    {
+        held.push_back(HeldOutput{std::move(output), std::move(placed)});
+        if (held.size() >= limit)
+            failed = !PlaceAll() || failed;
+    }
+
+    // False when an image held since the last call could not be put in place.
+    bool PlaceAll()
+    {
+        bool placedAll = !failed;
+        failed = false;
+        commit_held(held, folders, [&](HeldOutput& image, status_t status) {
+            if (status == B_OK) {
+                image.placed();
+                return;
+            }
+            Failure failure;
+            image.output->DescribeFailure(failure);
+            reporter.Failed(image.output->Name(), failure, status);
+            placedAll = false;
+        });
+        return placedAll;
+    }
+
+private:
+    BOutputFolders& folders;
+    Reporter& reporter;
+    const size_t limit;
+    std::vector<HeldOutput> held;
+    bool failed = false;
+};
+
 class Extraction {
 public:
     Extraction(BTranslatorRoster& roster, const std::vector<std::string>& inputs,
         const std::string& directory, uint32 type, const ImageRequest& request,
-        const OutputSettings& settings, Reporter& reporter)
+        const OutputSettings& settings, ImageOutputs& images, Reporter& reporter)
         : roster(roster), inputs(inputs),
           folder(directory.back() == '/' ? directory : directory + "/"), type(type),
-          request(request), settings(settings), reporter(reporter)
+          request(request), settings(settings), images(images), reporter(reporter)
     {
     }
 
@@ -147,6 +189,7 @@ public:
         bool ok = true;
         for (const Conversion& conversion : plan)
             ok = Convert(input, conversion) && ok;
+        ok = images.PlaceAll() && ok;
         return ok;
     }
 
@@ -190,6 +233,7 @@ private:
     uint32 type;
     const ImageRequest& request;
     const OutputSettings& settings;
+    ImageOutputs& images; // where the images wait to be put in place
     Reporter& reporter;
     std::map<std::string, std::string> owners; // each output and the input it is of
 };
@@ -204,11 +248,15 @@ int extract_images(BTranslatorRoster& roster, const std::vector<std::string>& in
         return kExitFailed;
     if (type == 0)
         type = roster.WritesFormat(kPNGType) ? kPNGType : (uint32)B_TRANSLATOR_BITMAP;
-    // The folder is flushed once, after the last image took its place, as in a run with -o.
+    // Each input's images are flushed together, as a group of a run with -o is, and the
+    // folder once, after the last image took its place.
     BOutputFolders folders;
+    ImageOutputs images(folders, reporter);
     OutputSettings extractionSettings = settings;
     extractionSettings.folders = &folders;
-    Extraction extraction(roster, inputs, directory, type, request, extractionSettings, reporter);
+    extractionSettings.group = &images;
+    Extraction extraction(roster, inputs, directory, type, request, extractionSettings, images,
+        reporter);
     reporter.StartProgress(inputs.size());
     bool ok = true;
     for (const std::string& in : inputs) {

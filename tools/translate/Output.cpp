@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -112,4 +113,32 @@ status_t Output::Commit(Failure& failure)
 void Output::DescribeFailure(Failure& failure) const
 {
     describe(file.FailedStep(), failure);
+}
+
+void commit_held(std::vector<HeldOutput>& group, BOutputFolders& folders,
+    const std::function<void(HeldOutput&, status_t)>& tell)
+{
+    if (group.empty())
+        return;
+    std::vector<BOutputFile*> files;
+    std::vector<status_t> results;
+    try {
+        for (HeldOutput& held : group) {
+            if (held.output)
+                files.push_back(&held.output->File());
+        }
+        results.assign(files.size(), B_OK);
+    } catch (const std::bad_alloc&) {
+        // Without room for the group's lists, each output is committed alone.
+        for (HeldOutput& held : group) {
+            Failure failure;
+            tell(held, held.output ? held.output->Commit(failure) : B_OK);
+        }
+        group.clear();
+        return;
+    }
+    BOutputFile::CommitTogether(files.data(), files.size(), &folders, results.data());
+    for (size_t i = 0, file = 0; i < group.size(); i++)
+        tell(group[i], group[i].output ? results[file++] : B_OK);
+    group.clear();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Output;
 
@@ -55,5 +56,18 @@ private:
     OutputSettings settings;
     BOutputFile file;
 };
+
+// An output held for its group, and what to tell once it is in place; a null output only
+// keeps what is to be told in its turn.
+struct HeldOutput {
+    std::unique_ptr<Output> output;
+    std::function<void()> placed;
+};
+
+// Puts a group's outputs in place, their data flushed together (BOutputFile::CommitTogether;
+// each alone when memory for the group's lists runs out), and calls tell with each held
+// entry and its status, in order; the group is then empty.
+void commit_held(std::vector<HeldOutput>& group, BOutputFolders& folders,
+    const std::function<void(HeldOutput&, status_t)>& tell);
 
 #endif
