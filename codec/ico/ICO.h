@@ -42,8 +42,9 @@ extern const uint32 kMagicTransparentColor;
 // Writes the first image of the icon in source (which starts at stream position 0) to
 // target as a B_RGBA32 translator bitmap stream: the 32-byte stream header, then one write
 // per pixel row, top row first. A BMemoryIO or BMallocIO source is read where its bytes lie,
-// and the rows are decoded in place into a BMallocIO target standing at its end: the same
-// bytes, statuses and positions, without the copies.
+// and the rows are decoded in place into a BMallocIO target standing at its end (or one
+// behind write-through filters, which are told): the same bytes, statuses and positions,
+// without the copies.
 // - B_OK: the stream header and every row are written. A width or height byte of 0 in the
 //   directory entry stands for 256 pixels.
 // - B_BAD_VALUE: the icon header, the first entry or its bitmap header is cut short, the

@@ -91,11 +91,6 @@ uint32 stored_pixel(const BitmapPixels& pixels, int32 x, int32 y)
     }
 }
 
-const uint8* bitmap_whole_row(const BitmapPixels& pixels, int32 y, int32 width)
-{
-    return whole_row(pixels, y, row_bytes(pixels.space, width > 0 ? (uint32)width : 0));
-}
-
 bool bitmap_row_colors(const BitmapPixels& pixels, int32 y, int32 width, uint32* out)
 {
     uint32 count = width > 0 ? (uint32)width : 0;

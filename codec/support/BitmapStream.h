@@ -47,9 +47,6 @@ struct BitmapPixels {
 
 // Pixel (x, y) as stored: the bit, byte, 16-, 24- or 32-bit little-endian value.
 uint32 stored_pixel(const BitmapPixels& pixels, int32 x, int32 y);
-// The first byte of row y when its first used bytes (a row of width pixels) arrived in
-// full; else null.
-[[nodiscard]] const uint8* bitmap_whole_row(const BitmapPixels& pixels, int32 y, int32 width);
 // The colour words of row y, width pixels (color_value of each): as whole words when the
 // row arrived in full, else pixel by pixel with the bytes that never arrived counting as 0.
 // rowBytes must hold row_bytes of the width. True when the bitmap is B_RGBA32 and some

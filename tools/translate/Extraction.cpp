@@ -116,15 +116,22 @@ public:
     {
         held.push_back(HeldOutput{std::move(output), std::move(placed)});
         if (held.size() >= limit)
-            failed = !PlaceAll() || failed;
+            Place();
     }
 
     // False when an image held since the last call could not be put in place.
     bool PlaceAll()
     {
+        Place();
         bool placedAll = !failed;
         failed = false;
-        commit_held(held, folders, [&](HeldOutput& image, status_t status) {
+        return placedAll;
+    }
+
+private:
+    void Place()
+    {
+        commit_held(held, folders, [this](HeldOutput& image, status_t status) {
             if (status == B_OK) {
                 image.placed();
                 return;
@@ -132,12 +139,10 @@ public:
             Failure failure;
             image.output->DescribeFailure(failure);
             reporter.Failed(image.output->Name(), failure, status);
-            placedAll = false;
+            failed = true;
         });
-        return placedAll;
     }
 
-private:
     BOutputFolders& folders;
     Reporter& reporter;
     const size_t limit;
