@@ -157,39 +157,69 @@ int32 ColorTable::Find(uint32 color) const
     return -1;
 }
 
-bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 run,
-    uint8* runIndices)
+bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 width, int32 rows,
+    uint8* runIndices, ptrdiff_t stride)
 {
     // Nearly every pixel finds its colour in its first slot, in a straight run of
     // instructions; a new colour or a probe is the call.
-    for (int32 i = 0; i < run; i++) {
-        uint32 slot = runSlots[i];
-        if (keys[slot] == runKeys[i]) {
-            runIndices[i] = indices[slot];
-            continue;
+    for (int32 y = 0; y < rows; y++, runKeys += width, runSlots += width, runIndices += stride) {
+        for (int32 i = 0; i < width; i++) {
+            uint32 slot = runSlots[i];
+            if (keys[slot] == runKeys[i]) {
+                runIndices[i] = indices[slot];
+                continue;
+            }
+            int32 index = Place(runKeys[i], slot);
+            if (index < 0)
+                return false;
+            runIndices[i] = (uint8)index;
         }
-        int32 index = Place(runKeys[i], slot);
-        if (index < 0)
-            return false;
-        runIndices[i] = (uint8)index;
     }
     return true;
 }
 
-WIDE_LOOP bool ColorTable::AddWords(const uint8* words, int32 total, uint8* wordIndices)
+WIDE_LOOP void ColorTable::HashRun(const uint8* runWords, int32 run, uint32* runKeys,
+    uint32* runSlots) const
 {
+    for (int32 i = 0; i < run; i++) {
+        runKeys[i] = KeyOf(Codec::load_word(runWords + 4 * i));
+        runSlots[i] = SlotOf(runKeys[i]);
+    }
+}
+
+bool ColorTable::AddWords(const uint8* words, int32 total, uint8* wordIndices)
+{
+    // The keys and slots of a run of pixels first, in a loop that vectorises; then the
+    // lookups.
     for (int32 start = 0; start < total; start += kHashRun) {
         int32 run = total - start < kHashRun ? total - start : kHashRun;
         uint32 runKeys[kHashRun];
         uint32 runSlots[kHashRun];
-        const uint8* runWords = words + 4 * (size_t)start;
-        // The keys and slots of a run of pixels first, in a loop that vectorises; then the
-        // lookups.
-        for (int32 i = 0; i < run; i++) {
-            runKeys[i] = KeyOf(Codec::load_word(runWords + 4 * i));
-            runSlots[i] = SlotOf(runKeys[i]);
+        HashRun(words + 4 * (size_t)start, run, runKeys, runSlots);
+        if (!LookUpRun(runKeys, runSlots, run, 1, wordIndices + start, 0))
+            return false;
+    }
+    return true;
+}
+
+bool ColorTable::AddRows(const uint8* words, int32 width, int32 rows, uint8* rowIndices,
+    ptrdiff_t stride)
+{
+    if (width <= 0 || width > kHashRun) {
+        for (int32 y = 0; y < rows; y++) {
+            if (!AddWords(words + 4 * (size_t)y * width, width, rowIndices + y * stride))
+                return false;
         }
-        if (!LookUpRun(runKeys, runSlots, run, wordIndices + start))
+        return true;
+    }
+    // As many whole rows a run as its keys have room for.
+    int32 rowsPerRun = kHashRun / width;
+    for (int32 y = 0; y < rows; y += rowsPerRun) {
+        int32 runRows = rows - y < rowsPerRun ? rows - y : rowsPerRun;
+        uint32 runKeys[kHashRun];
+        uint32 runSlots[kHashRun];
+        HashRun(words + 4 * (size_t)y * width, runRows * width, runKeys, runSlots);
+        if (!LookUpRun(runKeys, runSlots, width, runRows, rowIndices + y * stride, stride))
             return false;
     }
     return true;

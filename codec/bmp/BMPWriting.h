@@ -44,6 +44,11 @@ public:
     // AddRow for count colour words stored little-endian at words (any alignment): a whole
     // image whose rows lie end to end, counted in one pass.
     [[nodiscard]] bool AddWords(const uint8* words, int32 count, uint8* indices);
+    // AddWords for rows of width colour words lying end to end, each row's indices stride
+    // bytes after the row before's (negative for rows kept bottom row first): the XOR rows of
+    // an 8-bit image made where they are stored, as the pixels are counted.
+    [[nodiscard]] bool AddRows(const uint8* words, int32 width, int32 rows, uint8* indices,
+        ptrdiff_t stride);
     [[nodiscard]] int32 Count() const { return count; }
     // The colours as kMaxColors palette entries (alpha 0), in order; the entries from
     // Count() on are zero.
@@ -66,7 +71,11 @@ private:
     int32 Place(uint32 key, uint32 slot);
     // The indices of a run of pixels whose keys and slots are worked out; false at the first
     // colour that does not fit.
-    bool LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 run, uint8* runIndices);
+    // rows runs of width pixels whose indices lie stride bytes apart.
+    bool LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 width, int32 rows,
+        uint8* runIndices, ptrdiff_t stride);
+    // The keys and slots of run pixels' colour words.
+    void HashRun(const uint8* runWords, int32 run, uint32* runKeys, uint32* runSlots) const;
 
     uint32 slotShift; // 32 minus the bits of a slot number
     uint32 slotMask;

@@ -1,6 +1,7 @@
 // Encoding of a translator bitmap as a one-image icon: the depth is chosen from the colour
 // space, the colour count and the alpha channel; every depth carries the AND mask.
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -37,7 +38,8 @@ const int32 kMaxMaskRowBytes = 8;
 // hand, so that no row is read twice for its mask.
 struct PixelWork {
     uint32 colors[kMaxSide * kMaxSide]; // the colour words where the source's are not
-    uint8 indices[kMaxSide * kMaxSide];
+    // The palette indices as 8-bit XOR rows, bottom row first, where the icon stores them.
+    uint8* indexRows = NULL;
     uint8 mask[kMaxSide][kMaxMaskRowBytes];
     uint64 maskKnown = 0; // bit y: mask row y is worked out
 
@@ -93,7 +95,8 @@ const uint8* image_words(const BitmapPixels& pixels, int32 width, int32 height, 
         BMP::pack_mask_words(words + 4 * (size_t)y * width, width, work.mask[y], maskBytes);
     work.maskKnown = ~(uint64)0;
     ColorTable table(count);
-    if (!table.AddWords(words, count, work.indices))
+    if (!table.AddRows(words, width, height, work.indexRows + (size_t)(height - 1) * width,
+            -(ptrdiff_t)width))
         return -1;
     table.CopyPalette(palette);
     return table.Count();
@@ -140,6 +143,8 @@ private:
     uint32 words[(2 + kMaxIconBytes + 3) / 4];
 };
 static_assert((2 + kRecordBytes) % 4 == 0, "the palette and the rows start on a word");
+static_assert(kRecordBytes + 4 * kMaxPaletteEntries + kMaxSide * kMaxSide <= kMaxIconBytes,
+    "the 8-bit rows of the widest image fit");
 
 template<typename Record>
 uint8* put_record(uint8* out, Record record)
@@ -175,25 +180,26 @@ void fill_records(int32 width, int32 height, int32 depth, ico_dir_entry& entry,
     bitmapHeader.colors_used = paletteCount;
 }
 
-// The palette indices of row y: the pixels themselves for a fixed palette, else what the
-// colour count found.
-const uint8* row_indices(const BitmapPixels& pixels, int32 y, int32 width, const PixelWork& work,
-    uint8* scratch)
-{
-    if (!BMP::has_fixed_palette(pixels.space))
-        return work.indices + (size_t)y * width;
-    Codec::bitmap_row_values(pixels, y, width, scratch);
-    return scratch;
-}
-
-// The XOR rows at a palette depth, bottom row first, from rowBytes apart at out.
+// The XOR rows at a palette depth, bottom row first, from rowBytes apart at out. Counted
+// colours' indices lie where the 8-bit rows are stored already (a side of 16, 32 or 48 needs
+// no padding there): at 8 bits they are the rows, and at 1 and 4 bits each row is packed to
+// a place before its own.
 void put_index_rows(const BitmapPixels& pixels, int32 width, int32 height, int32 depth,
     const PixelWork& work, uint8* out, size_t rowBytes)
 {
+    if (!BMP::has_fixed_palette(pixels.space)) {
+        if (depth == 8)
+            return;
+        const uint8* indices = work.indexRows;
+        for (int32 row = 0; row < height; row++, out += rowBytes, indices += width)
+            BMP::pack_indices(indices, width, depth, out, rowBytes);
+        return;
+    }
     uint8 scratch[kMaxSide];
-    for (int32 y = height - 1; y >= 0; y--, out += rowBytes)
-        BMP::pack_indices(row_indices(pixels, y, width, work, scratch), width, depth, out,
-            rowBytes);
+    for (int32 y = height - 1; y >= 0; y--, out += rowBytes) {
+        Codec::bitmap_row_values(pixels, y, width, scratch);
+        BMP::pack_indices(scratch, width, depth, out, rowBytes);
+    }
 }
 
 // The XOR rows at 16, 24 or 32 bits, bottom row first. At 32 bits a row's colour words are
@@ -292,6 +298,17 @@ size_t put_icon(const BitmapPixels& pixels, int32 width, int32 height, int32 dep
     uint64 wanted;
     if (!checked_product((uint64)height, header.rowBytes, wanted))
         return Failure(B_NO_MEMORY);
+    pixels.rowBytes = header.rowBytes;
+    pixels.space = header.colorSpace;
+    // A memory stream's bytes are taken where they lie, as one Read would give them: the
+    // icon is laid out apart and written only once the pixels have been used.
+    Codec::InPlaceReader reader(source);
+    if (reader.IsInPlace() && wanted <= SIZE_MAX) {
+        size_t got;
+        pixels.data = reader.Take((size_t)wanted, got);
+        pixels.length = got;
+        return Result<>();
+    }
     uint64 capacity = wanted < kFirstReadBytes ? wanted : kFirstReadBytes;
     buffer = allocate_buffer(capacity);
     if (!buffer)
@@ -310,8 +327,6 @@ size_t put_icon(const BitmapPixels& pixels, int32 width, int32 height, int32 dep
     }
     pixels.data = buffer.get();
     pixels.length = length;
-    pixels.rowBytes = header.rowBytes;
-    pixels.space = header.colorSpace;
     return Result<>();
 }
 
@@ -336,10 +351,11 @@ Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header, BPosit
         *missingBytes = (uint64)height * header.rowBytes - pixels.length;
 
     rgba32_color palette[kMaxPaletteEntries];
+    IconBytes icon;
     PixelWork work;
+    work.indexRows = icon.Start() + kRecordBytes + sizeof(rgba32_color) * kMaxPaletteEntries;
     int32 depth = choose_depth(header, pixels, width, height, palette, work);
 
-    IconBytes icon;
     size_t size = put_icon(pixels, width, height, depth, palette, work, icon);
     return Codec::write_all(target, icon.Start(), size, kShortWrite, "the icon");
 }

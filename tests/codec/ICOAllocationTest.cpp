@@ -1,6 +1,6 @@
 // What the codec takes from the heap: identification nothing; decoding the XOR data and the
 // mask of a source it cannot read in place and one output row for a target it cannot
-// decode into in place; encoding the pixel data alone.
+// decode into in place; encoding the pixel data of a source it cannot read in place alone.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -103,27 +103,40 @@ TEST(IcoAllocation, DecodeTakesTheDataItCannotReadInPlaceAndARowItCannotDecodeIn
     }
 }
 
-TEST(IcoAllocation, EncodeTakesThePixelsAlone)
+TEST(IcoAllocation, EncodeTakesThePixelsOfASourceItCannotReadInPlace)
 {
     std::vector<uint32> colors(48 * 48, argb(255, 1, 2, 3));
     colors[1] = argb(128, 1, 2, 3); // partial alpha: 32 bits
     SourceBitmap bitmap = bitmap32(48, 48, B_RGBA32, colors);
     TranslatorBitmap header = {'bits', BRect(0, 0, 47, 47), 192, B_RGBA32, 192 * 48};
-    std::vector<uint8> output(22 + 40 + 48 * (192 + 8));
-    BMemoryIO source(bitmap.data.data(), bitmap.data.size());
-    BMemoryIO target(output.data(), output.size());
-    status_t status;
-    std::vector<size_t> sizes;
-    int freed;
-    {
-        AllocationWatch watch;
-        status = ICO::convert_bits_to_ico(source, header, target);
-        sizes = watch.Sizes();
-        freed = watch.Frees();
+    struct Case {
+        bool inPlace;
+        std::vector<size_t> sizes;
+    } const cases[] = {
+        {false, {192 * 48}}, // a class made from a memory stream: its pixels read into a buffer
+        {true, {}},          // a memory stream: its pixels used where they lie
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8> output(22 + 40 + 48 * (192 + 8));
+        ReadOnlyStream readOnly(bitmap.data.data(), bitmap.data.size());
+        BMemoryIO memory(bitmap.data.data(), bitmap.data.size());
+        BPositionIO& source = c.inPlace ? static_cast<BPositionIO&>(memory) : readOnly;
+        BMemoryIO target(output.data(), output.size());
+        status_t status;
+        std::vector<size_t> sizes;
+        int freed;
+        {
+            AllocationWatch watch;
+            status = ICO::convert_bits_to_ico(source, header, target);
+            sizes = watch.Sizes();
+            freed = watch.Frees();
+        }
+        SCOPED_TRACE(c.inPlace ? "in place" : "read into a buffer");
+        EXPECT_EQ(B_OK, status);
+        EXPECT_EQ(c.sizes, sizes);
+        EXPECT_EQ((int)c.sizes.size(), freed);
+        EXPECT_EQ(bitmap.data.size(), (size_t)source.Position()) << "the pixels are read past";
     }
-    EXPECT_EQ(B_OK, status);
-    EXPECT_EQ((std::vector<size_t>{192 * 48}), sizes);
-    EXPECT_EQ(1, freed);
 }
 
 TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
@@ -132,7 +145,7 @@ TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
     TranslatorBitmap header = {'bits', BRect(0, 0, 31, 31), 0x7FFFFFF, B_RGBA32, 32 * 0x7FFFFFFu};
     std::vector<uint8> data(100, 0xFF);
     std::vector<uint8> output(22 + 40 + 8 + 32 * (4 + 4));
-    BMemoryIO source(data.data(), data.size());
+    ReadOnlyStream source(data.data(), data.size());
     BMemoryIO target(output.data(), output.size());
     status_t status;
     std::vector<size_t> sizes;

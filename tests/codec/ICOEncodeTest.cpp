@@ -84,32 +84,41 @@ TEST(IcoEncode, DepthFollowsTheColourCount)
         {257, 24, 32},
         {1024, 24, 32},
     };
+    // Every side: the colours are counted a number of whole rows at a time, which 16 and 32
+    // rows fill exactly and 48 do not.
     for (const Case& c : cases) {
-        for (color_space space : {B_RGB32, B_RGBA32}) {
-            SourceBitmap bitmap = bitmap32(32, 32, space, colors_of(32, 32, c.colors));
-            EncodedIcon encoded = encode_bitmap(bitmap);
-            ASSERT_EQ(B_OK, encoded.status);
-            ParsedIcon icon = parse_icon(encoded.icon);
-            uint16 depth = space == B_RGB32 ? c.rgb32Depth : c.rgba32Depth;
-            SCOPED_TRACE(std::to_string(c.colors) + " colours, depth " + std::to_string(depth));
-            ASSERT_TRUE(icon.complete);
-            EXPECT_EQ(0u, icon.trailing);
-            EXPECT_EQ(depth, icon.depth);
-            EXPECT_EQ(depth, icon.entryDepth);
-            uint32 paletteCount = depth <= 8 ? 1u << depth : 0;
-            EXPECT_EQ((uint8)paletteCount, icon.colorCount);
-            EXPECT_EQ(paletteCount, icon.colorsUsed);
-            EXPECT_EQ(64, icon.headerHeight);
-            EXPECT_EQ(40 + 4 * paletteCount + 32 * (xor_row_size(depth, 32) + 4), icon.dataSize);
-            EXPECT_EQ(encoded.icon.size() - 22, icon.dataSize);
-            // Every pixel keeps its colour: through the palette or stored directly.
-            for (int32 y = 0; y < 32; y++) {
-                for (int32 x = 0; x < 32; x++) {
-                    uint32 source = rgb_of(read_u32le(bitmap.data, 4 * (32 * y + x)));
-                    uint32 value = icon_value(icon, x, y);
-                    uint32 stored = depth <= 8 ? rgb_of(icon.palette.at(value)) : rgb_of(value);
-                    ASSERT_EQ(source, stored) << x << "," << y;
-                    ASSERT_FALSE(icon_mask_bit(icon, x, y));
+        for (int32 side : {16, 32, 48}) {
+            if (c.colors > (uint32)(side * side))
+                continue; // more colours than pixels
+            for (color_space space : {B_RGB32, B_RGBA32}) {
+                SourceBitmap bitmap = bitmap32(side, side, space, colors_of(side, side, c.colors));
+                EncodedIcon encoded = encode_bitmap(bitmap);
+                ASSERT_EQ(B_OK, encoded.status);
+                ParsedIcon icon = parse_icon(encoded.icon);
+                uint16 depth = space == B_RGB32 ? c.rgb32Depth : c.rgba32Depth;
+                SCOPED_TRACE(std::to_string(c.colors) + " colours, depth " + std::to_string(depth) +
+                    ", " + std::to_string(side) + " px");
+                ASSERT_TRUE(icon.complete);
+                EXPECT_EQ(0u, icon.trailing);
+                EXPECT_EQ(depth, icon.depth);
+                EXPECT_EQ(depth, icon.entryDepth);
+                uint32 paletteCount = depth <= 8 ? 1u << depth : 0;
+                EXPECT_EQ((uint8)paletteCount, icon.colorCount);
+                EXPECT_EQ(paletteCount, icon.colorsUsed);
+                EXPECT_EQ(2 * side, icon.headerHeight);
+                EXPECT_EQ(40 + 4 * paletteCount +
+                        (uint32)side * (xor_row_size(depth, side) + mask_row_size(side)),
+                    icon.dataSize);
+                EXPECT_EQ(encoded.icon.size() - 22, icon.dataSize);
+                // Every pixel keeps its colour: through the palette or stored directly.
+                for (int32 y = 0; y < side; y++) {
+                    for (int32 x = 0; x < side; x++) {
+                        uint32 source = rgb_of(read_u32le(bitmap.data, 4 * (side * y + x)));
+                        uint32 value = icon_value(icon, x, y);
+                        uint32 stored = depth <= 8 ? rgb_of(icon.palette.at(value)) : rgb_of(value);
+                        ASSERT_EQ(source, stored) << x << "," << y;
+                        ASSERT_FALSE(icon_mask_bit(icon, x, y));
+                    }
                 }
             }
         }

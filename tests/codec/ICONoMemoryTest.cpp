@@ -40,9 +40,19 @@ struct Conversion {
     size_t written = 0;
 };
 
+// A class made from a memory stream, whose pixels the encoder reads into a buffer of its own
+// (a memory stream's it takes where they lie).
+class ReadOnlyStream : public BMemoryIO {
+public:
+    ReadOnlyStream(const void* data, size_t length) : BMemoryIO(data, length) {}
+};
+
+// The decoder reads a memory stream; the encoder a stream whose pixels it must read.
 Conversion run(const Bytes& input, const TranslatorBitmap* header, Bytes& targetBuffer)
 {
-    BMemoryIO source(input.data(), input.size());
+    BMemoryIO memory(input.data(), input.size());
+    ReadOnlyStream readOnly(input.data(), input.size());
+    BPositionIO& source = header == NULL ? static_cast<BPositionIO&>(memory) : readOnly;
     BMemoryIO target(targetBuffer.data(), targetBuffer.size());
     Conversion result;
     if (header == NULL) {

@@ -433,6 +433,60 @@ TEST(ColorTable, WordsAtAnyAlignmentAreCountedAsRowsOfThemAre)
     }
 }
 
+// Rows counted with their indices kept bottom row first give each pixel the index that
+// counting all the words in order gives it, and stop where it stops.
+TEST(ColorTable, RowsKeptBottomFirstGetTheIndicesOfTheWordsInOrder)
+{
+    Words colors = structured_colors();
+    Words over = colors;
+    over.insert(over.begin() + 300, 0x00FEDCBA); // the 257th colour
+    auto repeated = [](const Words& from, size_t count) {
+        Words words;
+        for (size_t i = 0; i < count; i++)
+            words.push_back(from[(i * 7) % from.size()]);
+        return words;
+    };
+    struct Case {
+        const char* what;
+        int32 width, rows;
+        Words words;
+        bool fits;
+    } const cases[] = {
+        {"rows of 48, five to a run and one left over", 48, 11, repeated(colors, 48 * 11), true},
+        {"rows of 16, one run", 16, 16, repeated(colors, 256), true},
+        {"rows wider than a run", 300, 2, repeated(colors, 600), true},
+        {"the 257th colour in the seventh row of 48", 48, 11,
+            Words(over.begin(), over.begin() + 48 * 11), false},
+        {"the 257th colour in the first of two rows of 301", 301, 2,
+            Words(over.begin(), over.begin() + 602), false},
+        {"no rows", 48, 0, Words(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t count = c.words.size();
+        ASSERT_EQ((size_t)c.width * c.rows, count);
+        Bytes stored;
+        for (uint32 word : c.words) {
+            for (int shift = 0; shift < 32; shift += 8)
+                stored.push_back((uint8)(word >> shift));
+        }
+        ColorTable inOrder(48 * 48);
+        ColorTable byRows(48 * 48);
+        Bytes indices(count, 0x77);
+        Bytes rows(count, 0x77);
+        EXPECT_EQ(c.fits, inOrder.AddWords(stored.data(), (int32)count, indices.data()));
+        uint8* bottom = rows.data() + (c.rows > 0 ? (size_t)(c.rows - 1) * c.width : 0);
+        EXPECT_EQ(c.fits, byRows.AddRows(stored.data(), c.width, c.rows, bottom, -c.width));
+        Bytes expected(count);
+        for (int32 y = 0; y < c.rows; y++)
+            std::copy(indices.begin() + (size_t)y * c.width,
+                indices.begin() + (size_t)(y + 1) * c.width,
+                expected.begin() + (size_t)(c.rows - 1 - y) * c.width);
+        EXPECT_EQ(expected, rows);
+        EXPECT_EQ(inOrder.Count(), byRows.Count());
+    }
+}
+
 // --- Source rows ---
 
 struct Space {
