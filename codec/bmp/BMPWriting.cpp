@@ -141,10 +141,7 @@ __attribute__((noinline)) int32 ColorTable::Place(uint32 key, uint32 slot)
     }
     if (count == kMaxColors)
         return -1;
-    keys[slot] = key;
-    indices[slot] = (uint8)count;
-    palette[count] = to_rgba32(key & 0x00FFFFFF);
-    return count++;
+    return Append(key, slot);
 }
 
 int32 ColorTable::Find(uint32 color) const
@@ -165,8 +162,14 @@ bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 
     for (int32 y = 0; y < rows; y++, runKeys += width, runSlots += width, runIndices += stride) {
         for (int32 i = 0; i < width; i++) {
             uint32 slot = runSlots[i];
-            if (keys[slot] == runKeys[i]) {
+            uint32 held = keys[slot];
+            if (held == runKeys[i]) {
                 runIndices[i] = indices[slot];
+                continue;
+            }
+            // A new colour whose first slot is free is placed here, without the call.
+            if (held == 0 && count < kMaxColors) {
+                runIndices[i] = Append(runKeys[i], slot);
                 continue;
             }
             int32 index = Place(runKeys[i], slot);
@@ -274,7 +277,8 @@ void pack_indices(const uint8* indices, int32 width, int32 depth, uint8* out, si
 // A mask row from colour words stored at words (any alignment), padding included. Eight
 // pixels a step: both tests in every lane, the lanes put in reverse order and narrowed to
 // bytes, whose top bits make the mask byte with the first pixel on top.
-void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowBytes)
+inline __attribute__((always_inline)) void mask_row_sse2(const uint8* words, int32 width,
+    uint8* out, size_t rowBytes)
 {
     const __m128i magic = _mm_set1_epi32((int)kMagicTransparentColor);
     const __m128i zero = _mm_setzero_si128();
@@ -295,7 +299,7 @@ void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowByte
     clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
 }
 #else
-void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowBytes)
+inline void mask_row_sse2(const uint8* words, int32 width, uint8* out, size_t rowBytes)
 {
     for (int32 x = 0; x < width; x += 8) {
         int32 count = width - x < 8 ? width - x : 8;
@@ -304,6 +308,18 @@ void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowByte
     clear_padding(out, ((size_t)width + 7) / 8, rowBytes);
 }
 #endif
+
+void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowBytes)
+{
+    mask_row_sse2(words, width, out, rowBytes);
+}
+
+void pack_mask_image(const uint8* words, int32 width, int32 height, uint8* out, size_t outStride,
+    size_t rowBytes)
+{
+    for (int32 y = 0; y < height; y++, words += 4 * (size_t)width, out += outStride)
+        mask_row_sse2(words, width, out, rowBytes);
+}
 
 void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes)
 {

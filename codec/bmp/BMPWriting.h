@@ -69,6 +69,14 @@ private:
     uint32 NextSlot(uint32 slot) const { return (slot + 1) & slotMask; }
     // The index of key, found by probing on from slot or appended there; -1 when full.
     int32 Place(uint32 key, uint32 slot);
+    // Key as the next colour, in the free slot; the table must not be full.
+    uint8 Append(uint32 key, uint32 slot)
+    {
+        keys[slot] = key;
+        indices[slot] = (uint8)count;
+        palette[count] = {(uint8)key, (uint8)(key >> 8), (uint8)(key >> 16), 0};
+        return (uint8)count++;
+    }
     // The indices of a run of pixels whose keys and slots are worked out; false at the first
     // colour that does not fit.
     // rows runs of width pixels whose indices lie stride bytes apart.
@@ -96,6 +104,10 @@ void pack_colors(const uint32* colors, int32 width, int32 depth, uint8* out, siz
 void pack_mask(const uint32* colors, int32 width, uint8* out, size_t rowBytes);
 // The same from colour words stored little-endian at words (any alignment).
 void pack_mask_words(const uint8* words, int32 width, uint8* out, size_t rowBytes);
+// pack_mask_words for each row of a whole image whose rows lie end to end, row y's mask
+// at out + y * outStride.
+void pack_mask_image(const uint8* words, int32 width, int32 height, uint8* out, size_t outStride,
+    size_t rowBytes);
 // The 16-bit pixel of a colour: bit 15 clear, then five bits each of red, green, blue.
 inline uint16 color_to_16_bits(uint32 color)
 {

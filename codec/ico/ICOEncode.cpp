@@ -90,9 +90,8 @@ const uint8* image_words(const BitmapPixels& pixels, int32 width, int32 height, 
     int32 count = width * height;
     if (pixels.space == B_RGBA32 && BMP::has_partial_alpha_words(words, count))
         return kPartialAlpha;
-    size_t maskBytes = BMP::mask_row_bytes((uint32)width);
-    for (int32 y = 0; y < height; y++)
-        BMP::pack_mask_words(words + 4 * (size_t)y * width, width, work.mask[y], maskBytes);
+    BMP::pack_mask_image(words, width, height, work.mask[0], sizeof(work.mask[0]),
+        BMP::mask_row_bytes((uint32)width));
     work.maskKnown = ~(uint64)0;
     ColorTable table(count);
     if (!table.AddRows(words, width, height, work.indexRows + (size_t)(height - 1) * width,
