@@ -109,13 +109,35 @@ WIDE_LOOP bool has_partial_alpha_words(const uint8* words, int32 count)
     return partial != 0;
 }
 
-ColorTable::ColorTable(int32 pixels) : count(0)
+ColorTable::ColorTable(int32 pixels) : stamp(kFirstStamp), clearedSlots(0), count(0)
 {
-    // Four slots a colour; eight where there are more pixels than colours can be.
-    int32 bits = pixels > kMaxColors ? kMaxSlotBits : kMaxSlotBits - 1;
+    UseSlots(pixels);
+}
+
+void ColorTable::Restart(int32 pixels)
+{
+    count = 0;
+    stamp += kFirstStamp;
+    if (stamp == 0) {
+        clearedSlots = 0;
+        stamp = kFirstStamp;
+    }
+    UseSlots(pixels);
+}
+
+void ColorTable::UseSlots(int32 pixels)
+{
+    // Four slots a colour; eight where there are more pixels than colours can be, and
+    // sixteen from four pixels a colour on.
+    int32 bits = pixels > 4 * kMaxColors ? kMaxSlotBits
+        : pixels > kMaxColors            ? kMaxSlotBits - 1
+                                         : kMaxSlotBits - 2;
     slotShift = 32 - (uint32)bits;
     slotMask = ((uint32)1 << bits) - 1;
-    memset(keys, 0, sizeof(uint32) * (slotMask + 1));
+    if (clearedSlots <= slotMask) {
+        memset(keys + clearedSlots, 0, sizeof(uint32) * (slotMask + 1 - clearedSlots));
+        clearedSlots = slotMask + 1;
+    }
 }
 
 void ColorTable::CopyPalette(rgba32_color* out) const
@@ -135,7 +157,7 @@ int32 ColorTable::Add(uint32 color)
 
 __attribute__((noinline)) int32 ColorTable::Place(uint32 key, uint32 slot)
 {
-    for (; keys[slot] != 0; slot = NextSlot(slot)) {
+    for (; !IsFree(keys[slot]); slot = NextSlot(slot)) {
         if (keys[slot] == key)
             return indices[slot];
     }
@@ -147,7 +169,7 @@ __attribute__((noinline)) int32 ColorTable::Place(uint32 key, uint32 slot)
 int32 ColorTable::Find(uint32 color) const
 {
     uint32 key = KeyOf(color);
-    for (uint32 slot = SlotOf(key); keys[slot] != 0; slot = NextSlot(slot)) {
+    for (uint32 slot = SlotOf(key); !IsFree(keys[slot]); slot = NextSlot(slot)) {
         if (keys[slot] == key)
             return indices[slot];
     }
@@ -168,7 +190,7 @@ bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 
                 continue;
             }
             // A new colour whose first slot is free is placed here, without the call.
-            if (held == 0 && count < kMaxColors) {
+            if (IsFree(held) && count < kMaxColors) {
                 runIndices[i] = Append(runKeys[i], slot);
                 continue;
             }

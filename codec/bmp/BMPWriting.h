@@ -30,9 +30,15 @@ class ColorTable {
 public:
     static const int32 kMaxColors = 256;
 
-    // A table for an image of the given number of pixels: twice the slots for more
-    // pixels than kMaxColors, where the colours repeat and a miss costs the most.
+    // A table for an image of the given number of pixels: more slots for more pixels,
+    // where the colours repeat and a miss costs the most.
     explicit ColorTable(int32 pixels = kMaxColors);
+    ColorTable(const ColorTable&) = delete;
+    ColorTable& operator=(const ColorTable&) = delete;
+    // Empties the table for an image of the given number of pixels, as a new one would be,
+    // without clearing its slots (but once in 255 times): a table kept for image after image
+    // costs nothing to start again.
+    void Restart(int32 pixels);
     // The index of color's blue, green and red, appended when new; -1 when it is new and
     // the table already holds kMaxColors colours (it is then left as it was).
     [[nodiscard]] int32 Add(uint32 color);
@@ -55,17 +61,25 @@ public:
     void CopyPalette(ICO::rgba32_color* out) const;
 
 private:
-    static const int32 kMaxSlotBits = 11;
-    static const int32 kMaxSlots = 1 << kMaxSlotBits; // eight times kMaxColors
-    // Marks a used slot: a key is 24 bits of colour and this bit, so no key is 0.
-    static const uint32 kUsed = 1u << 24;
+    static const int32 kMaxSlotBits = 12;
+    static const int32 kMaxSlots = 1 << kMaxSlotBits; // sixteen times kMaxColors
+    // Bits 24 to 31 of a key: a slot whose key bears another stamp (0, where the slots were
+    // cleared) is free.
+    static const uint32 kFirstStamp = 1u << 24;
     // Pixels whose keys AddRow and AddWords compute ahead of their lookups.
     static const int32 kHashRun = 256;
 
-    static uint32 KeyOf(uint32 color) { return (color & 0x00FFFFFF) | kUsed; }
-    // The high bits folded onto the low ones, then Fibonacci hashing: ramps, greys and
-    // gradients, which a bare multiplication crowds together, spread over the slots.
-    uint32 SlotOf(uint32 key) const { return ((key ^ key >> 12) * 0x9E3779B1u) >> slotShift; }
+    uint32 KeyOf(uint32 color) const { return (color & 0x00FFFFFF) | stamp; }
+    bool IsFree(uint32 key) const { return (key ^ stamp) >> 24 != 0; }
+    void UseSlots(int32 pixels);
+    // The colour's high bits folded onto the low ones, then Fibonacci hashing: ramps, greys
+    // and gradients, which a bare multiplication crowds together, spread over the slots. The
+    // stamp plays no part, so that a colour keeps its slot from image to image.
+    uint32 SlotOf(uint32 key) const
+    {
+        uint32 color = (key & 0x00FFFFFF) | kFirstStamp;
+        return ((color ^ color >> 12) * 0x9E3779B1u) >> slotShift;
+    }
     uint32 NextSlot(uint32 slot) const { return (slot + 1) & slotMask; }
     // The index of key, found by probing on from slot or appended there; -1 when full.
     int32 Place(uint32 key, uint32 slot);
@@ -87,7 +101,9 @@ private:
 
     uint32 slotShift; // 32 minus the bits of a slot number
     uint32 slotMask;
-    uint32 keys[kMaxSlots]; // 0 for an empty slot; only the first slotMask + 1 are used
+    uint32 stamp;
+    uint32 clearedSlots;    // the first slots that have been cleared once
+    uint32 keys[kMaxSlots]; // only the first slotMask + 1 are used
     uint8 indices[kMaxSlots];
     ICO::rgba32_color palette[kMaxColors]; // the first count entries are in use
     int32 count;

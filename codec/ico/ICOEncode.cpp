@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
+#include <new>
+
 #include "BMPWriting.h"
 #include "BitmapStream.h"
 #include "CodecBuffers.h"
@@ -78,6 +81,31 @@ const uint8* image_words(const BitmapPixels& pixels, int32 width, int32 height, 
     return reinterpret_cast<const uint8*>(colors);
 }
 
+// The colour table of the calling thread, kept from image to image so that starting one
+// clears no slots (null when the heap refuses it): for a 48 x 48 image, clearing them cost
+// a twentieth of the encoding.
+ColorTable* kept_table(int32 pixels)
+{
+    thread_local std::unique_ptr<ColorTable> kept;
+    if (!kept) {
+        kept.reset(new (std::nothrow) ColorTable(pixels));
+        return kept.get();
+    }
+    kept->Restart(pixels);
+    return kept.get();
+}
+
+// The colours of the image in table, which is empty: their number, or -1 above 256.
+int32 count_colors(ColorTable& table, const uint8* words, int32 width, int32 height,
+    rgba32_color* palette, PixelWork& work)
+{
+    if (!table.AddRows(words, width, height, work.indexRows + (size_t)(height - 1) * width,
+            -(ptrdiff_t)width))
+        return -1;
+    table.CopyPalette(palette);
+    return table.Count();
+}
+
 // Counts the colours of a B_RGB16, B_RGB32 or B_RGBA32 image in order of first appearance,
 // filling palette (alpha 0, the rest zero), each pixel's index and every mask row: the
 // number of colours, or -1 above 256. A B_RGBA32 image with partial alpha (which the
@@ -93,12 +121,11 @@ const uint8* image_words(const BitmapPixels& pixels, int32 width, int32 height, 
     BMP::pack_mask_image(words, width, height, work.mask[0], sizeof(work.mask[0]),
         BMP::mask_row_bytes((uint32)width));
     work.maskKnown = ~(uint64)0;
-    ColorTable table(count);
-    if (!table.AddRows(words, width, height, work.indexRows + (size_t)(height - 1) * width,
-            -(ptrdiff_t)width))
-        return -1;
-    table.CopyPalette(palette);
-    return table.Count();
+    ColorTable* table = kept_table(count);
+    if (table != NULL)
+        return count_colors(*table, words, width, height, palette, work);
+    ColorTable own(count);
+    return count_colors(own, words, width, height, palette, work);
 }
 
 // The depth to write, starting from the colour space's own; fills the palette for it and,

@@ -1,11 +1,13 @@
 // What the codec takes from the heap: identification nothing; decoding the XOR data and the
 // mask of a source it cannot read in place and one output row for a target it cannot
-// decode into in place; encoding the pixel data of a source it cannot read in place alone.
+// decode into in place; encoding the pixel data of a source it cannot read in place and,
+// once a thread, the table its colours are counted in.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <ICO.h>
@@ -139,6 +141,31 @@ TEST(IcoAllocation, EncodeTakesThePixelsOfASourceItCannotReadInPlace)
     }
 }
 
+// The table the colours are counted in is the thread's, made at its first count and kept:
+// any count after it takes nothing.
+TEST(IcoAllocation, EncodeTakesItsColourTableOnceAThread)
+{
+    SourceBitmap bitmap =
+        bitmap32(32, 32, B_RGB32, std::vector<uint32>(32 * 32, argb(255, 4, 5, 6)));
+    TranslatorBitmap header = {'bits', BRect(0, 0, 31, 31), 128, B_RGB32, 128 * 32};
+    std::vector<int> requests;
+    std::thread fresh([&] {
+        for (int i = 0; i < 3; i++) {
+            std::vector<uint8> output(22 + 40 + 8 + 32 * (4 + 4));
+            BMemoryIO source(bitmap.data.data(), bitmap.data.size());
+            BMemoryIO target(output.data(), output.size());
+            AllocationWatch watch;
+            status_t status = ICO::convert_bits_to_ico(source, header, target);
+            requests.push_back(status == B_OK ? watch.Requests() : -1);
+        }
+    });
+    fresh.join();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_GE(requests[0], 1) << "the table (and the thread's note to free it)";
+    EXPECT_EQ(0, requests[1]);
+    EXPECT_EQ(0, requests[2]);
+}
+
 TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
 {
     // 32 rows of 128 MiB declared, 100 bytes there.
@@ -147,6 +174,13 @@ TEST(IcoAllocation, EncodeTakesNoMemoryForDataTheSourceLacks)
     std::vector<uint8> output(22 + 40 + 8 + 32 * (4 + 4));
     ReadOnlyStream source(data.data(), data.size());
     BMemoryIO target(output.data(), output.size());
+    {
+        // The thread's colour table, made before the watch.
+        BMemoryIO warmSource(data.data(), data.size());
+        BMemoryIO warmTarget(output.data(), output.size());
+        TranslatorBitmap warm = header;
+        ASSERT_EQ(B_OK, ICO::convert_bits_to_ico(warmSource, warm, warmTarget));
+    }
     status_t status;
     std::vector<size_t> sizes;
     {

@@ -433,6 +433,34 @@ TEST(ColorTable, WordsAtAnyAlignmentAreCountedAsRowsOfThemAre)
     }
 }
 
+// A table started again holds nothing of what it held: its old colours are new again,
+// whatever the slots it uses, through the 255 restarts after which its slots are cleared.
+TEST(ColorTable, ARestartedTableCountsAsANewOne)
+{
+    Words colors = structured_colors();
+    Words reversed(colors.rbegin(), colors.rend());
+    ColorTable kept(16 * 16);
+    Bytes indices(256);
+    ASSERT_TRUE(kept.AddRow(colors.data(), 256, indices.data()));
+    for (int32 round = 0; round < 300; round++) {
+        SCOPED_TRACE("restart " + std::to_string(round));
+        // From the small table's slots to the large one's and back.
+        int32 pixels = round % 3 == 0 ? 48 * 48 : round % 3 == 1 ? 32 * 32 : 16 * 16;
+        kept.Restart(pixels);
+        ColorTable fresh(pixels);
+        const Words& words = round % 2 == 0 ? reversed : colors;
+        // Half the colours of the round before, then all of them.
+        size_t count = round % 5 == 0 ? 256 : 128;
+        Bytes keptIndices(count), freshIndices(count);
+        ASSERT_EQ(fresh.AddRow(words.data(), (int32)count, freshIndices.data()),
+            kept.AddRow(words.data(), (int32)count, keptIndices.data()));
+        ASSERT_EQ(freshIndices, keptIndices);
+        ASSERT_EQ(fresh.Count(), kept.Count());
+        ASSERT_EQ(fresh.Find(words[255]), kept.Find(words[255]));
+        ASSERT_EQ(-1, kept.Find(0x00ABCDEF));
+    }
+}
+
 // Rows counted with their indices kept bottom row first give each pixel the index that
 // counting all the words in order gives it, and stop where it stops.
 TEST(ColorTable, RowsKeptBottomFirstGetTheIndicesOfTheWordsInOrder)
