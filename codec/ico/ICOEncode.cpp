@@ -264,10 +264,11 @@ void put_mask_rows(const BitmapPixels& pixels, int32 width, int32 height, PixelW
     }
 }
 
-// Lays the whole icon out: header, directory entry, bitmap header, palette, XOR rows and
-// mask rows, both bottom row first. Answers its size.
-size_t put_icon(const BitmapPixels& pixels, int32 width, int32 height, int32 depth,
-    const rgba32_color* palette, PixelWork& work, IconBytes& icon)
+// Lays the whole icon out around the palette, which is in place already: header,
+// directory entry, bitmap header, XOR rows and mask rows, both bottom row first. Answers
+// its size.
+size_t put_icon(const BitmapPixels& pixels, int32 width, int32 height, int32 depth, PixelWork& work,
+    IconBytes& icon)
 {
     uint8* out = icon.Start();
     ico_header iconHeader = {0, kIconFile, 1};
@@ -278,9 +279,7 @@ size_t put_icon(const BitmapPixels& pixels, int32 width, int32 height, int32 dep
     at = put_record(at, entry);
     at = put_record(at, bitmapHeader);
 
-    size_t paletteBytes = sizeof(rgba32_color) * BMP::palette_entry_count((uint16)depth);
-    memcpy(at, palette, paletteBytes);
-    at += paletteBytes;
+    at += sizeof(rgba32_color) * BMP::palette_entry_count((uint16)depth);
 
     size_t xorBytes = BMP::xor_row_bytes((uint16)depth, (uint32)width);
     if (depth <= 8)
@@ -376,13 +375,15 @@ Result<> encode_icon(BPositionIO& source, const TranslatorBitmap& header, BPosit
     if (missingBytes != NULL)
         *missingBytes = (uint64)height * header.rowBytes - pixels.length;
 
-    rgba32_color palette[kMaxPaletteEntries];
+    // The palette (all 256 entries, of which the depth keeps the first) where the icon holds
+    // it, before any row is made behind it.
     IconBytes icon;
+    rgba32_color* palette = reinterpret_cast<rgba32_color*>(icon.Start() + kRecordBytes);
     PixelWork work;
     work.indexRows = icon.Start() + kRecordBytes + sizeof(rgba32_color) * kMaxPaletteEntries;
     int32 depth = choose_depth(header, pixels, width, height, palette, work);
 
-    size_t size = put_icon(pixels, width, height, depth, palette, work, icon);
+    size_t size = put_icon(pixels, width, height, depth, work, icon);
     return Codec::write_all(target, icon.Start(), size, kShortWrite, "the icon");
 }
 
