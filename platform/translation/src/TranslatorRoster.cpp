@@ -763,8 +763,9 @@ struct Candidate {
 };
 
 // The stream's first bytes from start, as many as the translators' signatures look at, the
-// stream put back at start: how many there are (fewer at its end).
-size_t read_prefix(const Translators& translators, BPositionIO* source, off_t start,
+// stream put back at start: how many there are (fewer at its end), or -1 when they cannot
+// be read, and no translator may be passed over for its signatures.
+ssize_t read_prefix(const Translators& translators, BPositionIO* source, off_t start,
     uint8 (&prefix)[B_TRANSLATOR_SIGNATURE_REACH])
 {
     size_t wanted = 0;
@@ -774,17 +775,23 @@ size_t read_prefix(const Translators& translators, BPositionIO* source, off_t st
         for (const translator_signature& signature : entry.facts->signatures)
             wanted = std::max(wanted, (size_t)signature.offset + signature.length);
     }
-    size_t length = 0;
-    if (wanted == 0 || source->Seek(start, SEEK_SET) != start)
+    if (wanted == 0)
         return 0;
+    if (source->Seek(start, SEEK_SET) != start)
+        return -1;
+    size_t length = 0;
     while (length < wanted) {
         ssize_t got = source->Read(prefix + length, wanted - length);
-        if (got <= 0)
+        if (got < 0) {
+            source->Seek(start, SEEK_SET);
+            return -1;
+        }
+        if (got == 0)
             break;
         length += (size_t)got;
     }
     source->Seek(start, SEEK_SET);
-    return length;
+    return (ssize_t)length;
 }
 
 // Every translator that recognises the stream (read from start) for outType, best first:
@@ -795,13 +802,13 @@ std::vector<Candidate> rank_translators(const Translators& translators, BPositio
 {
     std::vector<Candidate> found;
     uint8 prefix[B_TRANSLATOR_SIGNATURE_REACH];
-    size_t prefixLength = read_prefix(translators, source, start, prefix);
+    ssize_t prefixLength = read_prefix(translators, source, start, prefix);
     for (const Entry& entry : translators.entries) {
         if (among != NULL && std::find(among->begin(), among->end(), &entry) == among->end())
             continue;
         // A translator whose signatures the stream does not match would not recognise it.
-        if (entry.facts != NULL && !entry.facts->signatures.empty() &&
-            !matches_signature(entry.facts->signatures, prefix, prefixLength))
+        if (entry.facts != NULL && !entry.facts->signatures.empty() && prefixLength >= 0 &&
+            !matches_signature(entry.facts->signatures, prefix, (size_t)prefixLength))
             continue;
         Candidate candidate;
         candidate.entry = &entry;
