@@ -194,7 +194,7 @@ TEST(DescribedAddOns, ASignatureNeverHidesATranslatorThatWouldHaveAnswered)
     test::TempDir folder;
     std::vector<std::string> copies = copy_add_ons(folder);
     std::vector<std::string> files;
-    for (const char* under : {QUORVEN_SAMPLES_DIR, QUORVEN_TEST_SAMPLES_DIR, QUORVEN_FUZZ_DIR})
+    for (const char* under : {QUORVEN_SAMPLES_DIR, QUORVEN_TESTS_DIR, QUORVEN_FUZZ_DIR})
         files_under(under, files);
     ASSERT_FALSE(files.empty());
     std::vector<std::string> hidden;
@@ -406,6 +406,34 @@ TEST(DescribedAddOns, ATranslatorThatContradictsItsDescriptionIsAbsentFromItsFir
         expect_warning(lines[0], "host", DESCRIBED_ADDON, c.warning, c.status);
     }
     unsetenv("DESCRIBED_MODE");
+}
+
+TEST(DescribedAddOns, AnAddOnCutShortAfterTheScanIsCheckedAgainBeforeItIsLoaded)
+{
+    // The file is found whole, then cut to its first 16 KiB (inside its code) before its
+    // translator is needed: the system's loader would die of it, so the roster checks it
+    // again and warns.
+    test::TempDir folder;
+    std::string path = folder.File("Quorven.so");
+    Bytes whole = test::read_file(std::string(QUORVEN_TRANSLATORS_DIR) + "/Quorven.so");
+    test::write_file(path, whole);
+    Warnings warnings;
+    {
+        BTranslatorRoster roster;
+        roster.SetWarningStream(warnings.Stream());
+        roster.SetProgramName("host");
+        ASSERT_EQ(roster.AddTranslators(path.c_str()), 1);
+        test::write_file(path, Bytes(whole.begin(), whole.begin() + 16 * 1024));
+        Bytes icon = test::read_file(sample("glow-32.ico"));
+        BMemoryIO source(icon.data(), icon.size());
+        translator_info info;
+        EXPECT_EQ(roster.Identify(&source, NULL, &info), B_NO_TRANSLATOR);
+        EXPECT_EQ(roster.CountTranslators(), 0);
+        EXPECT_FALSE(is_loaded(path));
+    }
+    std::vector<std::string> lines = warnings.Lines();
+    ASSERT_EQ(lines.size(), 1u) << joined(lines);
+    expect_warning(lines[0], "host", path, "cut short", "B_BAD_DATA");
 }
 
 TEST(DescribedAddOns, ThreadsThatNeedAnAddOnAtOnceLoadItOnce)

@@ -305,7 +305,14 @@ void load_described(const WarningSink& sink, AddOn& addOn, int32 addOnIndex)
 {
     std::vector<BTranslator*> made(addOn.described.size(), NULL);
     void* handle = NULL;
-    make_nth_translator_func make = open_entry_point(sink, addOn.path, handle);
+    make_nth_translator_func make = NULL;
+    // The file is checked again: it may have been replaced since the scan, perhaps by one
+    // cut short, which the system's loader would map and die of.
+    AddOnFileCheck check = check_add_on_file(addOn.path.c_str());
+    if (check.status != B_OK)
+        sink.Warn(addOn.path, check.problem, check.status);
+    else
+        make = open_entry_point(sink, addOn.path, handle);
     int32 taken = 0;
     for (int32 n = 0; make != NULL && n < (int32)made.size(); n++) {
         std::string what = B_MAKE_NTH_TRANSLATOR_SYMBOL "(" + std::to_string(n) + ")";
