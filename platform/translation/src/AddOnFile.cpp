@@ -98,6 +98,17 @@ AddOnFileCheck check_segments(const std::vector<ProgramHeader>& segments, uint64
     return AddOnFileCheck();
 }
 
+AddOnFileIdentity identity_of(const struct stat& info)
+{
+    AddOnFileIdentity identity;
+    identity.device = (uint64)info.st_dev;
+    identity.inode = (uint64)info.st_ino;
+    identity.size = (uint64)info.st_size;
+    identity.changedSeconds = (int64)info.st_ctim.tv_sec;
+    identity.changedNanoseconds = (int64)info.st_ctim.tv_nsec;
+    return identity;
+}
+
 // Bounds on what a note segment may hold, beyond which the description is taken as broken.
 const uint64 kMaxNoteSegmentSize = 1 << 20;
 const int32 kMaxDescribedTranslators = 256;
@@ -243,6 +254,7 @@ AddOnFileCheck check_open_file(int descriptor)
     }
     if (!S_ISREG(info.st_mode))
         return refusal(B_NOT_ALLOWED, "not a regular file");
+    AddOnFileIdentity identity = identity_of(info);
     uint64 fileSize = (uint64)info.st_size;
     if (fileSize < EI_NIDENT)
         return refusal(B_BAD_DATA, "too short for an ELF file");
@@ -258,8 +270,10 @@ AddOnFileCheck check_open_file(int descriptor)
             segments.size() * sizeof(ProgramHeader)))
         return refusal(B_IO_ERROR, "its program headers cannot be read");
     check = check_segments(segments, fileSize);
-    if (check.status == B_OK)
+    if (check.status == B_OK) {
+        check.identity = identity;
         check.described = read_descriptions(descriptor, segments);
+    }
     return check;
 }
 
@@ -293,4 +307,10 @@ bool matches_signature(const std::vector<translator_signature>& signatures, cons
             return true;
     }
     return false;
+}
+
+bool is_same_add_on_file(const char* path, const AddOnFileIdentity& identity)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode) && identity_of(info) == identity;
 }

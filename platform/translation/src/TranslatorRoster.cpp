@@ -38,6 +38,7 @@ struct AddOn {
     void* handle = NULL;
     std::string path;
     std::vector<TranslatorFacts> described; // none: loaded when it was found
+    AddOnFileIdentity identity;             // the file as the scan checked it
     std::once_flag loading;
     // A described add-on's translators, by index, once it is loaded; NULL for one that
     // could not be made or contradicts its description, which is absent from then on.
@@ -306,9 +307,11 @@ void load_described(const WarningSink& sink, AddOn& addOn, int32 addOnIndex)
     std::vector<BTranslator*> made(addOn.described.size(), NULL);
     void* handle = NULL;
     make_nth_translator_func make = NULL;
-    // The file is checked again: it may have been replaced since the scan, perhaps by one
-    // cut short, which the system's loader would map and die of.
-    AddOnFileCheck check = check_add_on_file(addOn.path.c_str());
+    // A file replaced or changed since the scan is checked again: it may be cut short now,
+    // and the system's loader would map it and die of that.
+    AddOnFileCheck check;
+    if (!is_same_add_on_file(addOn.path.c_str(), addOn.identity))
+        check = check_add_on_file(addOn.path.c_str());
     if (check.status != B_OK)
         sink.Warn(addOn.path, check.problem, check.status);
     else
@@ -457,7 +460,7 @@ struct BTranslatorRoster::Private : Translators {
     }
 
     int32 LoadAddOn(const std::string& path);
-    int32 DescribeAddOn(const std::string& path, std::vector<TranslatorFacts>& described);
+    int32 DescribeAddOn(const std::string& path, AddOnFileCheck& check);
     int32 TakeTranslators(make_nth_translator_func make, int32 addOnIndex, const std::string& path);
     bool TakeTranslator(BTranslator* translator, int32 n, int32 addOnIndex,
         const std::string& path);
@@ -491,7 +494,7 @@ int32 BTranslatorRoster::Private::LoadAddOn(const std::string& path)
         return 0;
     }
     if (!check.described.empty())
-        return DescribeAddOn(path, check.described);
+        return DescribeAddOn(path, check);
     void* handle = NULL;
     make_nth_translator_func make = open_entry_point(sink, path, handle);
     if (make == NULL)
@@ -512,14 +515,14 @@ int32 BTranslatorRoster::Private::LoadAddOn(const std::string& path)
 // Takes in the translators an add-on's notes describe, without loading it: what they are
 // and what they read and write is known from the notes, and the add-on is loaded when one
 // of them is first needed. Whatever is wrong with it is told then.
-int32 BTranslatorRoster::Private::DescribeAddOn(const std::string& path,
-    std::vector<TranslatorFacts>& described)
+int32 BTranslatorRoster::Private::DescribeAddOn(const std::string& path, AddOnFileCheck& check)
 {
     int32 addOnIndex = (int32)addOns.size();
     addOns.emplace_back();
     AddOn& addOn = addOns.back();
     addOn.path = path;
-    addOn.described = std::move(described);
+    addOn.described = std::move(check.described);
+    addOn.identity = check.identity;
     for (size_t n = 0; n < addOn.described.size(); n++) {
         const TranslatorFacts& facts = addOn.described[n];
         entries.push_back(Entry{NULL, nextID++, addOnIndex, path, facts.name, &facts, (int32)n});
