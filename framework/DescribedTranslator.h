@@ -24,8 +24,8 @@ struct TranslatorIdentity {
 };
 
 // The note of one translator, laid out as the roster reads it: the note header, its owner,
-// the description and its tables. A table of no rows keeps one unused row, which the
-// description's offsets step over.
+// the description and its tables. A table of no rows keeps one unused row, which its count
+// of 0 leaves unread.
 template<int32 Inputs, int32 Outputs, int32 Signatures>
 struct TranslatorNote {
     uint32 ownerSize;

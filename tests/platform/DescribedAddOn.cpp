@@ -2,7 +2,8 @@
 // add-ons; what the loaded translator then does is chosen by the environment variable
 // DESCRIBED_MODE when make_nth_translator is called: say what the note says, or contradict
 // it in one way, or make nothing, or throw. It recognises the streams that start with "desc"
-// and translates them to 'bits' as the four bytes "done".
+// and translates them to 'bits' as the four bytes "done". Built with
+// DESCRIBED_WITHOUT_SIGNATURES its note declares no signature: it may recognise anything.
 #include <DescribedTranslator.h>
 #include <Translator.h>
 #include <TranslatorAddOn.h>
@@ -34,10 +35,15 @@ const translation_format kOtherOutputs[] = {
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.5f, "image/x-be-bitmap", "Bitmap"},
 };
 
+#ifdef DESCRIBED_WITHOUT_SIGNATURES
+constexpr TranslatorIdentity kIdentity = {"Described", "Described test translator", 0x123, kInputs,
+    1, kOutputs, 1, NULL, 0};
+#else
 constexpr translator_signature kSignatures[] = {signature_at(0, "desc")};
 
 constexpr TranslatorIdentity kIdentity = {"Described", "Described test translator", 0x123, kInputs,
     1, kOutputs, 1, kSignatures, 1};
+#endif
 
 DESCRIBE_TRANSLATOR(kNote, 0, kIdentity);
 

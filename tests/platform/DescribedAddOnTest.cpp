@@ -272,6 +272,46 @@ TEST(DescribedAddOns, OnlyTheAddOnsWhoseSignaturesAStreamMatchesAreLoaded)
     }
 }
 
+TEST(DescribedAddOns, SignaturesAreMatchedFromTheStreamsPositionAndNoneMatchesAnything)
+{
+    struct Case {
+        const char* name;
+        const char* addOn;
+        std::string bytes; // the stream, read from offset 3
+        status_t identified;
+        bool loaded;
+    };
+    const Case cases[] = {
+        // Three bytes before the position, then the signature's "desc".
+        {"the signature at the position", DESCRIBED_ADDON, "xyzdesc...", B_OK, true},
+        // "desc" at the stream's start, but not at the position.
+        {"the signature before the position", DESCRIBED_ADDON, "descxyz...", B_NO_TRANSLATOR,
+            false},
+        {"a stream shorter than the signature", DESCRIBED_ADDON, "xyzdes", B_NO_TRANSLATOR, false},
+        // A translator that declares no signature is asked about every stream.
+        {"no signature declared", DESCRIBED_ANYTHING_ADDON, "xyzelse...", B_NO_TRANSLATOR, true},
+        {"no signature declared, a stream it reads", DESCRIBED_ANYTHING_ADDON, "xyzdesc...", B_OK,
+            true},
+    };
+    ASSERT_EQ(unsetenv("DESCRIBED_MODE"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warnings warnings;
+        {
+            BTranslatorRoster roster;
+            roster.SetWarningStream(warnings.Stream());
+            ASSERT_EQ(roster.AddTranslators(c.addOn), 1);
+            BMemoryIO source(c.bytes.data(), c.bytes.size());
+            ASSERT_EQ(source.Seek(3, SEEK_SET), 3);
+            translator_info info;
+            EXPECT_EQ(roster.Identify(&source, NULL, &info), c.identified);
+            EXPECT_EQ(source.Position(), 3) << "the stream is put back";
+            EXPECT_EQ(is_loaded(c.addOn), c.loaded);
+        }
+        EXPECT_EQ(joined(warnings.Lines()), "");
+    }
+}
+
 TEST(DescribedAddOns, ADescriptionThatCannotBeBelievedIsNoDescription)
 {
     // The icon add-on with one field of its note's descriptor changed (offsets from the
