@@ -52,7 +52,7 @@ void fill_bit_patterns(const uint32* palette, uint32 (*patterns)[4])
 
 // Each half byte gives four pixels at once from the patterns; the pixels behind the last
 // whole byte one by one.
-WIDE_LOOP void colors_from_bit_patterns(const uint8* __restrict stored, int32 width,
+WIDE_LOOP_BODY void colors_from_bit_patterns(const uint8* __restrict stored, int32 width,
     const uint32 (*patterns)[4], const uint32* palette, uint32* __restrict out)
 {
     int32 x = 0;
@@ -71,7 +71,7 @@ void colors_from_1_bit(const uint8* stored, int32 width, const uint32* palette, 
 {
     uint32 patterns[16][4];
     fill_bit_patterns(palette, patterns);
-    colors_from_bit_patterns(stored, width, patterns, palette, out);
+    Codec::run_wide_loop<colors_from_bit_patterns>(stored, width, patterns, palette, out);
 }
 
 void colors_from_4_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
@@ -94,7 +94,9 @@ void colors_from_8_bits(const uint8* __restrict stored, int32 width, const uint3
         out[x] = palette[stored[x]];
 }
 
-WIDE_LOOP void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint32*,
+namespace {
+
+WIDE_LOOP_BODY void colors_from_16_bits_loop(const uint8* __restrict stored, int32 width,
     uint32* __restrict out)
 {
     for (int32 x = 0; x < width; x++) {
@@ -103,9 +105,19 @@ WIDE_LOOP void colors_from_16_bits(const uint8* __restrict stored, int32 width, 
     }
 }
 
+} // namespace
+
+void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint32*,
+    uint32* __restrict out)
+{
+    Codec::run_wide_loop<colors_from_16_bits_loop>(stored, width, out);
+}
+
 // Four pixels from three words; the pixels behind the last whole group byte by byte, since
 // a word load there could reach past the row.
-WIDE_LOOP void colors_from_24_bits(const uint8* __restrict stored, int32 width, const uint32*,
+namespace {
+
+WIDE_LOOP_BODY void colors_from_24_bits_loop(const uint8* __restrict stored, int32 width,
     uint32* __restrict out)
 {
     int32 x = 0;
@@ -123,6 +135,14 @@ WIDE_LOOP void colors_from_24_bits(const uint8* __restrict stored, int32 width, 
         const uint8* bytes = stored + 3 * x;
         out[x] = kOpaqueAlpha | (uint32)bytes[2] << 16 | (uint32)bytes[1] << 8 | bytes[0];
     }
+}
+
+} // namespace
+
+void colors_from_24_bits(const uint8* __restrict stored, int32 width, const uint32*,
+    uint32* __restrict out)
+{
+    Codec::run_wide_loop<colors_from_24_bits_loop>(stored, width, out);
 }
 
 #ifdef HAS_SSSE3_ROUTINES
@@ -198,7 +218,9 @@ void colors_from_32_bits(const uint8* __restrict stored, int32 width, const uint
     memcpy(out, stored, (size_t)width * 4);
 }
 
-WIDE_LOOP void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, const uint32*,
+namespace {
+
+WIDE_LOOP_BODY void colors_from_32_bits_keyed_loop(const uint8* __restrict stored, int32 width,
     uint32* __restrict out)
 {
     uint32 magic = kMagicTransparentColor;
@@ -208,6 +230,14 @@ WIDE_LOOP void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 w
     }
 }
 
+} // namespace
+
+void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, const uint32*,
+    uint32* __restrict out)
+{
+    Codec::run_wide_loop<colors_from_32_bits_keyed_loop>(stored, width, out);
+}
+
 ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
 {
     switch (depth) {
@@ -215,7 +245,7 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
         return colors_from_1_bit;
     case 4:
 #ifdef HAS_SSSE3_ROUTINES
-        if (__builtin_cpu_supports("ssse3"))
+        if (Codec::kByteShuffle)
             return colors_from_4_bits_shuffled;
 #endif
         return colors_from_4_bits;
@@ -225,7 +255,7 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
         return colors_from_16_bits;
     case 24:
 #ifdef HAS_SSSE3_ROUTINES
-        if (__builtin_cpu_supports("ssse3"))
+        if (Codec::kByteShuffle)
             return colors_from_24_bits_shuffled;
 #endif
         return colors_from_24_bits;
@@ -277,11 +307,20 @@ void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
 }
 #endif
 
-WIDE_LOOP void key_alpha_zero(uint32* pixels, int32 width)
+namespace {
+
+WIDE_LOOP_BODY void key_alpha_zero_loop(uint32* pixels, int32 width)
 {
     uint32 magic = kMagicTransparentColor;
     for (int32 x = 0; x < width; x++)
         pixels[x] = select(all_or_none((pixels[x] >> 24) == 0), magic, pixels[x]);
+}
+
+} // namespace
+
+void key_alpha_zero(uint32* pixels, int32 width)
+{
+    Codec::run_wide_loop<key_alpha_zero_loop>(pixels, width);
 }
 
 void make_opaque(uint32* pixels, int32 width)

@@ -93,6 +93,15 @@ rgba32_color to_rgba32(uint32 color)
     return result;
 }
 
+WIDE_LOOP_BODY bool partial_alpha_loop(const uint8* words, int32 count)
+{
+    // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
+    uint32 partial = 0;
+    for (int32 x = 0; x < count; x++)
+        partial |= (Codec::load_word(words + 4 * x) >> 24) - 1 < 254;
+    return partial != 0;
+}
+
 } // namespace
 
 bool has_partial_alpha(const uint32* colors, int32 width)
@@ -100,13 +109,9 @@ bool has_partial_alpha(const uint32* colors, int32 width)
     return has_partial_alpha_words(reinterpret_cast<const uint8*>(colors), width);
 }
 
-WIDE_LOOP bool has_partial_alpha_words(const uint8* words, int32 count)
+bool has_partial_alpha_words(const uint8* words, int32 count)
 {
-    // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
-    uint32 partial = 0;
-    for (int32 x = 0; x < count; x++)
-        partial |= (Codec::load_word(words + 4 * x) >> 24) - 1 < 254;
-    return partial != 0;
+    return Codec::run_wide_loop<partial_alpha_loop>(words, count);
 }
 
 ColorTable::ColorTable(int32 pixels) : count(0)
@@ -176,7 +181,8 @@ bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 
     return true;
 }
 
-WIDE_LOOP bool ColorTable::AddWords(const uint8* words, int32 total, uint8* wordIndices)
+WIDE_LOOP_BODY bool ColorTable::AddWordsLoop(ColorTable& table, const uint8* words, int32 total,
+    uint8* wordIndices)
 {
     for (int32 start = 0; start < total; start += kHashRun) {
         int32 run = total - start < kHashRun ? total - start : kHashRun;
@@ -187,12 +193,17 @@ WIDE_LOOP bool ColorTable::AddWords(const uint8* words, int32 total, uint8* word
         // lookups.
         for (int32 i = 0; i < run; i++) {
             runKeys[i] = KeyOf(Codec::load_word(runWords + 4 * i));
-            runSlots[i] = SlotOf(runKeys[i]);
+            runSlots[i] = table.SlotOf(runKeys[i]);
         }
-        if (!LookUpRun(runKeys, runSlots, run, wordIndices + start))
+        if (!table.LookUpRun(runKeys, runSlots, run, wordIndices + start))
             return false;
     }
     return true;
+}
+
+bool ColorTable::AddWords(const uint8* words, int32 total, uint8* wordIndices)
+{
+    return Codec::run_wide_loop<AddWordsLoop>(*this, words, total, wordIndices);
 }
 
 bool ColorTable::AddRow(const uint32* colors, int32 width, uint8* rowIndices)

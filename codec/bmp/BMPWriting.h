@@ -67,6 +67,8 @@ private:
     // The indices of a run of pixels whose keys and slots are worked out; false at the first
     // colour that does not fit.
     bool LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 run, uint8* runIndices);
+    // AddWords, built twice (WideLoops.h).
+    static bool AddWordsLoop(ColorTable& table, const uint8* words, int32 count, uint8* indices);
 
     uint32 slotShift; // 32 minus the bits of a slot number
     uint32 slotMask;
