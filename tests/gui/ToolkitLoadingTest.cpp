@@ -47,14 +47,6 @@ std::vector<std::string> toolkit_libraries(const std::vector<std::string>& names
     return found;
 }
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text;
-}
-
 std::string sample(const char* name)
 {
     return std::string(QUORVEN_SAMPLES_DIR) + "/" + name;
@@ -114,9 +106,9 @@ TEST(ToolkitLoading, OnlyProgramsThatMeasureTextOrShowWindowsMapTheToolkit)
         // Every run maps the platform library, which the log must show.
         test.mapped.push_back(QUORVEN_BE_SONAME);
         for (const std::string& expected : test.mapped)
-            EXPECT_EQ(mapped.count(expected), 1u) << expected << " in: " << joined(names);
+            EXPECT_EQ(mapped.count(expected), 1u) << expected << " in: " << test::spaced(names);
         if (!test.toolkit) {
-            EXPECT_EQ(joined(toolkit_libraries(names)), "");
+            EXPECT_EQ(test::spaced(toolkit_libraries(names)), "");
         }
     }
 }

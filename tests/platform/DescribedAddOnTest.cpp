@@ -68,14 +68,6 @@ std::set<std::string> loaded_of(const std::vector<std::string>& paths)
     return loaded;
 }
 
-std::string text_of(const std::set<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text;
-}
-
 std::string sample(const char* name)
 {
     return std::string(QUORVEN_SAMPLES_DIR) + "/" + name;
@@ -168,7 +160,7 @@ TEST(DescribedAddOns, EveryBuiltAddOnIsDescribedAsItsTranslatorsReportThemselves
             std::vector<translation_format>(inputs, inputs + inputCount),
             std::vector<translation_format>(outputs, outputs + outputCount)});
     }
-    EXPECT_EQ(text_of(loaded_of(copies)), "") << "what the notes say needs no add-on loaded";
+    EXPECT_EQ(test::spaced(loaded_of(copies)), "") << "what the notes say needs no add-on loaded";
     for (int32 i = 0; i < roster.CountTranslators(); i++) {
         BTranslator* translator = roster.TranslatorAt(i);
         ASSERT_NE(translator, nullptr) << described[i].name;
@@ -260,14 +252,14 @@ TEST(DescribedAddOns, OnlyTheAddOnsWhoseSignaturesAStreamMatchesAreLoaded)
         EXPECT_EQ(roster.FindFormat("image/x-icon"), (uint32)'ICO ');
         EXPECT_TRUE(roster.WritesFormat('ICO '));
         EXPECT_FALSE(roster.WritesFormat('GIF '));
-        EXPECT_EQ(text_of(loaded_of(copies)), "");
+        EXPECT_EQ(test::spaced(loaded_of(copies)), "");
         Bytes bytes = c.file.empty() ? Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}
                                      : test::read_file(c.file);
         BMemoryIO source(bytes.data(), bytes.size());
         translator_info info;
         EXPECT_EQ(roster.Identify(&source, NULL, &info), c.file.empty() ? B_NO_TRANSLATOR : B_OK);
         EXPECT_EQ(source.Position(), 0) << "the stream is put back";
-        EXPECT_EQ(text_of(loaded_of(copies)), c.loaded);
+        EXPECT_EQ(test::spaced(loaded_of(copies)), c.loaded);
         EXPECT_EQ(joined(warnings.Lines()), "");
     }
 }
