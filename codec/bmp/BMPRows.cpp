@@ -97,7 +97,7 @@ void colors_from_8_bits(const uint8* __restrict stored, int32 width, const uint3
 namespace {
 
 WIDE_LOOP_BODY void colors_from_16_bits_loop(const uint8* __restrict stored, int32 width,
-    uint32* __restrict out)
+    const uint32*, uint32* __restrict out)
 {
     for (int32 x = 0; x < width; x++) {
         uint32 word = load_half(stored + 2 * x);
@@ -107,10 +107,10 @@ WIDE_LOOP_BODY void colors_from_16_bits_loop(const uint8* __restrict stored, int
 
 } // namespace
 
-void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint32*,
+void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
     uint32* __restrict out)
 {
-    Codec::run_wide_loop<colors_from_16_bits_loop>(stored, width, out);
+    Codec::run_wide_loop<colors_from_16_bits_loop>(stored, width, palette, out);
 }
 
 // Four pixels from three words; the pixels behind the last whole group byte by byte, since
@@ -118,7 +118,7 @@ void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint
 namespace {
 
 WIDE_LOOP_BODY void colors_from_24_bits_loop(const uint8* __restrict stored, int32 width,
-    uint32* __restrict out)
+    const uint32*, uint32* __restrict out)
 {
     int32 x = 0;
     for (; x + 4 <= width; x += 4) {
@@ -139,10 +139,10 @@ WIDE_LOOP_BODY void colors_from_24_bits_loop(const uint8* __restrict stored, int
 
 } // namespace
 
-void colors_from_24_bits(const uint8* __restrict stored, int32 width, const uint32*,
+void colors_from_24_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
     uint32* __restrict out)
 {
-    Codec::run_wide_loop<colors_from_24_bits_loop>(stored, width, out);
+    Codec::run_wide_loop<colors_from_24_bits_loop>(stored, width, palette, out);
 }
 
 #ifdef HAS_SSSE3_ROUTINES
@@ -221,7 +221,7 @@ void colors_from_32_bits(const uint8* __restrict stored, int32 width, const uint
 namespace {
 
 WIDE_LOOP_BODY void colors_from_32_bits_keyed_loop(const uint8* __restrict stored, int32 width,
-    uint32* __restrict out)
+    const uint32*, uint32* __restrict out)
 {
     uint32 magic = kMagicTransparentColor;
     for (int32 x = 0; x < width; x++) {
@@ -232,10 +232,10 @@ WIDE_LOOP_BODY void colors_from_32_bits_keyed_loop(const uint8* __restrict store
 
 } // namespace
 
-void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, const uint32*,
+void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, const uint32* palette,
     uint32* __restrict out)
 {
-    Codec::run_wide_loop<colors_from_32_bits_keyed_loop>(stored, width, out);
+    Codec::run_wide_loop<colors_from_32_bits_keyed_loop>(stored, width, palette, out);
 }
 
 ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
@@ -252,15 +252,16 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
     case 8:
         return colors_from_8_bits;
     case 16:
-        return colors_from_16_bits;
+        return Codec::WideLoop<colors_from_16_bits_loop>::Build();
     case 24:
 #ifdef HAS_SSSE3_ROUTINES
         if (Codec::kByteShuffle)
             return colors_from_24_bits_shuffled;
 #endif
-        return colors_from_24_bits;
+        return Codec::WideLoop<colors_from_24_bits_loop>::Build();
     case 32:
-        return keyAlpha ? colors_from_32_bits_keyed : colors_from_32_bits;
+        return keyAlpha ? Codec::WideLoop<colors_from_32_bits_keyed_loop>::Build()
+                        : colors_from_32_bits;
     default:
         return NULL;
     }

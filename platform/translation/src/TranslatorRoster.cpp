@@ -358,7 +358,10 @@ BTranslator* translator_of(const Translators& translators, const Entry& entry)
     if (entry.facts == NULL)
         return entry.translator;
     AddOn& addOn = translators.addOns[entry.addOn];
-    std::call_once(addOn.loading, [&] { load_described(translators.sink, addOn, entry.addOn); });
+    // Once loaded, the flag alone is read: call_once sets thread-local state on every call.
+    if (!addOn.loaded.load(std::memory_order_acquire))
+        std::call_once(addOn.loading,
+            [&] { load_described(translators.sink, addOn, entry.addOn); });
     return addOn.made[entry.nth];
 }
 
