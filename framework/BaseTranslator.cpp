@@ -16,11 +16,14 @@
 
 namespace {
 
-// "Mmm dd yyyy", the day right-aligned in two characters.
+// "Mmm dd yyyy", the day right-aligned in two characters: the date of a translator whose
+// info text is not described.
 const char kBuildDate[] = __DATE__;
 static_assert(sizeof(kBuildDate) == 12, "the build date is 11 characters");
 
+// The version's three numbers, their separators and the date.
 const size_t kInfoExtraBytes = 41;
+
 const size_t kCopyChunkSize = 1024;
 const size_t kBitsHeaderSize = sizeof(TranslatorBitmap);
 
@@ -56,6 +59,16 @@ const uint32 kAcceptedColorSpaces[] = {
     B_CMYA32,
 };
 
+char* build_info_text(const char* info, int32 version)
+{
+    if (info == NULL)
+        info = "";
+    size_t size = strlen(info) + kInfoExtraBytes;
+    char* text = new char[size];
+    build_described_info(text, size, info, version, kBuildDate);
+    return text;
+}
+
 char* copy_text(const char* text)
 {
     if (text == NULL)
@@ -64,17 +77,6 @@ char* copy_text(const char* text)
     char* copy = new char[length + 1];
     memcpy(copy, text, length + 1);
     return copy;
-}
-
-char* build_info_text(const char* info, int32 version)
-{
-    if (info == NULL)
-        info = "";
-    size_t size = strlen(info) + kInfoExtraBytes;
-    char* text = new char[size];
-    snprintf(text, size, "%s v%d.%d.%d %s", info, (int)(version >> 8), (int)((version >> 4) & 0xF),
-        (int)(version & 0xF), kBuildDate);
-    return text;
 }
 
 // Copies a text of at most B_MIME_STRING_LENGTH bytes (terminated or not) into a field of
@@ -105,10 +107,9 @@ bool bits_data_size_matches(const TranslatorBitmap& header)
     return rowBytes + rows * rowBytes == (double)header.dataSize;
 }
 
-BaseTranslator::BaseTranslator(const char* name, const char* info, int32 versionNumber,
-    const translation_format* inputTable, int32 inputCount, const translation_format* outputTable,
-    int32 outputCount, const char* settingsFile, const TranSetting* defaultSettings,
-    int32 defaultCount, uint32 group, uint32 type)
+BaseTranslator::BaseTranslator(const TranslatorIdentity& identity, const char* describedInfo,
+    const char* settingsFile, const TranSetting* defaultSettings, int32 defaultCount, uint32 group,
+    uint32 type)
     : BTranslator(), settingsStore(NULL), version(0), nameText(NULL), infoText(NULL),
       inputFormats(NULL), inputFormatCount(0), outputFormats(NULL), outputFormatCount(0),
       groupCode(0), typeCode(0)
@@ -118,16 +119,27 @@ BaseTranslator::BaseTranslator(const char* name, const char* info, int32 version
     // needs; nothing here could do better with the status.
     (void)settingsStore->LoadSettings();
 
-    version = versionNumber;
-    nameText = copy_text(name);
-    infoText = build_info_text(info, versionNumber);
+    version = identity.version;
+    nameText = copy_text(identity.name);
+    infoText = describedInfo != NULL ? copy_text(describedInfo)
+                                     : build_info_text(identity.info, identity.version);
 
-    inputFormats = inputTable;
-    inputFormatCount = inputTable != NULL ? inputCount : 0;
-    outputFormats = outputTable;
-    outputFormatCount = outputTable != NULL ? outputCount : 0;
+    inputFormats = identity.inputs;
+    inputFormatCount = identity.inputs != NULL ? identity.inputCount : 0;
+    outputFormats = identity.outputs;
+    outputFormatCount = identity.outputs != NULL ? identity.outputCount : 0;
     groupCode = group;
     typeCode = type;
+}
+
+BaseTranslator::BaseTranslator(const char* name, const char* info, int32 versionNumber,
+    const translation_format* inputTable, int32 inputCount, const translation_format* outputTable,
+    int32 outputCount, const char* settingsFile, const TranSetting* defaultSettings,
+    int32 defaultCount, uint32 group, uint32 type)
+    : BaseTranslator(TranslatorIdentity{name, info, versionNumber, inputTable, inputCount,
+                         outputTable, outputCount, NULL, 0},
+          NULL, settingsFile, defaultSettings, defaultCount, group, type)
+{
 }
 
 BaseTranslator::~BaseTranslator()

@@ -10,10 +10,20 @@
 
 #include <stddef.h>
 
+#include "DescribedTranslator.h"
 #include "TranslatorSettings.h"
 
 class BaseTranslator : public BTranslator {
 public:
+    // The name, version and tables come from identity, the info text from the translator's
+    // note (DESCRIBE_TRANSLATOR), which is made from the same identity: what the roster reads
+    // of the translator from its add-on file is what the translator says once loaded. A
+    // translator without a note (describedInfo NULL) has its info text made here, dated by
+    // the framework's build.
+    BaseTranslator(const TranslatorIdentity& identity, const char* describedInfo,
+        const char* settingsFile, const TranSetting* defaultSettings, int32 defaultCount,
+        uint32 groupCode, uint32 typeCode);
+    // A translator without a note, its identity given field by field.
     BaseTranslator(const char* name, const char* info, int32 version,
         const translation_format* inputFormats, int32 inputCount,
         const translation_format* outputFormats, int32 outputCount, const char* settingsFile,

@@ -19,17 +19,33 @@
 // No other translator reads animated cursors; the bitmap row ranks as the other icon readers'
 // do.
 extern "C" {
-const translation_format sInputFormats[] = {
+constexpr translation_format sInputFormats[] = {
     {ANI_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "application/x-navi-animation",
         "Windows animated cursor"},
 };
 
-const translation_format sOutputFormats[] = {
+constexpr translation_format sOutputFormats[] = {
     {ANI_CURSOR_CUR_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-win-bitmap", "Windows cursor"},
     {ANI_CURSOR_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-icon", "Windows icon"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 }
+
+namespace {
+
+// An animated cursor, damaged or not, is a RIFF form of type ACON; the form's size may be
+// anything.
+constexpr translator_signature kSignatures[] = {
+    signature_at(0, "RIFF????ACON", "xxxx????xxxx"),
+};
+
+constexpr TranslatorIdentity kIdentity = {"Animated Cursors", "Windows animated cursor translator",
+    ANI_CURSOR_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
+    count_of(sOutputFormats), kSignatures, count_of(kSignatures)};
+
+DESCRIBE_TRANSLATOR(kNote, 0, kIdentity);
+
+} // namespace
 
 // The frame is read from each request's message; its row says that this translator reads it
 // (-1: the first frame).
@@ -42,10 +58,8 @@ static const TranSetting sDefaultSettings[] = {
 // The translator reads no bitmap streams, so it is of no group that the base routes them
 // for: every request goes to its hooks.
 AniCursorTranslator::AniCursorTranslator()
-    : BaseTranslator("Animated Cursors", "Windows animated cursor translator",
-          ANI_CURSOR_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
-          count_of(sOutputFormats), "AniCursorTranslator_Settings", sDefaultSettings,
-          count_of(sDefaultSettings), 0, ANI_CURSOR_TYPE)
+    : BaseTranslator(kIdentity, kNote.description.info, "AniCursorTranslator_Settings",
+          sDefaultSettings, count_of(sDefaultSettings), 0, ANI_CURSOR_TYPE)
 {
 }
 

@@ -14,18 +14,36 @@
 // Both icon rows rank below the one-image translator's (0.5 x 0.5) and the bitmap row below
 // its (1.0 x 1.0): the roster tries this translator when that one refuses.
 extern "C" {
-const translation_format sInputFormats[] = {
+constexpr translation_format sInputFormats[] = {
     {ICON_SET_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-icon", "Windows icon"},
     {ICON_SET_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.4f, 0.4f, "image/x-win-bitmap", "Windows cursor"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 
-const translation_format sOutputFormats[] = {
+constexpr translation_format sOutputFormats[] = {
     {ICON_SET_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.7f, 0.7f, "image/x-icon", "Windows icon"},
     {ICON_SET_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.7f, 0.7f, "image/x-win-bitmap", "Windows cursor"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 }
+
+namespace {
+
+// An icon or cursor file starts with a reserved zero word and its type, 1 or 2; even a
+// damaged one is recognised only past those. Bitmap streams are read too.
+constexpr translator_signature kSignatures[] = {
+    signature_at(0, "\0\0\1\0"),
+    signature_at(0, "\0\0\2\0"),
+    kBitsStreamSignature,
+};
+
+constexpr TranslatorIdentity kIdentity = {"Windows Icon Sets", "Windows icon set translator",
+    ICON_SET_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
+    count_of(sOutputFormats), kSignatures, count_of(kSignatures)};
+
+DESCRIBE_TRANSLATOR(kNote, 0, kIdentity);
+
+} // namespace
 
 // The image index, the sizes and a cursor's hotspot are read from each request's message;
 // their rows say that this translator reads them (-1: the largest image; 0: the default
@@ -45,10 +63,8 @@ static const TranSetting sDefaultSettings[] = {
 static const float kChosenImageQuality = 0.6f;
 
 IconSetTranslator::IconSetTranslator()
-    : BaseTranslator("Windows Icon Sets", "Windows icon set translator",
-          ICON_SET_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
-          count_of(sOutputFormats), "IconSetTranslator_Settings", sDefaultSettings,
-          count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, ICON_SET_ICO_TYPE)
+    : BaseTranslator(kIdentity, kNote.description.info, "IconSetTranslator_Settings",
+          sDefaultSettings, count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, ICON_SET_ICO_TYPE)
 {
 }
 

@@ -12,16 +12,32 @@
 // A PNG is read and written without loss. The bitmap rows rank below those of the icon
 // translator, which stays the one that describes and copies bitmap streams.
 extern "C" {
-const translation_format sInputFormats[] = {
+constexpr translation_format sInputFormats[] = {
     {PNG_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/png", "PNG image"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 
-const translation_format sOutputFormats[] = {
+constexpr translation_format sOutputFormats[] = {
     {PNG_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/png", "PNG image"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 }
+
+namespace {
+
+// Every PNG starts with its eight-byte signature; bitmap streams are read too.
+constexpr translator_signature kSignatures[] = {
+    signature_at(0, "\x89PNG\r\n\x1a\n"),
+    kBitsStreamSignature,
+};
+
+constexpr TranslatorIdentity kIdentity = {"PNG Images", "PNG image translator",
+    PNG_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
+    count_of(sOutputFormats), kSignatures, count_of(kSignatures)};
+
+DESCRIBE_TRANSLATOR(kNote, 0, kIdentity);
+
+} // namespace
 
 static const TranSetting sDefaultSettings[] = {
     {B_TRANSLATOR_EXT_HEADER_ONLY, kSettingTypeBool, 0},
@@ -29,10 +45,8 @@ static const TranSetting sDefaultSettings[] = {
 };
 
 PNGTranslator::PNGTranslator()
-    : BaseTranslator("PNG Images", "PNG image translator", PNG_TRANSLATOR_VERSION, sInputFormats,
-          count_of(sInputFormats), sOutputFormats, count_of(sOutputFormats),
-          "PNGTranslator_Settings", sDefaultSettings, count_of(sDefaultSettings),
-          B_TRANSLATOR_BITMAP, PNG_TYPE)
+    : BaseTranslator(kIdentity, kNote.description.info, "PNGTranslator_Settings", sDefaultSettings,
+          count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, PNG_TYPE)
 {
 }
 

@@ -11,16 +11,32 @@
 #include "TranslatorReports.h"
 
 extern "C" {
-const translation_format sInputFormats[] = {
+constexpr translation_format sInputFormats[] = {
     {ICO_TYPE, B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-icon", "Windows Icon image"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 1.0f, 1.0f, "x-be-bitmap", "Be Bitmap image"},
 };
 
-const translation_format sOutputFormats[] = {
+constexpr translation_format sOutputFormats[] = {
     {ICO_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-icon", "Windows Icon image"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 1.0f, 0.9f, "x-be-bitmap", "Be Bitmap image"},
 };
 }
+
+namespace {
+
+// An icon file starts with a reserved zero word and the type 1; bitmap streams are read too.
+constexpr translator_signature kSignatures[] = {
+    signature_at(0, "\0\0\1\0"),
+    kBitsStreamSignature,
+};
+
+constexpr TranslatorIdentity kIdentity = {"Windows Icon Images", "Windows Icon Translator",
+    QUORVEN_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
+    count_of(sOutputFormats), kSignatures, count_of(kSignatures)};
+
+DESCRIBE_TRANSLATOR(kNote, 0, kIdentity);
+
+} // namespace
 
 static const TranSetting sDefaultSettings[] = {
     {B_TRANSLATOR_EXT_HEADER_ONLY, kSettingTypeBool, 0},
@@ -28,10 +44,8 @@ static const TranSetting sDefaultSettings[] = {
 };
 
 Quorven::Quorven()
-    : BaseTranslator("Windows Icon Images", "Windows Icon Translator", QUORVEN_VERSION,
-          sInputFormats, count_of(sInputFormats), sOutputFormats, count_of(sOutputFormats),
-          "Quorven_Settings", sDefaultSettings, count_of(sDefaultSettings), B_TRANSLATOR_BITMAP,
-          ICO_TYPE)
+    : BaseTranslator(kIdentity, kNote.description.info, "Quorven_Settings", sDefaultSettings,
+          count_of(sDefaultSettings), B_TRANSLATOR_BITMAP, ICO_TYPE)
 {
 }
 

@@ -18,18 +18,33 @@
 
 // No other translator reads programs; the bitmap row ranks as the other icon readers' do.
 extern "C" {
-const translation_format sInputFormats[] = {
+constexpr translation_format sInputFormats[] = {
     {WIN_PROGRAM_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f,
         "application/vnd.microsoft.portable-executable", "Windows program"},
 };
 
-const translation_format sOutputFormats[] = {
+constexpr translation_format sOutputFormats[] = {
     {WIN_PROGRAM_ICO_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-icon", "Windows icon"},
     {WIN_PROGRAM_CURSOR_TYPE, B_TRANSLATOR_BITMAP, 0.8f, 0.8f, "image/x-win-bitmap",
         "Windows cursor"},
     {B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.6f, 0.6f, "image/x-be-bitmap", "Be Bitmap image"},
 };
 }
+
+namespace {
+
+// A program, damaged or not, starts with the DOS header's "MZ".
+constexpr translator_signature kSignatures[] = {
+    signature_at(0, "MZ"),
+};
+
+constexpr TranslatorIdentity kIdentity = {"Windows Programs", "Windows program icon translator",
+    WIN_PROGRAM_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
+    count_of(sOutputFormats), kSignatures, count_of(kSignatures)};
+
+DESCRIBE_TRANSLATOR(kNote, 0, kIdentity);
+
+} // namespace
 
 // The image and the group are read from each request's message; their rows say that this
 // translator reads them (-1: none named).
@@ -43,10 +58,8 @@ static const TranSetting sDefaultSettings[] = {
 // The translator reads no bitmap streams, so it is of no group that the base routes them
 // for: every request goes to its hooks.
 WinProgramTranslator::WinProgramTranslator()
-    : BaseTranslator("Windows Programs", "Windows program icon translator",
-          WIN_PROGRAM_TRANSLATOR_VERSION, sInputFormats, count_of(sInputFormats), sOutputFormats,
-          count_of(sOutputFormats), "WinProgramTranslator_Settings", sDefaultSettings,
-          count_of(sDefaultSettings), 0, WIN_PROGRAM_TYPE)
+    : BaseTranslator(kIdentity, kNote.description.info, "WinProgramTranslator_Settings",
+          sDefaultSettings, count_of(sDefaultSettings), 0, WIN_PROGRAM_TYPE)
 {
 }
 

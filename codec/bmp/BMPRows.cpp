@@ -52,7 +52,7 @@ void fill_bit_patterns(const uint32* palette, uint32 (*patterns)[4])
 
 // Each half byte gives four pixels at once from the patterns; the pixels behind the last
 // whole byte one by one.
-WIDE_LOOP void colors_from_bit_patterns(const uint8* __restrict stored, int32 width,
+WIDE_LOOP_BODY void colors_from_bit_patterns(const uint8* __restrict stored, int32 width,
     const uint32 (*patterns)[4], const uint32* palette, uint32* __restrict out)
 {
     int32 x = 0;
@@ -71,7 +71,7 @@ void colors_from_1_bit(const uint8* stored, int32 width, const uint32* palette, 
 {
     uint32 patterns[16][4];
     fill_bit_patterns(palette, patterns);
-    colors_from_bit_patterns(stored, width, patterns, palette, out);
+    Codec::run_wide_loop<colors_from_bit_patterns>(stored, width, patterns, palette, out);
 }
 
 void colors_from_4_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
@@ -94,8 +94,10 @@ void colors_from_8_bits(const uint8* __restrict stored, int32 width, const uint3
         out[x] = palette[stored[x]];
 }
 
-WIDE_LOOP void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint32*,
-    uint32* __restrict out)
+namespace {
+
+WIDE_LOOP_BODY void colors_from_16_bits_loop(const uint8* __restrict stored, int32 width,
+    const uint32*, uint32* __restrict out)
 {
     for (int32 x = 0; x < width; x++) {
         uint32 word = load_half(stored + 2 * x);
@@ -103,10 +105,20 @@ WIDE_LOOP void colors_from_16_bits(const uint8* __restrict stored, int32 width, 
     }
 }
 
+} // namespace
+
+void colors_from_16_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
+    uint32* __restrict out)
+{
+    Codec::run_wide_loop<colors_from_16_bits_loop>(stored, width, palette, out);
+}
+
 // Four pixels from three words; the pixels behind the last whole group byte by byte, since
 // a word load there could reach past the row.
-WIDE_LOOP void colors_from_24_bits(const uint8* __restrict stored, int32 width, const uint32*,
-    uint32* __restrict out)
+namespace {
+
+WIDE_LOOP_BODY void colors_from_24_bits_loop(const uint8* __restrict stored, int32 width,
+    const uint32*, uint32* __restrict out)
 {
     int32 x = 0;
     for (; x + 4 <= width; x += 4) {
@@ -123,6 +135,14 @@ WIDE_LOOP void colors_from_24_bits(const uint8* __restrict stored, int32 width, 
         const uint8* bytes = stored + 3 * x;
         out[x] = kOpaqueAlpha | (uint32)bytes[2] << 16 | (uint32)bytes[1] << 8 | bytes[0];
     }
+}
+
+} // namespace
+
+void colors_from_24_bits(const uint8* __restrict stored, int32 width, const uint32* palette,
+    uint32* __restrict out)
+{
+    Codec::run_wide_loop<colors_from_24_bits_loop>(stored, width, palette, out);
 }
 
 #ifdef HAS_SSSE3_ROUTINES
@@ -198,14 +218,24 @@ void colors_from_32_bits(const uint8* __restrict stored, int32 width, const uint
     memcpy(out, stored, (size_t)width * 4);
 }
 
-WIDE_LOOP void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, const uint32*,
-    uint32* __restrict out)
+namespace {
+
+WIDE_LOOP_BODY void colors_from_32_bits_keyed_loop(const uint8* __restrict stored, int32 width,
+    const uint32*, uint32* __restrict out)
 {
     uint32 magic = kMagicTransparentColor;
     for (int32 x = 0; x < width; x++) {
         uint32 color = load_word(stored + 4 * x);
         out[x] = select(all_or_none((color >> 24) == 0), magic, color);
     }
+}
+
+} // namespace
+
+void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, const uint32* palette,
+    uint32* __restrict out)
+{
+    Codec::run_wide_loop<colors_from_32_bits_keyed_loop>(stored, width, palette, out);
 }
 
 ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
@@ -215,22 +245,23 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
         return colors_from_1_bit;
     case 4:
 #ifdef HAS_SSSE3_ROUTINES
-        if (__builtin_cpu_supports("ssse3"))
+        if (Codec::kByteShuffle)
             return colors_from_4_bits_shuffled;
 #endif
         return colors_from_4_bits;
     case 8:
         return colors_from_8_bits;
     case 16:
-        return colors_from_16_bits;
+        return Codec::WideLoop<colors_from_16_bits_loop>::Build();
     case 24:
 #ifdef HAS_SSSE3_ROUTINES
-        if (__builtin_cpu_supports("ssse3"))
+        if (Codec::kByteShuffle)
             return colors_from_24_bits_shuffled;
 #endif
-        return colors_from_24_bits;
+        return Codec::WideLoop<colors_from_24_bits_loop>::Build();
     case 32:
-        return keyAlpha ? colors_from_32_bits_keyed : colors_from_32_bits;
+        return keyAlpha ? Codec::WideLoop<colors_from_32_bits_keyed_loop>::Build()
+                        : colors_from_32_bits;
     default:
         return NULL;
     }
@@ -277,11 +308,20 @@ void apply_and_mask(const uint8* maskRow, int32 width, uint32* pixels)
 }
 #endif
 
-WIDE_LOOP void key_alpha_zero(uint32* pixels, int32 width)
+namespace {
+
+WIDE_LOOP_BODY void key_alpha_zero_loop(uint32* pixels, int32 width)
 {
     uint32 magic = kMagicTransparentColor;
     for (int32 x = 0; x < width; x++)
         pixels[x] = select(all_or_none((pixels[x] >> 24) == 0), magic, pixels[x]);
+}
+
+} // namespace
+
+void key_alpha_zero(uint32* pixels, int32 width)
+{
+    Codec::run_wide_loop<key_alpha_zero_loop>(pixels, width);
 }
 
 void make_opaque(uint32* pixels, int32 width)

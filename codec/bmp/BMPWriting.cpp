@@ -93,6 +93,15 @@ rgba32_color to_rgba32(uint32 color)
     return result;
 }
 
+WIDE_LOOP_BODY bool partial_alpha_loop(const uint8* words, int32 count)
+{
+    // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
+    uint32 partial = 0;
+    for (int32 x = 0; x < count; x++)
+        partial |= (Codec::load_word(words + 4 * x) >> 24) - 1 < 254;
+    return partial != 0;
+}
+
 } // namespace
 
 bool has_partial_alpha(const uint32* colors, int32 width)
@@ -100,13 +109,9 @@ bool has_partial_alpha(const uint32* colors, int32 width)
     return has_partial_alpha_words(reinterpret_cast<const uint8*>(colors), width);
 }
 
-WIDE_LOOP bool has_partial_alpha_words(const uint8* words, int32 count)
+bool has_partial_alpha_words(const uint8* words, int32 count)
 {
-    // Alpha - 1 is below 254 exactly for the alphas 1 to 254.
-    uint32 partial = 0;
-    for (int32 x = 0; x < count; x++)
-        partial |= (Codec::load_word(words + 4 * x) >> 24) - 1 < 254;
-    return partial != 0;
+    return Codec::run_wide_loop<partial_alpha_loop>(words, count);
 }
 
 ColorTable::ColorTable(int32 pixels) : stamp(kFirstStamp), clearedSlots(0), count(0)
@@ -203,13 +208,18 @@ bool ColorTable::LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 
     return true;
 }
 
-WIDE_LOOP void ColorTable::HashRun(const uint8* runWords, int32 run, uint32* runKeys,
-    uint32* runSlots) const
+WIDE_LOOP_BODY void ColorTable::HashRunLoop(const ColorTable& table, const uint8* runWords,
+    int32 run, uint32* runKeys, uint32* runSlots)
 {
     for (int32 i = 0; i < run; i++) {
-        runKeys[i] = KeyOf(Codec::load_word(runWords + 4 * i));
-        runSlots[i] = SlotOf(runKeys[i]);
+        runKeys[i] = table.KeyOf(Codec::load_word(runWords + 4 * i));
+        runSlots[i] = table.SlotOf(runKeys[i]);
     }
+}
+
+void ColorTable::HashRun(const uint8* runWords, int32 run, uint32* runKeys, uint32* runSlots) const
+{
+    Codec::run_wide_loop<HashRunLoop>(*this, runWords, run, runKeys, runSlots);
 }
 
 bool ColorTable::AddWords(const uint8* words, int32 total, uint8* wordIndices)

@@ -98,6 +98,9 @@ private:
         uint8* runIndices, ptrdiff_t stride);
     // The keys and slots of run pixels' colour words.
     void HashRun(const uint8* runWords, int32 run, uint32* runKeys, uint32* runSlots) const;
+    // HashRun, built twice (WideLoops.h).
+    static void HashRunLoop(const ColorTable& table, const uint8* runWords, int32 run,
+        uint32* runKeys, uint32* runSlots);
 
     uint32 slotShift; // 32 minus the bits of a slot number
     uint32 slotMask;

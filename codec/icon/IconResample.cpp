@@ -77,9 +77,7 @@ pixman_fixed_t ratio(uint32 from, uint32 to)
     return pixman_double_to_fixed((double)from / (double)to);
 }
 
-} // namespace
-
-WIDE_LOOP void premultiply_colors(uint32* colors, uint64 count)
+WIDE_LOOP_BODY void premultiply_loop(uint32* colors, uint64 count)
 {
     // c * a / 255, rounded, as (t + (t >> 8)) >> 8 with t = c * a + 128: red and blue side
     // by side in 16-bit lanes that cannot carry into each other, green alone. No branch, so
@@ -93,6 +91,13 @@ WIDE_LOOP void premultiply_colors(uint32* colors, uint64 count)
         green = (green + (green >> 8)) >> 8;
         colors[i] = alpha << 24 | green << 8 | redBlue;
     }
+}
+
+} // namespace
+
+void premultiply_colors(uint32* colors, uint64 count)
+{
+    Codec::run_wide_loop<premultiply_loop>(colors, count);
 }
 
 void unpremultiply_colors(uint32* colors, uint64 count)

@@ -15,7 +15,7 @@ namespace PNG {
 
 namespace {
 
-WIDE_LOOP void filter_sub(const uint8* __restrict row, size_t size, size_t bpp,
+WIDE_LOOP_BODY void filter_sub_loop(const uint8* __restrict row, size_t size, size_t bpp,
     uint8* __restrict out)
 {
     for (size_t i = 0; i < bpp && i < size; i++)
@@ -24,15 +24,15 @@ WIDE_LOOP void filter_sub(const uint8* __restrict row, size_t size, size_t bpp,
         out[i] = (uint8)(row[i] - row[i - bpp]);
 }
 
-WIDE_LOOP void filter_up(const uint8* __restrict row, const uint8* __restrict previous, size_t size,
-    uint8* __restrict out)
+WIDE_LOOP_BODY void filter_up_loop(const uint8* __restrict row, const uint8* __restrict previous,
+    size_t size, uint8* __restrict out)
 {
     for (size_t i = 0; i < size; i++)
         out[i] = (uint8)(row[i] - previous[i]);
 }
 
-WIDE_LOOP void filter_average(const uint8* __restrict row, const uint8* __restrict previous,
-    size_t size, size_t bpp, uint8* __restrict out)
+WIDE_LOOP_BODY void filter_average_loop(const uint8* __restrict row,
+    const uint8* __restrict previous, size_t size, size_t bpp, uint8* __restrict out)
 {
     for (size_t i = 0; i < bpp && i < size; i++)
         out[i] = (uint8)(row[i] - (previous[i] >> 1));
@@ -118,11 +118,11 @@ void filter_row(int type, const uint8* row, const uint8* previous, size_t size, 
 {
     switch (type) {
     case kFilterSub:
-        filter_sub(row, size, bpp, out);
+        Codec::run_wide_loop<filter_sub_loop>(row, size, bpp, out);
         return;
     case kFilterUp:
         if (previous != NULL)
-            filter_up(row, previous, size, out);
+            Codec::run_wide_loop<filter_up_loop>(row, previous, size, out);
         else
             memcpy(out, row, size);
         return;
@@ -131,7 +131,7 @@ void filter_row(int type, const uint8* row, const uint8* previous, size_t size, 
         // Above the first row every byte counts as 0: average halves the left byte, and
         // Paeth predicts from the left byte alone.
         if (previous == NULL && type == kFilterPaeth) {
-            filter_sub(row, size, bpp, out);
+            Codec::run_wide_loop<filter_sub_loop>(row, size, bpp, out);
             return;
         }
         if (previous == NULL) {
@@ -140,7 +140,7 @@ void filter_row(int type, const uint8* row, const uint8* previous, size_t size, 
             return;
         }
         if (type == kFilterAverage)
-            filter_average(row, previous, size, bpp, out);
+            Codec::run_wide_loop<filter_average_loop>(row, previous, size, bpp, out);
         else
             filter_paeth(row, previous, size, bpp, out);
         return;

@@ -15,7 +15,7 @@ uint32 is_partial(uint32 color)
 }
 
 // A signed count lets the vectoriser take the loop as one that never wraps.
-WIDE_LOOP uint32 rgba32_row(const uint8* row, int32 width, uint32* out)
+WIDE_LOOP_BODY uint32 rgba32_row_loop(const uint8* row, int32 width, uint32* out)
 {
     uint32 partial = 0;
     for (int32 x = 0; x < width; x++) {
@@ -25,7 +25,7 @@ WIDE_LOOP uint32 rgba32_row(const uint8* row, int32 width, uint32* out)
     return partial;
 }
 
-WIDE_LOOP void rgb32_row(const uint8* row, int32 width, uint32* out)
+WIDE_LOOP_BODY void rgb32_row_loop(const uint8* row, int32 width, uint32* out)
 {
     for (int32 x = 0; x < width; x++)
         out[x] = rgb32_color(load_word(row + 4 * x));
@@ -57,9 +57,9 @@ bool row_colors(color_space space, const uint8* row, uint32 width, uint32* out)
 {
     switch (space) {
     case B_RGBA32:
-        return rgba32_row(row, (int32)width, out) != 0;
+        return run_wide_loop<rgba32_row_loop>(row, (int32)width, out) != 0;
     case B_RGB32:
-        rgb32_row(row, (int32)width, out);
+        run_wide_loop<rgb32_row_loop>(row, (int32)width, out);
         break;
     case B_RGB24:
         rgb24_row(row, width, out);

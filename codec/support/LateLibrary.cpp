@@ -1,5 +1,7 @@
 #include "LateLibrary.h"
 
+#include <SystemLibrary.h>
+
 #include <dlfcn.h>
 
 namespace Codec {
@@ -7,8 +9,9 @@ namespace Codec {
 LateLibrary::LateLibrary(const char* soname) : soname(soname)
 {
     // Libraries that set up implementations for the processor when loaded (pixman,
-    // libdeflate) never free them: unloading them is neither needed nor safe.
-    handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // libdeflate) never free them: unloading them is neither needed nor safe. Opened through
+    // the platform library, the add-on's own run path is not searched for them.
+    handle = BPrivate::open_system_library(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         const char* error = dlerror();
         problem = error != nullptr ? error : soname;

@@ -47,14 +47,6 @@ std::vector<std::string> toolkit_libraries(const std::vector<std::string>& names
     return found;
 }
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text;
-}
-
 std::string sample(const char* name)
 {
     return std::string(QUORVEN_SAMPLES_DIR) + "/" + name;
@@ -73,7 +65,8 @@ std::vector<LoadCase> load_cases()
 {
     const std::string addon = fs::path(QUORVEN_ADDON_PATH).filename();
     return {
-        {"translate --list", {QUORVEN_TRANSLATE_COMMAND, "--list"}, 0, false, {addon}},
+        // What the add-ons' descriptions say is listed without loading one.
+        {"translate --list", {QUORVEN_TRANSLATE_COMMAND, "--list"}, 0, false, {}},
         {"translate --identify",
             {QUORVEN_TRANSLATE_COMMAND, "--identify", sample("face-16.ico"),
                 sample("gradient-16.bits")},
@@ -83,8 +76,9 @@ std::vector<LoadCase> load_cases()
         {"translate a bitmap to an icon",
             {QUORVEN_TRANSLATE_COMMAND, sample("gradient-16.bits"), "OUT/gradient.ico"}, 0, false,
             {addon}},
+        // A file no translator's signature matches is refused without loading one.
         {"translate refusing a file",
-            {QUORVEN_TRANSLATE_COMMAND, QUORVEN_ADDON_PATH, "OUT/refused.bits"}, 1, false, {addon}},
+            {QUORVEN_TRANSLATE_COMMAND, QUORVEN_ADDON_PATH, "OUT/refused.bits"}, 1, false, {}},
         {"resources", {QUORVEN_RESOURCES_COMMAND, QUORVEN_ADDON_PATH}, 0, false, {}},
         // Measuring text needs the fonts, so the module comes with them.
         {"a program measuring text", {QUORVEN_PROBE_PATH, "measure"}, 0, true,
@@ -112,9 +106,9 @@ TEST(ToolkitLoading, OnlyProgramsThatMeasureTextOrShowWindowsMapTheToolkit)
         // Every run maps the platform library, which the log must show.
         test.mapped.push_back(QUORVEN_BE_SONAME);
         for (const std::string& expected : test.mapped)
-            EXPECT_EQ(mapped.count(expected), 1u) << expected << " in: " << joined(names);
+            EXPECT_EQ(mapped.count(expected), 1u) << expected << " in: " << test::spaced(names);
         if (!test.toolkit) {
-            EXPECT_EQ(joined(toolkit_libraries(names)), "");
+            EXPECT_EQ(test::spaced(toolkit_libraries(names)), "");
         }
     }
 }

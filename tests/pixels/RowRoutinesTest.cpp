@@ -15,6 +15,7 @@
 #include <BMPWriting.h>
 #include <BitmapStream.h>
 #include <ColorSpaces.h>
+#include <WideLoops.h>
 
 using namespace BMP;
 using Codec::BitmapPixels;
@@ -607,6 +608,20 @@ TEST(SourceRows, PartialAlphaIsFoundAloneAtTheEndOfAWholeOrCutRow)
             }
         }
     }
+}
+
+// The loops take the build the C library's start-up findings allow; the same tests run again
+// with those findings masked (GLIBC_TUNABLES), so both builds of every loop are checked.
+TEST(WideLoops, TheBuildFollowsWhatTheCLibraryFound)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    const char* tunables = getenv("GLIBC_TUNABLES");
+    bool plain = tunables != NULL && strstr(tunables, "-AVX2,-SSSE3") != NULL;
+    EXPECT_EQ(!plain && __builtin_cpu_supports("avx2"), Codec::kWideVectors);
+    EXPECT_EQ(!plain && __builtin_cpu_supports("ssse3"), Codec::kByteShuffle);
+#else
+    EXPECT_FALSE(Codec::kWideVectors);
+#endif
 }
 
 } // namespace

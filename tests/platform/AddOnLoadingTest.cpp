@@ -5,6 +5,7 @@
 #include <DataIO.h>
 #include <Errors.h>
 #include <Translator.h>
+#include <TranslatorDescription.h>
 #include <TranslatorRoster.h>
 
 #include "AddOnTestSupport.h"
@@ -226,22 +227,63 @@ TEST(AddOnLoading, ASharedObjectWithoutTheEntryPointIsNamedSo)
 
 TEST(AddOnLoading, AFileTheSystemLoaderRefusesSaysWhyInOneLine)
 {
-    // An add-on that needs a library that is not there.
-    test::TempDir dir;
-    Bytes addOn = test::read_file(QUORVEN_ADDON);
-    const std::string needed = "libbe.so";
-    auto at = std::search(addOn.begin(), addOn.end(), needed.begin(), needed.end());
-    ASSERT_NE(at, addOn.end());
-    *(at + 3) = 'X'; // libXe.so
-    test::write_file(dir.File("Quorven.so"), addOn);
-    LoadResult result = load(dir.File("Quorven.so"));
-    EXPECT_EQ(result.added, 0);
-    ASSERT_EQ(result.warnings.size(), 1u);
-    expect_warning(result.warnings[0], "host", dir.File("Quorven.so"), "cannot be loaded: libXe.so",
-        "B_ERROR");
-    EXPECT_EQ(result.warnings[0].find(dir.File("Quorven.so"), 5 + dir.File("").size()),
-        std::string::npos)
-        << "the file is named once: " << result.warnings[0];
+    // An add-on that needs a library that is not there. With its description the roster
+    // loads it only when a stream matches its translator's signature, and says then why it
+    // cannot; with the description's owner renamed it has none and is loaded at once.
+    struct Case {
+        const char* name;
+        bool described;
+        int32 added;         // what AddTranslators answers
+        size_t scanWarnings; // of the one warning, how many came at the scan
+    };
+    const Case cases[] = {
+        {"described: at first use", true, 1, 0},
+        {"without a description: at the scan", false, 0, 1},
+    };
+    // An icon header of no images: a stream the icon translator's signature matches.
+    const uint8 icon[] = {
+        0x00, 0x00, // reserved
+        0x01, 0x00, // type: icon
+        0x00, 0x00, // no images
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        Bytes addOn = test::read_file(QUORVEN_ADDON);
+        const std::string needed = "libbe.so";
+        auto at = std::search(addOn.begin(), addOn.end(), needed.begin(), needed.end());
+        ASSERT_NE(at, addOn.end());
+        *(at + 3) = 'X'; // libXe.so
+        if (!c.described) {
+            const std::string owner = B_TRANSLATOR_DESCRIPTION_OWNER;
+            auto note = std::search(addOn.begin(), addOn.end(), owner.begin(), owner.end() + 1);
+            ASSERT_NE(note, addOn.end());
+            *note = 'X'; // a note of another owner
+        }
+        const std::string path = dir.File("Quorven.so");
+        test::write_file(path, addOn);
+        Warnings scan, use;
+        {
+            BTranslatorRoster roster;
+            roster.SetWarningStream(scan.Stream());
+            roster.SetProgramName("host");
+            EXPECT_EQ(roster.AddTranslators(path.c_str()), c.added);
+            roster.SetWarningStream(use.Stream());
+            BMemoryIO source(icon, sizeof(icon));
+            translator_info info;
+            EXPECT_EQ(roster.Identify(&source, NULL, &info), B_NO_TRANSLATOR);
+            // Refused by the loader, the translator is absent from then on.
+            EXPECT_EQ(roster.CountTranslators(), 0);
+        }
+        std::vector<std::string> lines = scan.Lines();
+        EXPECT_EQ(lines.size(), c.scanWarnings) << joined(lines);
+        for (const std::string& line : use.Lines())
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u) << joined(lines);
+        expect_warning(lines[0], "host", path, "cannot be loaded: libXe.so", "B_ERROR");
+        EXPECT_EQ(lines[0].find(path, 5 + dir.File("").size()), std::string::npos)
+            << "the file is named once: " << lines[0];
+    }
 }
 
 TEST(AddOnLoading, APathWithoutASlashIsTheFileOfThatName)

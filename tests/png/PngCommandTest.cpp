@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -303,5 +304,32 @@ TEST_F(PngCommand, ALibraryThatCannotBeLoadedFailsOnlyTheConversionsThatNeedIt)
             run_process({TRANSLATE_COMMAND, File(c.other), File(otherOut)}, "", environment);
         EXPECT_EQ(other.exitStatus, 0) << other.err;
         ASSERT_EQ(unlink(libraries.File(c.library).c_str()), 0);
+    }
+}
+
+// The libraries the codec opens late are the system's: files of their names in the folders
+// of the add-on's own run path (which finds the platform libraries) are not looked at, so
+// looking there costs no lookups either.
+TEST_F(PngCommand, LateLibrariesAreNotLookedForBesideTheAddOn)
+{
+    std::vector<uint32> colors = picture(16, 12, false);
+    write_file(File("in.bits"), bits_stream(16, 16, 64, B_RGBA32, rgba32_data(colors)));
+    ASSERT_EQ(translate({File("in.bits"), File("in.png")}).exitStatus, 0);
+    // translators/ and lib/ side by side, as in the build tree: the add-on's run path names
+    // the lib/ beside its own folder.
+    TempDir tree;
+    ASSERT_EQ(mkdir(tree.File("translators").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(tree.File("lib").c_str(), 0755), 0);
+    std::string addOn = tree.File("translators/PNGTranslator.so");
+    write_file(addOn, read_file(PNG_ADDON));
+    for (const char* library : {"libspng.so.0", "libdeflate.so.0"})
+        write_file(tree.File(std::string("lib/") + library), Bytes{'n', 'o', ' ', 'E', 'L', 'F'});
+    for (const char* source : {"in.bits", "in.png"}) {
+        SCOPED_TRACE(source);
+        std::string out = std::string(source) == "in.png" ? "out.bits" : "out.png";
+        ProcessResult result =
+            run_process({TRANSLATE_COMMAND, "--addons", addOn, File(source), File(out)}, "", {});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(file_exists(File(out)));
     }
 }

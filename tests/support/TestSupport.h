@@ -41,6 +41,15 @@ bool contains(const std::string& text, const std::string& part);
 int count_lines(const std::string& text);
 // The lines of text without their line ends; a last line without one counts too.
 std::vector<std::string> lines_of(const std::string& text);
+// The texts of a list or set, a space between each.
+template<typename Texts>
+std::string spaced(const Texts& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " ") + text;
+    return joined;
+}
 
 // The 32 bytes of a translator bitmap stream header, every word big-endian.
 Bytes bits_header(float left, float top, float right, float bottom, uint32 rowBytes,

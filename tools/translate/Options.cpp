@@ -231,8 +231,9 @@ const char kUsageHead[] =
     "  translate [OPTION]... --identify [--json] FILE...\n"
     "  translate [OPTION]... --list\n"
     "\n"
-    "Loads every translator add-on in the add-on directories and uses the translators\n"
-    "they hand out to translate IN into OUT.\n"
+    "Finds every translator add-on in the add-on directories and uses the translators\n"
+    "they hand out to translate IN into OUT; an add-on that describes its translators\n"
+    "is loaded only when a file or a request needs one of them.\n"
     "\n"
     "IN is a file, a pipe, or - for standard input. A pipe or standard input is read\n"
     "into memory, at most " STREAM_INPUT_LIMIT_TEXT

@@ -29,8 +29,11 @@ public:
     // make_nth_translator throws for, hands out twice, or makes without a name, an info
     // text or believable format tables; each such file or translator costs one warning
     // line, "PROGRAM: FILE: what went wrong (STATUS_NAME)", and so does a path that cannot
-    // be read. Returns the number of translators added, or a negative status when path
-    // cannot be read at all.
+    // be read. An add-on whose notes describe its translators (TranslatorDescription.h) is
+    // loaded only when one of them is first needed: for a stream that matches its
+    // signatures, or a call that names it; what is wrong with it is warned of then, and the
+    // translator is absent from then on. Returns the number of translators added, or a
+    // negative status when path cannot be read at all.
     // With NULL, the default folders (DefaultTranslatorPath): the translators a program gets
     // without being told where they are.
     int32 AddTranslators(const char* path);
@@ -83,7 +86,8 @@ public:
     static const char* TypeCodeText(uint32 type, char text[B_TYPE_CODE_TEXT_LENGTH]);
 
     // Asks every translator (the stream put back at its starting position before each
-    // call) and keeps the answer with the highest quality x capability (the earlier
+    // call; a described one only when the stream matches one of its signatures, or when it
+    // declares none) and keeps the answer with the highest quality x capability (the earlier
     // translator on a tie). The chosen translator's id is written into info->translator.
     // When no translator recognises the stream for wantType (a type other than 0 and
     // 'bits') but some translator's tables say it writes wantType from 'bits', the answer

@@ -10,11 +10,14 @@
 #include <Message.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cxxabi.h>
+#include <deque>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -29,17 +32,28 @@ const int32 kMaxTranslatorsPerAddOn = 256;
 // A format table longer than this is taken to be a wrong count, not a real table.
 const int32 kMaxFormatsPerTable = 1024;
 
+// An add-on file. One whose notes describe its translators is loaded when one of them is
+// first needed, once, whichever thread needs it first; until then handle is NULL.
 struct AddOn {
-    void* handle;
+    void* handle = NULL;
     std::string path;
+    std::vector<TranslatorFacts> described; // none: loaded when it was found
+    AddOnFileIdentity identity;             // the file as the scan checked it
+    std::once_flag loading;
+    // A described add-on's translators, by index, once it is loaded; NULL for one that
+    // could not be made or contradicts its description, which is absent from then on.
+    std::vector<BTranslator*> made;
+    std::atomic<bool> loaded{false};
 };
 
 struct Entry {
-    BTranslator* translator;
+    BTranslator* translator; // NULL for a described translator, whose add-on holds it
     translator_id id;
-    int32 addOn;        // index into the add-on list, or -1
-    std::string source; // what a warning about it names: its add-on file, or itself
-    std::string name;   // its name as it was when it was taken in
+    int32 addOn;                  // index into the add-on list, or -1
+    std::string source;           // what a warning about it names: its add-on file, or itself
+    std::string name;             // its name as it was when it was taken in
+    const TranslatorFacts* facts; // what its add-on's note says of it, or NULL
+    int32 nth;                    // its index in its add-on
 };
 
 // dlerror texts can span lines; a warning is one line.
@@ -126,6 +140,25 @@ std::string translator_problem(BTranslator* translator)
     return "";
 }
 
+// True when count rows at table are the described ones, field by field.
+bool same_rows(const translation_format* table, int32 count,
+    const std::vector<translation_format>& described)
+{
+    if (count != (int32)described.size() || (count > 0 && table == NULL))
+        return false;
+    for (int32 i = 0; i < count; i++) {
+        const translation_format& row = table[i];
+        const translation_format& expected = described[i];
+        if (row.type != expected.type || row.group != expected.group ||
+            memcmp(&row.quality, &expected.quality, sizeof(float)) != 0 ||
+            memcmp(&row.capability, &expected.capability, sizeof(float)) != 0 ||
+            strncmp(row.MIME, expected.MIME, sizeof(row.MIME)) != 0 ||
+            strncmp(row.name, expected.name, sizeof(row.name)) != 0)
+            return false;
+    }
+    return true;
+}
+
 // The text of an exception an add-on let out.
 std::string exception_text()
 {
@@ -164,22 +197,198 @@ struct WarningSink {
     }
 };
 
-// The translators in use and where to warn about them.
+// The translators in use and where to warn about them. The add-ons a described translator
+// is loaded from change when it is first needed, also through a const roster.
 struct Translators {
     std::vector<Entry> entries;
+    mutable std::deque<AddOn> addOns;
     WarningSink sink;
 };
 
-// Makes one call into a translator. Whatever it throws fails that call alone, with B_ERROR
-// and a warning that names its add-on, so that one broken translator cannot end the host;
-// running out of memory is no fault of the translator and goes on to the roster's caller as
-// B_NO_MEMORY.
+// Why a translator that an add-on made says other than its description, as what follows
+// "a translator", or an empty text.
+std::string contradiction(BTranslator* translator, const TranslatorFacts& facts)
+{
+    if (name_of(translator->TranslatorName()) != facts.name)
+        return "whose name is not the one its add-on describes";
+    const char* info = translator->TranslatorInfo();
+    if (std::string(info, strnlen(info, B_TRANSLATOR_DESCRIPTION_TEXT_LENGTH)) != facts.info)
+        return "whose info text is not the one its add-on describes";
+    if (translator->TranslatorVersion() != facts.version)
+        return "whose version is not the one its add-on describes";
+    for (bool outputs : {false, true}) {
+        int32 count = 0;
+        const translation_format* rows =
+            outputs ? translator->OutputFormats(&count) : translator->InputFormats(&count);
+        const std::vector<translation_format>& described = outputs ? facts.outputs : facts.inputs;
+        if (!same_rows(rows, count, described))
+            return std::string("whose ") + (outputs ? "output" : "input") +
+                " table is not the one its add-on describes";
+    }
+    return "";
+}
+
+// Lets go of a translator the roster does not take; whatever its Release does is its own.
+void let_go(BTranslator* translator)
+{
+    try {
+        translator->Release();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        // It is gone or it is broken; either way the roster has let go of it.
+    }
+}
+
+// Why make_nth_translator(n)'s translator cannot be taken in ("made a translator ..."), or
+// an empty text; facts, when given, is what the add-on's note says of it.
+std::string made_problem(BTranslator* translator, const TranslatorFacts* facts)
+{
+    std::string problem;
+    try {
+        problem = translator_problem(translator);
+        if (problem.empty() && facts != NULL)
+            problem = contradiction(translator, *facts);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        problem = "that threw " + exception_text() + " when asked who it is";
+    }
+    return problem;
+}
+
+// The add-on's entry point, or NULL with the warning said; the handle is closed then.
+make_nth_translator_func open_entry_point(const WarningSink& sink, const std::string& path,
+    void*& handle)
+{
+    handle = dlopen(loadable_path(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == NULL) {
+        // dlerror starts with the file's name, which the warning gives already.
+        std::string error = one_line(dlerror());
+        std::string prefix = loadable_path(path) + ": ";
+        if (error.compare(0, prefix.size(), prefix) == 0)
+            error.erase(0, prefix.size());
+        sink.Warn(path, "cannot be loaded: " + error, B_ERROR);
+        return NULL;
+    }
+    auto make =
+        reinterpret_cast<make_nth_translator_func>(dlsym(handle, B_MAKE_NTH_TRANSLATOR_SYMBOL));
+    if (make == NULL) {
+        sink.Warn(path, "no " B_MAKE_NTH_TRANSLATOR_SYMBOL " in it", B_NAME_NOT_FOUND);
+        dlclose(handle);
+        handle = NULL;
+    }
+    return make;
+}
+
+// make_nth_translator(n), or NULL: none, or (threw set) one that threw, which is warned of.
+BTranslator* make_nth(const WarningSink& sink, make_nth_translator_func make, int32 n,
+    int32 addOnIndex, const std::string& path, bool& threw)
+{
+    threw = false;
+    try {
+        return make(n, addOnIndex, 0);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        sink.Warn(path,
+            B_MAKE_NTH_TRANSLATOR_SYMBOL "(" + std::to_string(n) + ") threw " + exception_text(),
+            B_ERROR);
+        threw = true;
+        return NULL;
+    }
+}
+
+// Loads a described add-on and makes the translators its notes describe, in order, as the
+// scan would have: the first that cannot be made, is made twice, or says other than its
+// description, is warned of, and it and the ones after it are absent.
+void load_described(const WarningSink& sink, AddOn& addOn, int32 addOnIndex)
+{
+    std::vector<BTranslator*> made(addOn.described.size(), NULL);
+    void* handle = NULL;
+    make_nth_translator_func make = NULL;
+    // A file replaced or changed since the scan is checked again: it may be cut short now,
+    // and the system's loader would map it and die of that.
+    AddOnFileCheck check;
+    if (!is_same_add_on_file(addOn.path.c_str(), addOn.identity))
+        check = check_add_on_file(addOn.path.c_str());
+    if (check.status != B_OK)
+        sink.Warn(addOn.path, check.problem, check.status);
+    else
+        make = open_entry_point(sink, addOn.path, handle);
+    int32 taken = 0;
+    for (int32 n = 0; make != NULL && n < (int32)made.size(); n++) {
+        std::string what = B_MAKE_NTH_TRANSLATOR_SYMBOL "(" + std::to_string(n) + ")";
+        bool threw = false;
+        BTranslator* translator = make_nth(sink, make, n, addOnIndex, addOn.path, threw);
+        if (translator == NULL) {
+            if (!threw)
+                sink.Warn(addOn.path, what + " made no translator, though the add-on describes one",
+                    B_BAD_VALUE);
+            break;
+        }
+        if (std::find(made.begin(), made.end(), translator) != made.end()) {
+            sink.Warn(addOn.path, what + " handed out a translator it had handed out before",
+                B_BAD_VALUE);
+            break;
+        }
+        std::string problem = made_problem(translator, &addOn.described[n]);
+        if (!problem.empty()) {
+            sink.Warn(addOn.path, what + " made a translator " + problem, B_BAD_VALUE);
+            let_go(translator);
+            break;
+        }
+        made[n] = translator;
+        taken++;
+    }
+    if (taken == 0 && handle != NULL) {
+        // Nothing of the add-on's is in use.
+        dlclose(handle);
+        handle = NULL;
+    }
+    addOn.handle = handle;
+    addOn.made = std::move(made);
+    addOn.loaded.store(true, std::memory_order_release);
+}
+
+// The entry's translator, its add-on loaded first when it is described and not yet loaded;
+// NULL for a translator that is absent.
+BTranslator* translator_of(const Translators& translators, const Entry& entry)
+{
+    if (entry.facts == NULL)
+        return entry.translator;
+    AddOn& addOn = translators.addOns[entry.addOn];
+    // Once loaded, the flag alone is read: call_once sets thread-local state on every call.
+    if (!addOn.loaded.load(std::memory_order_acquire))
+        std::call_once(addOn.loading,
+            [&] { load_described(translators.sink, addOn, entry.addOn); });
+    return addOn.made[entry.nth];
+}
+
+// True for a described translator whose add-on was loaded and did not give it: absent, as if
+// it had never been found. Asks nothing, loads nothing.
+bool is_absent(const Translators& translators, const Entry& entry)
+{
+    if (entry.facts == NULL)
+        return false;
+    const AddOn& addOn = translators.addOns[entry.addOn];
+    return addOn.loaded.load(std::memory_order_acquire) && addOn.made[entry.nth] == NULL;
+}
+
+// Makes one call into a translator, given the translator (its add-on loaded first when need
+// be); an absent one gives B_NO_TRANSLATOR. Whatever it throws fails that call alone, with
+// B_ERROR and a warning that names its add-on, so that one broken translator cannot end the
+// host; running out of memory is no fault of the translator and goes on to the roster's
+// caller as B_NO_MEMORY.
 template<typename Call>
 status_t call_translator(const Translators& translators, const Entry& entry, const char* operation,
     Call call)
 {
+    BTranslator* translator = translator_of(translators, entry);
+    if (translator == NULL)
+        return B_NO_TRANSLATOR;
     try {
-        return call();
+        return call(translator);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (abi::__forced_unwind&) {
@@ -192,17 +401,27 @@ status_t call_translator(const Translators& translators, const Entry& entry, con
     }
 }
 
-// One of the entry's format tables, inputs or outputs, asked inside the guard. B_BAD_VALUE
-// for a table that cannot be trusted (any longer): one that changed since it was checked.
+// One of the entry's format tables, inputs or outputs: a described translator's from its
+// description, another's asked inside the guard. B_BAD_VALUE for a table that cannot be
+// trusted (any longer): one that changed since it was checked; B_NO_TRANSLATOR for an
+// absent translator.
 status_t format_table(const Translators& translators, const Entry& entry, bool outputs,
     const translation_format*& rows, int32& count)
 {
     rows = NULL;
     count = 0;
-    status_t status =
-        call_translator(translators, entry, outputs ? "OutputFormats" : "InputFormats", [&] {
-            rows = outputs ? entry.translator->OutputFormats(&count)
-                           : entry.translator->InputFormats(&count);
+    if (entry.facts != NULL) {
+        if (is_absent(translators, entry))
+            return B_NO_TRANSLATOR;
+        const std::vector<translation_format>& table =
+            outputs ? entry.facts->outputs : entry.facts->inputs;
+        rows = table.data();
+        count = (int32)table.size();
+        return B_OK;
+    }
+    status_t status = call_translator(translators, entry,
+        outputs ? "OutputFormats" : "InputFormats", [&](BTranslator* translator) {
+            rows = outputs ? translator->OutputFormats(&count) : translator->InputFormats(&count);
             return B_OK;
         });
     if (status == B_OK && table_problem(rows, count) != NULL)
@@ -236,7 +455,6 @@ uint32 find_in_tables(const Translators& translators, const BPrivate::FormatRowT
 } // namespace
 
 struct BTranslatorRoster::Private : Translators {
-    std::vector<AddOn> addOns;
     translator_id nextID = 1;
 
     void Warn(const std::string& path, const std::string& what, status_t status)
@@ -245,13 +463,26 @@ struct BTranslatorRoster::Private : Translators {
     }
 
     int32 LoadAddOn(const std::string& path);
+    int32 DescribeAddOn(const std::string& path, AddOnFileCheck& check);
     int32 TakeTranslators(make_nth_translator_func make, int32 addOnIndex, const std::string& path);
     bool TakeTranslator(BTranslator* translator, int32 n, int32 addOnIndex,
         const std::string& path);
+    // The entry of id, or NULL; an absent translator has none.
     const Entry* Find(translator_id id) const
     {
         for (const Entry& entry : entries) {
             if (entry.id == id)
+                return is_absent(*this, entry) ? NULL : &entry;
+        }
+        return NULL;
+    }
+    // The index-th translator that is not absent, or NULL.
+    const Entry* At(int32 index) const
+    {
+        for (const Entry& entry : entries) {
+            if (is_absent(*this, entry))
+                continue;
+            if (index-- == 0)
                 return &entry;
         }
         return NULL;
@@ -265,25 +496,16 @@ int32 BTranslatorRoster::Private::LoadAddOn(const std::string& path)
         Warn(path, check.problem, check.status);
         return 0;
     }
-    void* handle = dlopen(loadable_path(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == NULL) {
-        // dlerror starts with the file's name, which the warning gives already.
-        std::string error = one_line(dlerror());
-        std::string prefix = loadable_path(path) + ": ";
-        if (error.compare(0, prefix.size(), prefix) == 0)
-            error.erase(0, prefix.size());
-        Warn(path, "cannot be loaded: " + error, B_ERROR);
+    if (!check.described.empty())
+        return DescribeAddOn(path, check);
+    void* handle = NULL;
+    make_nth_translator_func make = open_entry_point(sink, path, handle);
+    if (make == NULL)
         return 0;
-    }
-    auto make =
-        reinterpret_cast<make_nth_translator_func>(dlsym(handle, B_MAKE_NTH_TRANSLATOR_SYMBOL));
-    if (make == NULL) {
-        Warn(path, "no " B_MAKE_NTH_TRANSLATOR_SYMBOL " in it", B_NAME_NOT_FOUND);
-        dlclose(handle);
-        return 0;
-    }
     int32 addOnIndex = (int32)addOns.size();
-    addOns.push_back(AddOn{handle, path});
+    addOns.emplace_back();
+    addOns.back().handle = handle;
+    addOns.back().path = path;
     int32 added = TakeTranslators(make, addOnIndex, path);
     if (added == 0) {
         // Nothing of the add-on's is in use.
@@ -291,6 +513,24 @@ int32 BTranslatorRoster::Private::LoadAddOn(const std::string& path)
         dlclose(handle);
     }
     return added;
+}
+
+// Takes in the translators an add-on's notes describe, without loading it: what they are
+// and what they read and write is known from the notes, and the add-on is loaded when one
+// of them is first needed. Whatever is wrong with it is told then.
+int32 BTranslatorRoster::Private::DescribeAddOn(const std::string& path, AddOnFileCheck& check)
+{
+    int32 addOnIndex = (int32)addOns.size();
+    addOns.emplace_back();
+    AddOn& addOn = addOns.back();
+    addOn.path = path;
+    addOn.described = std::move(check.described);
+    addOn.identity = check.identity;
+    for (size_t n = 0; n < addOn.described.size(); n++) {
+        const TranslatorFacts& facts = addOn.described[n];
+        entries.push_back(Entry{NULL, nextID++, addOnIndex, path, facts.name, &facts, (int32)n});
+    }
+    return (int32)addOn.described.size();
 }
 
 // Asks the add-on for translators 0, 1, ... until it has no more, stopping at the first
@@ -301,18 +541,8 @@ int32 BTranslatorRoster::Private::TakeTranslators(make_nth_translator_func make,
 {
     int32 added = 0;
     for (int32 n = 0; n < kMaxTranslatorsPerAddOn; n++) {
-        BTranslator* translator = NULL;
-        try {
-            translator = make(n, addOnIndex, 0);
-        } catch (abi::__forced_unwind&) {
-            throw;
-        } catch (...) {
-            Warn(path,
-                B_MAKE_NTH_TRANSLATOR_SYMBOL "(" + std::to_string(n) + ") threw " +
-                    exception_text(),
-                B_ERROR);
-            break;
-        }
+        bool threw = false;
+        BTranslator* translator = make_nth(sink, make, n, addOnIndex, path, threw);
         if (translator == NULL || !TakeTranslator(translator, n, addOnIndex, path))
             break;
         added++;
@@ -333,27 +563,14 @@ bool BTranslatorRoster::Private::TakeTranslator(BTranslator* translator, int32 n
             return false;
         }
     }
-    std::string problem;
-    try {
-        problem = translator_problem(translator);
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        problem = "that threw " + exception_text() + " when asked who it is";
-    }
+    std::string problem = made_problem(translator, NULL);
     if (!problem.empty()) {
         Warn(path, what + " made a translator " + problem, B_BAD_VALUE);
-        try {
-            translator->Release();
-        } catch (abi::__forced_unwind&) {
-            throw;
-        } catch (...) {
-            // It is gone or it is broken; either way the roster has let go of it.
-        }
+        let_go(translator);
         return false;
     }
     std::string name = name_of(translator->TranslatorName());
-    entries.push_back(Entry{translator, nextID++, addOnIndex, path, name});
+    entries.push_back(Entry{translator, nextID++, addOnIndex, path, name, NULL, n});
     return true;
 }
 
@@ -362,11 +579,21 @@ BTranslatorRoster::BTranslatorRoster() : d(new Private) {}
 BTranslatorRoster::~BTranslatorRoster()
 {
     // Translators run code of their add-ons when they go, so they go first.
-    for (Entry& entry : d->entries)
-        entry.translator->Release();
+    for (Entry& entry : d->entries) {
+        if (entry.translator != NULL)
+            entry.translator->Release();
+    }
     d->entries.clear();
-    for (AddOn& addOn : d->addOns)
-        dlclose(addOn.handle);
+    for (AddOn& addOn : d->addOns) {
+        for (BTranslator* translator : addOn.made) {
+            if (translator != NULL)
+                translator->Release();
+        }
+    }
+    for (AddOn& addOn : d->addOns) {
+        if (addOn.handle != NULL)
+            dlclose(addOn.handle);
+    }
     delete d;
 }
 
@@ -490,7 +717,8 @@ translator_id BTranslatorRoster::AddTranslator(BTranslator* translator)
         } catch (...) {
         }
         translator_id id = d->nextID++;
-        d->entries.push_back(Entry{translator, id, -1, "translator \"" + name + "\"", name});
+        d->entries.push_back(
+            Entry{translator, id, -1, "translator \"" + name + "\"", name, NULL, 0});
         return id;
     } catch (const std::bad_alloc&) {
         return 0;
@@ -499,27 +727,36 @@ translator_id BTranslatorRoster::AddTranslator(BTranslator* translator)
 
 int32 BTranslatorRoster::CountTranslators() const
 {
-    return (int32)d->entries.size();
+    int32 count = 0;
+    for (const Entry& entry : d->entries)
+        count += is_absent(*d, entry) ? 0 : 1;
+    return count;
 }
 
 translator_id BTranslatorRoster::TranslatorIDAt(int32 index) const
 {
-    if (index < 0 || index >= CountTranslators())
-        return 0;
-    return d->entries[index].id;
+    const Entry* entry = d->At(index);
+    return entry != NULL ? entry->id : 0;
 }
 
 BTranslator* BTranslatorRoster::TranslatorAt(int32 index) const
 {
-    if (index < 0 || index >= CountTranslators())
+    const Entry* entry = d->At(index);
+    try {
+        return entry != NULL ? translator_of(*d, *entry) : NULL;
+    } catch (const std::bad_alloc&) {
         return NULL;
-    return d->entries[index].translator;
+    }
 }
 
 BTranslator* BTranslatorRoster::TranslatorFor(translator_id id) const
 {
     const Entry* entry = d->Find(id);
-    return entry != NULL ? entry->translator : NULL;
+    try {
+        return entry != NULL ? translator_of(*d, *entry) : NULL;
+    } catch (const std::bad_alloc&) {
+        return NULL;
+    }
 }
 
 const char* BTranslatorRoster::AddOnPathFor(translator_id id) const
@@ -538,6 +775,38 @@ struct Candidate {
     translator_info info; // its translator field holds the roster's id
 };
 
+// The stream's first bytes from start, as many as the translators' signatures look at, the
+// stream put back at start: how many there are (fewer at its end), or -1 when they cannot
+// be read, and no translator may be passed over for its signatures.
+ssize_t read_prefix(const Translators& translators, BPositionIO* source, off_t start,
+    uint8 (&prefix)[B_TRANSLATOR_SIGNATURE_REACH])
+{
+    size_t wanted = 0;
+    for (const Entry& entry : translators.entries) {
+        if (entry.facts == NULL)
+            continue;
+        for (const translator_signature& signature : entry.facts->signatures)
+            wanted = std::max(wanted, (size_t)signature.offset + signature.length);
+    }
+    if (wanted == 0)
+        return 0;
+    if (source->Seek(start, SEEK_SET) != start)
+        return -1;
+    size_t length = 0;
+    while (length < wanted) {
+        ssize_t got = source->Read(prefix + length, wanted - length);
+        if (got < 0) {
+            source->Seek(start, SEEK_SET);
+            return -1;
+        }
+        if (got == 0)
+            break;
+        length += (size_t)got;
+    }
+    source->Seek(start, SEEK_SET);
+    return (ssize_t)length;
+}
+
 // Every translator that recognises the stream (read from start) for outType, best first:
 // the highest quality x capability, the earlier translator on a tie.
 std::vector<Candidate> rank_translators(const Translators& translators, BPositionIO* source,
@@ -545,16 +814,23 @@ std::vector<Candidate> rank_translators(const Translators& translators, BPositio
     const std::vector<const Entry*>* among = NULL)
 {
     std::vector<Candidate> found;
+    uint8 prefix[B_TRANSLATOR_SIGNATURE_REACH];
+    ssize_t prefixLength = read_prefix(translators, source, start, prefix);
     for (const Entry& entry : translators.entries) {
         if (among != NULL && std::find(among->begin(), among->end(), &entry) == among->end())
+            continue;
+        // A translator whose signatures the stream does not match would not recognise it.
+        if (entry.facts != NULL && !entry.facts->signatures.empty() && prefixLength >= 0 &&
+            !matches_signature(entry.facts->signatures, prefix, (size_t)prefixLength))
             continue;
         Candidate candidate;
         candidate.entry = &entry;
         memset(&candidate.info, 0, sizeof(candidate.info));
         source->Seek(start, SEEK_SET);
-        status_t status = call_translator(translators, entry, "Identify", [&] {
-            return entry.translator->Identify(source, NULL, ioExtension, &candidate.info, outType);
-        });
+        status_t status =
+            call_translator(translators, entry, "Identify", [&](BTranslator* translator) {
+                return translator->Identify(source, NULL, ioExtension, &candidate.info, outType);
+            });
         if (status != B_OK)
             continue;
         candidate.info.translator = entry.id;
@@ -611,7 +887,9 @@ bool reads_field(const Translators& translators, const Entry& entry, const char*
     BMessage configuration;
     type_code type;
     return call_translator(translators, entry, "GetConfigurationMessage",
-               [&] { return entry.translator->GetConfigurationMessage(&configuration); }) == B_OK &&
+               [&](BTranslator* translator) {
+                   return translator->GetConfigurationMessage(&configuration);
+               }) == B_OK &&
         configuration.GetInfo(field, &type) == B_OK;
 }
 
@@ -689,10 +967,11 @@ status_t translate_one(const Translators& translators, const Candidate& candidat
     // Warnings are the attempt's own, as its failure text is.
     if (ioExtension != NULL)
         (void)ioExtension->RemoveName(B_TRANSLATOR_EXT_WARNING_TEXT);
-    return call_translator(translators, *candidate.entry, "Translate", [&] {
-        return candidate.entry->translator->Translate(source, &candidate.info, ioExtension, outType,
-            destination);
-    });
+    return call_translator(translators, *candidate.entry, "Translate",
+        [&](BTranslator* translator) {
+            return translator->Translate(source, &candidate.info, ioExtension, outType,
+                destination);
+        });
 }
 
 bool is_bits(uint32 type)
@@ -1024,8 +1303,8 @@ status_t BTranslatorRoster::MakeConfigurationView(translator_id id, BMessage* io
     if (entry == NULL)
         return B_NO_TRANSLATOR;
     try {
-        return call_translator(*d, *entry, "MakeConfigurationView", [&] {
-            return entry->translator->MakeConfigurationView(ioExtension, outView, outExtent);
+        return call_translator(*d, *entry, "MakeConfigurationView", [&](BTranslator* translator) {
+            return translator->MakeConfigurationView(ioExtension, outView, outExtent);
         });
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
@@ -1038,8 +1317,9 @@ status_t BTranslatorRoster::GetConfigurationMessage(translator_id id, BMessage* 
     if (entry == NULL)
         return B_NO_TRANSLATOR;
     try {
-        return call_translator(*d, *entry, "GetConfigurationMessage",
-            [&] { return entry->translator->GetConfigurationMessage(ioExtension); });
+        return call_translator(*d, *entry, "GetConfigurationMessage", [&](BTranslator* translator) {
+            return translator->GetConfigurationMessage(ioExtension);
+        });
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }
@@ -1051,21 +1331,29 @@ status_t BTranslatorRoster::GetTranslatorInfo(translator_id id, const char** nam
     const Entry* entry = d->Find(id);
     if (entry == NULL)
         return B_NO_TRANSLATOR;
-    BTranslator* translator = entry->translator;
+    if (const TranslatorFacts* facts = entry->facts) {
+        if (name != NULL)
+            *name = facts->name.c_str();
+        if (info != NULL)
+            *info = facts->info.c_str();
+        if (version != NULL)
+            *version = facts->version;
+        return B_OK;
+    }
     try {
         status_t status = B_OK;
         if (name != NULL)
-            status = call_translator(*d, *entry, "TranslatorName", [&] {
+            status = call_translator(*d, *entry, "TranslatorName", [&](BTranslator* translator) {
                 *name = translator->TranslatorName();
                 return B_OK;
             });
         if (status == B_OK && info != NULL)
-            status = call_translator(*d, *entry, "TranslatorInfo", [&] {
+            status = call_translator(*d, *entry, "TranslatorInfo", [&](BTranslator* translator) {
                 *info = translator->TranslatorInfo();
                 return B_OK;
             });
         if (status == B_OK && version != NULL)
-            status = call_translator(*d, *entry, "TranslatorVersion", [&] {
+            status = call_translator(*d, *entry, "TranslatorVersion", [&](BTranslator* translator) {
                 *version = translator->TranslatorVersion();
                 return B_OK;
             });
