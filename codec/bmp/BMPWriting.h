@@ -24,8 +24,8 @@ namespace BMP {
 [[nodiscard]] bool has_partial_alpha_words(const uint8* words, int32 count);
 
 // The distinct colours of an image in order of first appearance, up to 256, keyed by blue,
-// green and red (alpha plays no part): a table of open addressing on the stack, for the
-// count and for every index lookup after it.
+// green and red (alpha plays no part): a table of open addressing, for the count and for
+// every index lookup after it, that can be started again for the next image.
 class ColorTable {
 public:
     static const int32 kMaxColors = 256;
@@ -71,6 +71,7 @@ private:
 
     uint32 KeyOf(uint32 color) const { return (color & 0x00FFFFFF) | stamp; }
     bool IsFree(uint32 key) const { return (key ^ stamp) >> 24 != 0; }
+    // The slots for an image of that many pixels, those never used before cleared.
     void UseSlots(int32 pixels);
     // The colour's high bits folded onto the low ones, then Fibonacci hashing: ramps, greys
     // and gradients, which a bare multiplication crowds together, spread over the slots. The
