@@ -467,14 +467,15 @@ TEST(ColorTable, ARestartedTableCountsAsANewOne)
 TEST(ColorTable, RowsKeptBottomFirstGetTheIndicesOfTheWordsInOrder)
 {
     Words colors = structured_colors();
-    Words over = colors;
-    over.insert(over.begin() + 300, 0x00FEDCBA); // the 257th colour
+    // Every colour by the 256th word, each again after.
     auto repeated = [](const Words& from, size_t count) {
         Words words;
         for (size_t i = 0; i < count; i++)
             words.push_back(from[(i * 7) % from.size()]);
         return words;
     };
+    Words over = repeated(colors, 700);
+    over.insert(over.begin() + 300, 0x00FEDCBA); // the 257th colour
     struct Case {
         const char* what;
         int32 width, rows;
