@@ -92,9 +92,9 @@ private:
         palette[count] = {(uint8)key, (uint8)(key >> 8), (uint8)(key >> 16), 0};
         return (uint8)count++;
     }
-    // The indices of a run of pixels whose keys and slots are worked out; false at the first
-    // colour that does not fit.
-    // rows runs of width pixels whose indices lie stride bytes apart.
+    // The indices of rows runs of width pixels whose keys and slots are worked out, each
+    // run's indices stride bytes after the one before's; false at the first colour that does
+    // not fit.
     bool LookUpRun(const uint32* runKeys, const uint32* runSlots, int32 width, int32 rows,
         uint8* runIndices, ptrdiff_t stride);
     // The keys and slots of run pixels' colour words.
@@ -106,7 +106,7 @@ private:
     uint32 slotShift; // 32 minus the bits of a slot number
     uint32 slotMask;
     uint32 stamp;
-    uint32 clearedSlots;    // the first slots that have been cleared once
+    uint32 clearedSlots;    // the first slots, cleared since the stamps last started over
     uint32 keys[kMaxSlots]; // only the first slotMask + 1 are used
     uint8 indices[kMaxSlots];
     ICO::rgba32_color palette[kMaxColors]; // the first count entries are in use
