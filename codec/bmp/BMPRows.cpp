@@ -238,6 +238,30 @@ void colors_from_32_bits_keyed(const uint8* __restrict stored, int32 width, cons
     Codec::run_wide_loop<colors_from_32_bits_keyed_loop>(stored, width, palette, out);
 }
 
+namespace {
+
+// The build of a row loop that suits the processor. The AVX2 build keeps the loop's restrict
+// pointers, which a function's type drops (Codec::WideLoop takes its parameters from that
+// type): without them the compiler checks every row for overlap before its vector loop.
+template<ColorRowRoutine Loop>
+ColorRowRoutine wide_row_loop()
+{
+#ifdef CODEC_WIDE_LOOPS
+    struct Avx2 {
+        __attribute__((target("avx2"))) static void Row(const uint8* __restrict stored, int32 width,
+            const uint32* palette, uint32* __restrict out)
+        {
+            Loop(stored, width, palette, out);
+        }
+    };
+    if (Codec::kWideVectors)
+        return Avx2::Row;
+#endif
+    return Loop;
+}
+
+} // namespace
+
 ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
 {
     switch (depth) {
@@ -252,16 +276,15 @@ ColorRowRoutine color_row_routine(uint16 depth, bool keyAlpha)
     case 8:
         return colors_from_8_bits;
     case 16:
-        return Codec::WideLoop<colors_from_16_bits_loop>::Build();
+        return wide_row_loop<colors_from_16_bits_loop>();
     case 24:
 #ifdef HAS_SSSE3_ROUTINES
         if (Codec::kByteShuffle)
             return colors_from_24_bits_shuffled;
 #endif
-        return Codec::WideLoop<colors_from_24_bits_loop>::Build();
+        return wide_row_loop<colors_from_24_bits_loop>();
     case 32:
-        return keyAlpha ? Codec::WideLoop<colors_from_32_bits_keyed_loop>::Build()
-                        : colors_from_32_bits;
+        return keyAlpha ? wide_row_loop<colors_from_32_bits_keyed_loop>() : colors_from_32_bits;
     default:
         return NULL;
     }

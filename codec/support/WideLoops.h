@@ -52,29 +52,6 @@ inline auto run_wide_loop(Args&&... args)
     return Loop(static_cast<Args&&>(args)...);
 }
 
-// The build of Loop that suits the processor, as a function of Loop's own type: for a loop
-// that its callers reach through a pointer chosen once, with no test on each call.
-template<auto Loop>
-struct WideLoop;
-
-template<typename Result, typename... Args, Result (*Loop)(Args...)>
-struct WideLoop<Loop> {
-#ifdef CODEC_WIDE_LOOPS
-    __attribute__((target("avx2"))) static Result Avx2(Args... args)
-    {
-        return Loop(args...);
-    }
-#endif
-    static Result (*Build())(Args...)
-    {
-#ifdef CODEC_WIDE_LOOPS
-        if (kWideVectors)
-            return Avx2;
-#endif
-        return Loop;
-    }
-};
-
 } // namespace Codec
 
 #endif
